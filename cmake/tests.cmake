@@ -1,0 +1,34 @@
+# One test executable per layer; every .cpp below the layer's folder joins it.
+function(porutanga_test name)
+  cmake_parse_arguments(T "" "" "DIRS;LIBS" ${ARGN})
+  set(sources)
+  foreach(dir ${T_DIRS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${PORUTANGA_WARNINGS})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "PORUTANGA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+porutanga_test(test_machine DIRS machine LIBS pc98_machine)
+porutanga_test(test_program DIRS text graphics input irq sound game LIBS porutanga_program)
+if(TARGET porutanga_host)
+  porutanga_test(test_host DIRS host LIBS porutanga_host porutanga_program)
+endif()
+
+# Scenario replays through the real executable.
+if(TARGET porutanga)
+  file(GLOB scenarios CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/scenarios/*.scn)
+  foreach(scn ${scenarios})
+    get_filename_component(stem ${scn} NAME_WE)
+    add_test(NAME scenario.${stem}
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/run-scenario.sh $<TARGET_FILE:porutanga> ${scn})
+  endforeach()
+endif()

@@ -1,0 +1,87 @@
+// The 1 MiB real-mode address space, and the names of the places in it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "machine/services.hpp"
+
+namespace pc98 {
+
+// Interrupt vector table: vector n at 0000:4n, offset word then segment word.
+constexpr uint16_t kIvtSegment = 0x0000;
+// BIOS work area: the key-state table, one byte per key group.
+constexpr uint16_t kBiosDataSegment = 0x0000;
+constexpr uint16_t kKeyStateTable = 0x052A;
+constexpr int kKeyGroups = 16;
+
+constexpr uint16_t kTextVramSegment = 0xA000;
+constexpr uint16_t kTextAttrSegment = 0xA200;
+constexpr uint16_t kPlaneBlueSegment = 0xA800;
+constexpr uint16_t kPlaneRedSegment = 0xB000;
+constexpr uint16_t kPlaneGreenSegment = 0xB800;
+constexpr uint16_t kPlaneIntensitySegment = 0xE000;
+constexpr std::array<uint16_t, 4> kPlaneSegments = {
+    kPlaneBlueSegment, kPlaneRedSegment, kPlaneGreenSegment, kPlaneIntensitySegment};
+
+// The graphics ROM (LIO) and its entry table: the word at 0006h + 4i is the
+// entry offset of vector A0h + i, the word at 0046h that of vector CEh.
+constexpr uint16_t kLioRomSegment = 0xF990;
+constexpr uint16_t kLioEntryTable = 0x0006;
+constexpr uint16_t kLioEntryTableCE = 0x0046;
+
+// Where the machine's own routines live: the BIOS ROM and the DOS kernel.
+constexpr uint16_t kBiosSegment = 0xFD80;
+constexpr uint16_t kBiosIret = 0x0000;  // a lone IRET byte for unused vectors
+constexpr uint16_t kDosSegment = 0x0060;
+
+constexpr uint8_t kIretOpcode = 0xCF;
+
+class Memory {
+ public:
+  static constexpr uint32_t kSize = 0x100000;
+
+  static uint32_t linear(uint16_t seg, uint16_t off) {
+    return ((static_cast<uint32_t>(seg) << 4) + off) & (kSize - 1);
+  }
+  static uint32_t linear(FarPtr p) { return linear(p.seg, p.off); }
+
+  uint8_t read8(uint16_t seg, uint16_t off) const { return bytes_[linear(seg, off)]; }
+  // A word at offset FFFFh takes its high byte from offset 0 of the same
+  // segment, as the processor's segment wrap does.
+  uint16_t read16(uint16_t seg, uint16_t off) const {
+    return word(read8(seg, static_cast<uint16_t>(off + 1)), read8(seg, off));
+  }
+  // Both return whether the memory changed.
+  bool write8(uint16_t seg, uint16_t off, uint8_t value) {
+    uint8_t& b = bytes_[linear(seg, off)];
+    if (b == value) return false;
+    b = value;
+    return true;
+  }
+  bool write16(uint16_t seg, uint16_t off, uint16_t value) {
+    bool low = write8(seg, off, lo(value));
+    bool high = write8(seg, static_cast<uint16_t>(off + 1), hi(value));
+    return low || high;
+  }
+
+  FarPtr vector(uint8_t n) const {
+    return FarPtr{read16(kIvtSegment, static_cast<uint16_t>(4 * n + 2)),
+                  read16(kIvtSegment, static_cast<uint16_t>(4 * n))};
+  }
+  void set_vector(uint8_t n, FarPtr p) {
+    write16(kIvtSegment, static_cast<uint16_t>(4 * n), p.off);
+    write16(kIvtSegment, static_cast<uint16_t>(4 * n + 2), p.seg);
+  }
+
+  uint8_t* at(uint16_t seg, uint16_t off) { return &bytes_[linear(seg, off)]; }
+  const uint8_t* at(uint16_t seg, uint16_t off) const { return &bytes_[linear(seg, off)]; }
+
+  void clear() { std::memset(bytes_.data(), 0, bytes_.size()); }
+
+ private:
+  std::array<uint8_t, kSize> bytes_{};
+};
+
+}  // namespace pc98
