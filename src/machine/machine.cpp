@@ -373,6 +373,9 @@ void Machine::out(uint16_t port, uint8_t value) {
   step(cost::kPort);
   trace(TraceEvent::Kind::Out, port, 0, value);
   port_write(port, value);
+  // An unmask or an end of interrupt lets a waiting request in at once, as
+  // the processor takes it right after the OUT.
+  deliver();
 }
 
 uint8_t Machine::port_read(uint16_t port) {

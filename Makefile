@@ -1,0 +1,25 @@
+# The two commands of the README: `make play` and `make test`.
+JOBS ?= $(shell nproc)
+
+.PHONY: play test build deps clean format
+
+deps:
+	@bash scripts/deps.sh
+
+build: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+
+play: build
+	@./build/release/porutanga $(ARGS)
+
+test: deps
+	@cmake --preset debug >/dev/null
+	@cmake --build --preset debug -j $(JOBS)
+	@ctest --preset debug -j $(JOBS)
+
+format:
+	@clang-format -i $$(git ls-files '*.cpp' '*.hpp')
+
+clean:
+	@rm -rf build
