@@ -99,8 +99,10 @@ class Host {
   // event of a script, a dump), or kNever when it cannot know in advance.
   virtual uint64_t next_event() { return kNever; }
   // Machine time is about to reach `target`. The host may wait here (real
-  // time), touch the panel, and returns the time reached, at most `target`
-  // and later than now; returning earlier means the host acted at that time.
+  // time), touch the panel, and returns the time reached: `target`, or an
+  // earlier time at which it acted (a key), which must be later than
+  // panel.now(). The machine then goes on from there. Applying the same
+  // events at the same returned times reproduces a run exactly.
   virtual uint64_t advance(Panel& panel, uint64_t target) = 0;
   // A retrace began: the frame before it is complete.
   virtual void frame(Panel& /*panel*/) {}

@@ -189,10 +189,16 @@ void Machine::spend(uint64_t ns) {
 
 void Machine::step(uint64_t cost) { spend(cost); }
 
+// One wait for the next thing to happen: a due event, or whatever the host
+// brings earlier. It ends as soon as the host acts, so that a replay that
+// applies the same key at the same time resumes the program at the same
+// point as the live run did.
 void Machine::idle() {
   uint64_t due = std::min(next_device_event(), host_horizon_);
   if (due <= now_) due = now_ + 1;
-  spend(due - now_);
+  ask_host(due);
+  run_due_events();
+  deliver();
 }
 
 void Machine::poll(uint32_t signature) {

@@ -126,7 +126,7 @@ TEST_F(ConsoleTest, CursorPositionSequences) {
     bool keys_hidden;
     int column, row;
   } cases[] = {
-      {"\e[05;11H", false, 10, 4},  // Part 2.1: con_locate(10, 4)
+      {"\e[05;11H", false, 10, 4},  // con_locate(10, 4)
       {"\e[01;01H", false, 0, 0},
       {"\e[25;80H", true, 79, 24},   // con_locate(79, 24) with the key line hidden
       {"\e[25;80H", false, 79, 23},  // clamped to the console area
@@ -205,7 +205,7 @@ TEST_F(ConsoleTest, SgrSequences) {
   }
 }
 
-// con_color (Part 2.1) against the tvram_put attribute formula, for every
+// con_color against the tvram_put attribute formula, for every
 // mode and colour, starting from an attribute that "\e[m" has to undo.
 TEST_F(ConsoleTest, ConColorMatchesTvramAttribute) {
   const char digits[] = "04152637";
@@ -547,7 +547,7 @@ TEST_F(ConsoleTest, UnknownAndMalformedSequencesIgnored) {
   }
 }
 
-// --- the farewell, as Part 1.1 sends it -----------------------------------
+// --- the farewell, as the game sends it -----------------------------------
 
 TEST_F(ConsoleTest, FarewellSequence) {
   feed("\e[>1h\e[>5h");
