@@ -8,6 +8,37 @@
 
 namespace porutanga {
 
+// Master interrupt controller (8259).
+constexpr uint16_t kPortPicCommand = 0x00;
+constexpr uint16_t kPortPicMask = 0x02;  // bit n set: level n disabled
+constexpr uint8_t kPicEndOfInterrupt = 0x20;
+constexpr uint8_t kPicMaskTimer = 0x01;    // level 0
+constexpr uint8_t kPicMaskRetrace = 0x04;  // level 2
+// What the mask holds once the timer hook is gone: levels 1, 6 and 7 open.
+constexpr uint8_t kPicMaskAfterTimer = 0x3D;
+
+// Interval timer (8253): counter 0 drives level 0.
+constexpr uint16_t kPortPitCounter0 = 0x71;
+constexpr uint16_t kPortPitControl = 0x77;
+// Counter 0, low byte then high byte, mode 3, binary.
+constexpr uint8_t kPitCounter0SquareWave = 0x36;
+// Counts for 100 Hz at the two input clocks.
+constexpr uint16_t kTimerReload1996kHz = 19968;  // 4E00h
+constexpr uint16_t kTimerReload2457kHz = 24576;  // 6000h
+
+// Any write re-arms the one-shot retrace interrupt.
+constexpr uint16_t kPortRetraceReset = 0x64;
+
+// System port: bit 5 set means the timer counts at 1.9968 MHz.
+constexpr uint16_t kPortSystemSense = 0x42;
+constexpr uint8_t kSystemClockBits = 0x22;
+constexpr uint8_t kSystemClock1996kHz = 0x20;
+
+constexpr uint8_t kVectorNull05 = 0x05;
+constexpr uint8_t kVectorTimer = 0x08;
+constexpr uint8_t kVectorRetrace = 0x0A;
+constexpr uint8_t kVectorBreak = 0x23;
+
 void vec05_save();
 void vec05_set(int16_t mode);
 void vec23_save();

@@ -5,6 +5,12 @@
 
 namespace porutanga {
 
+// The beeper's counter (interval timer counter 1): low byte, then high.
+constexpr uint16_t kPortBeeperCount = 0x3FDB;
+// About 2 kHz at either input clock.
+constexpr uint16_t kBeeperDefault1996kHz = 998;
+constexpr uint16_t kBeeperDefault2457kHz = 1229;
+
 int16_t beep_clock_class();
 void beep_default_pitch();
 int16_t beep_mode(int16_t mode);
