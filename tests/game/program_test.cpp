@@ -1,0 +1,182 @@
+// The whole DOS program from its entry: command line, refusal, and a run
+// from the title screen through one game to the farewell.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/game.hpp"
+#include "game/texts.hpp"
+#include "game_fixture.hpp"
+#include "machine/machine.hpp"
+#include "test_support/machine_fixture.hpp"
+
+namespace porutanga {
+namespace {
+
+constexpr uint64_t kMilli = pc98::kNanosPerMilli;
+constexpr uint64_t kSecond = pc98::kNanosPerSecond;
+
+// Presses and releases keys at machine times; switches the machine off at
+// the deadline so that a program that never ends fails the test.
+class ScriptHost : public pc98::Host {
+ public:
+  struct Event {
+    uint64_t time;
+    uint8_t key;
+    bool held;
+  };
+
+  ScriptHost(std::vector<Event> events, uint64_t deadline)
+      : events_(std::move(events)), deadline_(deadline) {}
+
+  uint64_t next_event() override {
+    return next_ < events_.size() ? events_[next_].time : pc98::kNever;
+  }
+
+  uint64_t advance(pc98::Panel& panel, uint64_t target) override {
+    if (next_ < events_.size() && events_[next_].time <= target) {
+      const Event& e = events_[next_++];
+      panel.set_key(e.key, e.held);
+      return std::min(target, std::max(e.time, panel.now() + 1));
+    }
+    if (target >= deadline_) panel.power_off();
+    return target;
+  }
+
+  void beeper(uint64_t, bool on, uint16_t) override { beeper_was_on = beeper_was_on || on; }
+
+  bool beeper_was_on = false;
+
+ private:
+  std::vector<Event> events_;
+  size_t next_ = 0;
+  uint64_t deadline_;
+};
+
+// The vectors that the start-up takes over.
+constexpr int kVectors[] = {0x05, 0x08, 0x0A, 0x23};
+
+pc98::Settings without_memory() {
+  pc98::Settings settings;
+  settings.dos_free_kb = 0;
+  return settings;
+}
+
+TEST(Program, RefusesWithoutMemoryBeforeChangingAnything) {
+  pc98::Computer computer(without_memory());
+  porutanga_test::Recorder recorder(computer.machine());
+  computer.set_trace(&recorder);
+  const pc98::Memory& memory = computer.machine().memory();
+  std::vector<pc98::FarPtr> vectors;
+  for (int v : kVectors) vectors.push_back(memory.vector(static_cast<uint8_t>(v)));
+  ScriptHost host({}, 10 * kSecond);
+
+  const pc98::RunResult result = computer.run(host, program_entry, "");
+  computer.set_trace(nullptr);
+
+  EXPECT_EQ(result.end, pc98::RunResult::End::Exit);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(recorder.console(), kRefusal);  // and nothing else
+  EXPECT_TRUE(computer.panel().cursor().shown);
+  EXPECT_TRUE(computer.machine().console().function_keys_shown());
+  int i = 0;
+  for (int v : kVectors) {
+    EXPECT_EQ(memory.vector(static_cast<uint8_t>(v)), vectors[i++]) << v;
+  }
+}
+
+TEST(Program, EachLoadStartsFromTheImagesValues) {
+  random_state = 12345;
+  game.hiscore = 777;
+  game.score = 5;
+  pc98::Computer computer(without_memory());
+  ScriptHost host({}, 10 * kSecond);
+  computer.run(host, program_entry, "");
+  EXPECT_EQ(random_state, 1u);
+  EXPECT_EQ(game.hiscore, 0);
+  EXPECT_EQ(game.score, 0);
+}
+
+TEST(Program, FirstArgumentMinusSSwitchesSoundOff) {
+  struct Case {
+    const char* command_line;
+    int16_t sound;
+  } cases[] = {
+      {"", 1},     {"-S", 0},  {"-s", 0}, {"-S extra", 0}, {"\t-s", 0}, {"  -S  ", 0},
+      {"x -S", 1}, {"-SX", 1}, {"-", 1},  {"S", 1},        {"/S", 1},   {"-s -s -s", 0},
+  };
+  for (const Case& c : cases) {
+    pc98::Computer computer(without_memory());
+    ScriptHost host({}, 10 * kSecond);
+    const pc98::RunResult result = computer.run(host, program_entry, c.command_line);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(game.sound_enabled, c.sound) << '"' << c.command_line << '"';
+  }
+}
+
+struct WholeRun {
+  pc98::RunResult result;
+  std::string console;
+  bool beeper_was_on;
+  uint16_t farewell_tilde;
+  bool cursor_shown, keys_shown;
+};
+
+// RETURN on the title screen; the ship rises into the roof by itself, and
+// after game over ESC on the title screen ends the program.
+WholeRun run_one_game(const char* command_line) {
+  using porutanga_test::kKeyEsc;
+  using porutanga_test::kKeyReturn;
+  pc98::Computer computer(pc98::Settings{});
+  porutanga_test::Recorder recorder(computer.machine());
+  computer.set_trace(&recorder);
+  ScriptHost host({{300 * kMilli, kKeyReturn, true},
+                   {500 * kMilli, kKeyReturn, false},
+                   {9 * kSecond, kKeyEsc, true},
+                   {9 * kSecond + 200 * kMilli, kKeyEsc, false}},
+                  60 * kSecond);
+  WholeRun run;
+  run.result = computer.run(host, program_entry, command_line);
+  computer.set_trace(nullptr);
+  run.console = recorder.console();
+  run.beeper_was_on = host.beeper_was_on;
+  const uint8_t* chars = computer.panel().text_chars();
+  run.farewell_tilde = static_cast<uint16_t>(chars[2 * 10] << 8 | chars[2 * 10 + 1]);
+  run.cursor_shown = computer.panel().cursor().shown;
+  run.keys_shown = computer.machine().console().function_keys_shown();
+  return run;
+}
+
+TEST(Program, PlaysOneGameAndSaysFarewell) {
+  const WholeRun run = run_one_game("");
+  ASSERT_EQ(run.result.end, pc98::RunResult::End::Exit) << run.result.fault;
+  EXPECT_EQ(run.result.status, 0);
+  // Six steps up from row 12 put the ship on the roof band.
+  EXPECT_EQ(game.ship_y, 6);
+  EXPECT_EQ(game.score, 6);
+  EXPECT_EQ(game.hiscore, 1000);
+  EXPECT_TRUE(run.beeper_was_on);
+  EXPECT_NE(run.console.find("SCORE:000060    HISCORE:010000"), std::string::npos);
+  EXPECT_NE(run.console.find(kGameOver), std::string::npos);
+  const std::string farewell = std::string(kFarewellPresented) + "\x1b[m\x1b[5;36m" + kFarewellTeam;
+  EXPECT_NE(run.console.find(farewell), std::string::npos);
+  EXPECT_EQ(run.farewell_tilde, 0x0141);  // ～ of ばいばいき～ん！ at column 10
+  EXPECT_TRUE(run.cursor_shown);
+  EXPECT_TRUE(run.keys_shown);
+}
+
+TEST(Program, SoundOffKeepsTheBeeperSilentAndRunsRepeat) {
+  const WholeRun first = run_one_game("-s");
+  const uint32_t state = random_state;
+  const WholeRun second = run_one_game("-s");
+  EXPECT_EQ(first.result.status, 0);
+  EXPECT_FALSE(first.beeper_was_on);
+  EXPECT_EQ(first.console, second.console);
+  EXPECT_EQ(random_state, state);
+}
+
+}  // namespace
+}  // namespace porutanga
