@@ -32,3 +32,10 @@ if(TARGET porutanga)
       COMMAND ${CMAKE_SOURCE_DIR}/tests/run-scenario.sh $<TARGET_FILE:porutanga> ${scn})
   endforeach()
 endif()
+
+# The soak run: random key mashing checked frame by frame; ten minutes of
+# machine time in the test suite, an hour when run by hand.
+add_executable(porutanga_soak ${CMAKE_SOURCE_DIR}/tests/soak/soak.cpp)
+target_link_libraries(porutanga_soak PRIVATE porutanga_program)
+target_compile_options(porutanga_soak PRIVATE ${PORUTANGA_WARNINGS})
+add_test(NAME soak.ten_minutes COMMAND porutanga_soak --minutes 10 --seed 1)
