@@ -1,0 +1,389 @@
+#include "host/cli/options.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "host/common/duration.hpp"
+#include "host/common/keys.hpp"
+#include "host/common/text_decode.hpp"
+
+#if defined(PORUTANGA_HAVE_SDL) && __has_include("host/window/keymap.hpp")
+#include "host/window/keymap.hpp"
+#define PORUTANGA_WINDOW_KEYS 1
+#endif
+
+namespace host {
+
+namespace {
+
+constexpr double kMinSpeed = 0.01;
+constexpr double kMaxSpeed = 1000.0;
+constexpr int kFirstDosYear = 1980;  // the DOS clock runs from 1980 to 2099
+constexpr int kLastDosYear = 2099;
+
+std::optional<long long> parse_integer(std::string_view text) {
+  long long value = 0;
+  if (text.empty()) return std::nullopt;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> parse_number(std::string_view text) {
+  // from_chars for double is not everywhere yet; digits and one point only.
+  if (text.empty() || text.front() == '.' || text.back() == '.') return std::nullopt;
+  bool point = false;
+  for (char c : text) {
+    if (c == '.') {
+      if (point) return std::nullopt;
+      point = true;
+    } else if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+  }
+  return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && leap_year(year) ? 29 : kDays[month - 1];
+}
+
+// "YYYY-MM-DD HH:MM:SS", each field with exactly its digits.
+std::optional<pc98::DateTime> parse_date_time(std::string_view text) {
+  static constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd";
+  if (text.size() != kShape.size()) return std::nullopt;
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return std::nullopt;
+  }
+  auto field = [&](size_t at, size_t length) {
+    return static_cast<int>(*parse_integer(text.substr(at, length)));
+  };
+  pc98::DateTime t;
+  t.year = field(0, 4);
+  t.month = field(5, 2);
+  t.day = field(8, 2);
+  t.hour = field(11, 2);
+  t.minute = field(14, 2);
+  t.second = field(17, 2);
+  if (t.year < kFirstDosYear || t.year > kLastDosYear || t.month < 1 || t.month > 12 || t.day < 1 ||
+      t.day > days_in_month(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59) {
+    return std::nullopt;
+  }
+  return t;
+}
+
+struct Parser {
+  explicit Parser(const std::vector<std::string>& a) : args(a) {}
+
+  const std::vector<std::string>& args;
+  size_t i = 0;
+  Options options;
+  std::optional<OptionError> error;
+
+  bool fail(const std::string& name, const std::string& what) {
+    error = OptionError{name + ": " + what};
+    return false;
+  }
+  bool bad(const std::string& name, const std::string& value, const std::string& expected) {
+    return fail(name, "'" + value + "' is not " + expected);
+  }
+
+  // The value after option `name`; an option in its place counts as missing.
+  std::optional<std::string> value(const std::string& name) {
+    if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
+      fail(name, "missing value");
+      return std::nullopt;
+    }
+    return args[++i];
+  }
+
+  bool choose(const std::string& name, HostKind kind) {
+    if (options.kind != HostKind::Auto && options.kind != kind) {
+      return fail(name, "only one of --headless, --window and --terminal may be given");
+    }
+    options.kind = kind;
+    return true;
+  }
+
+  bool option(const std::string& name) {
+    if (name == "--help") return options.help = true;
+    if (name == "--version") return options.version = true;
+    if (name == "--window") return choose(name, HostKind::Window);
+    if (name == "--terminal") return choose(name, HostKind::Terminal);
+    if (name == "--fullscreen") return options.fullscreen = true;
+    if (name == "--mute") return options.mute = true;
+
+    using Handler = std::function<bool(const std::string&)>;
+    struct Valued {
+      const char* name;
+      Handler handle;
+    };
+    const Valued valued[] = {
+        {"--headless",
+         [&](const std::string& v) {
+           options.headless_script = v;
+           return choose(name, HostKind::Headless);
+         }},
+        {"--script", [&](const std::string& v) { return options.script = v, true; }},
+        {"--trace", [&](const std::string& v) { return options.trace_file = v, true; }},
+        {"--wav", [&](const std::string& v) { return options.wav_file = v, true; }},
+        {"--record", [&](const std::string& v) { return options.record_file = v, true; }},
+        {"--timer-clock",
+         [&](const std::string& v) {
+           if (v == "1.9968") {
+             options.settings.timer_clock = pc98::TimerClock::k1_9968MHz;
+           } else if (v == "2.4576") {
+             options.settings.timer_clock = pc98::TimerClock::k2_4576MHz;
+           } else {
+             return bad(name, v, "1.9968 or 2.4576 (MHz)");
+           }
+           return true;
+         }},
+        {"--dos-memory",
+         [&](const std::string& v) {
+           auto kb = parse_integer(v);
+           if (!kb || *kb < 0 || *kb > kMaxDosMemoryKb) {
+             return bad(name, v, "a number of kilobytes from 0 to 640");
+           }
+           options.settings.dos_free_kb = static_cast<uint32_t>(*kb);
+           return true;
+         }},
+        {"--start-time",
+         [&](const std::string& v) {
+           auto t = parse_date_time(v);
+           if (!t) return bad(name, v, "a date and time \"YYYY-MM-DD HH:MM:SS\" from 1980 to 2099");
+           options.settings.start = *t;
+           return true;
+         }},
+        {"--max-time",
+         [&](const std::string& v) {
+           auto ns = parse_duration(v);
+           if (!ns || *ns == 0) return bad(name, v, "a duration such as 90s, 2.5m or 1h");
+           options.max_time = *ns;
+           return true;
+         }},
+        {"--scale",
+         [&](const std::string& v) {
+           auto n = parse_integer(v);
+           if (!n || *n < 1 || *n > kMaxScale) return bad(name, v, "a whole number from 1 to 16");
+           options.scale = static_cast<int>(*n);
+           return true;
+         }},
+        {"--aspect",
+         [&](const std::string& v) {
+           if (v == "4:3") {
+             options.aspect = Aspect::k4to3;
+           } else if (v == "1:1") {
+             options.aspect = Aspect::k1to1;
+           } else {
+             return bad(name, v, "4:3 or 1:1");
+           }
+           return true;
+         }},
+        {"--speed",
+         [&](const std::string& v) {
+           auto n = parse_number(v);
+           if (!n || *n < kMinSpeed || *n > kMaxSpeed) {
+             return bad(name, v, "a speed factor from 0.01 to 1000");
+           }
+           options.speed = *n;
+           return true;
+         }},
+        {"--key-linger",
+         [&](const std::string& v) {
+           auto ms = parse_integer(v);
+           if (!ms || *ms < 0 || *ms > 60000) {
+             return bad(name, v, "a number of milliseconds from 0 to 60000");
+           }
+           options.key_linger = static_cast<uint64_t>(*ms) * pc98::kNanosPerMilli;
+           return true;
+         }},
+    };
+    for (const Valued& v : valued) {
+      if (name != v.name) continue;
+      auto text = value(name);
+      return text && v.handle(*text);
+    }
+    return fail(name, "unknown option (see --help)");
+  }
+
+  bool check_program_args() {
+    std::string joined;
+    for (const std::string& arg : options.program_args) {
+      if (!joined.empty()) joined += ' ';
+      joined += arg;
+    }
+    std::string dos;
+    if (!utf8_to_cp932(joined, dos)) {
+      return fail("program arguments", "'" + joined + "' has characters DOS cannot take");
+    }
+    if (dos.size() > kMaxCommandLine) {
+      return fail("program arguments", "longer than the 125 characters DOS can take");
+    }
+    for (char c : dos) {
+      if (c == '\r' || c == '\n' || c == '\0') {
+        return fail("program arguments", "a line break or NUL cannot be passed to DOS");
+      }
+    }
+    return true;
+  }
+
+  bool check_combination() {
+    if (!options.script.empty() && options.kind == HostKind::Headless) {
+      return fail("--script", "is for --window and --terminal; --headless takes its script itself");
+    }
+    return true;
+  }
+
+  bool run() {
+    for (; i < args.size(); ++i) {
+      const std::string& arg = args[i];
+      if (arg == "--") {
+        options.program_args.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+        break;
+      }
+      if (!arg.starts_with("--")) {
+        options.program_args.assign(args.begin() + static_cast<long>(i), args.end());
+        break;
+      }
+      if (!option(arg)) return false;
+    }
+    return check_program_args() && check_combination();
+  }
+};
+
+}  // namespace
+
+std::string Options::command_line() const {
+  std::string joined;
+  for (const std::string& arg : program_args) {
+    if (!joined.empty()) joined += ' ';
+    joined += arg;
+  }
+  std::string dos;
+  utf8_to_cp932(joined, dos);
+  return dos;
+}
+
+std::variant<Options, OptionError> parse_options(const std::vector<std::string>& args) {
+  Parser parser(args);
+  if (!parser.run()) return *parser.error;
+  return parser.options;
+}
+
+std::string version_text(std::string_view version) {
+  return "porutanga " + std::string(version) +
+         "\nA native reimplementation of a PC-9801 MS-DOS game, on an emulated PC-9801.\n";
+}
+
+std::string help_text() {
+  std::string text = R"(Usage: porutanga [HOST OPTIONS] [--] [PROGRAM ARGUMENTS]
+
+Runs the game on an emulated NEC PC-9801 under MS-DOS. Host options begin
+with "--" and come first; the first argument that does not begin with "--",
+and everything after a lone "--", is the DOS program's command line, read by
+the program as on DOS: "porutanga -S" and "porutanga --headless x.scn -- -S"
+both switch the sound off.
+
+Hosts (without one: the window when a display can be opened, otherwise the
+terminal when standard input and output are terminals):
+  --headless SCRIPT     run the scenario SCRIPT on the virtual clock, with no
+                        window, terminal or sound device
+  --window              a window (640 x 400 picture, beeper through the sound
+                        device)
+  --terminal            an 80 x 25 UTF-8 terminal
+  --script FILE         window, terminal: play the scenario FILE against the
+                        real clock
+
+Machine:
+  --timer-clock MHZ     1.9968 (default) or 2.4576: the machine's timer
+                        clock, as port 42h reports it
+  --dos-memory KB       free memory in the DOS arena, 0..640 (default 560,
+                        what a PC-9801 with 640 KB leaves)
+  --start-time "YYYY-MM-DD HH:MM:SS"
+                        the DOS clock at power-on (default 1994-04-01
+                        12:00:00)
+  --max-time DURATION   headless: bound on machine time (default 1h)
+  --trace FILE          write every service call of the program to FILE
+
+Presentation:
+  --scale N             window: integer scale, 1..16 (default 2)
+  --aspect 4:3|1:1      window: stretch to the 4:3 screen the PC-9801 had
+                        (default) or show square dots
+  --fullscreen          window: start in full screen
+  --mute                no sound
+  --wav FILE            write the beeper's sound over machine time to FILE
+  --record FILE         write the keys pressed and released as a scenario
+  --speed N             machine seconds per real second (default 1)
+  --key-linger MS       terminal without key-release events: how long a key
+                        stays held after its last repeat (default 550)
+
+  --help                this text
+  --version             the version
+
+Exit status: the program's own (0 after the farewell, 1 after it refused to
+start); 2 for a bad host option or a bad script (one line on standard error
+naming the option, or the script's file and line); 3 for a machine fault (its
+message on standard error); 124 when --max-time passes. When the run ends
+(the program exits, the script ends it or --max-time passes), the non-empty
+rows of the text screen are printed to standard output in UTF-8, as they
+would stay on the DOS screen.
+
+Scenario scripts: UTF-8 text, one command a line, "#" begins a comment, blank
+lines are skipped.
+    WHEN COMMAND [ARGUMENTS]
+WHEN is machine time since power-on: 0, 1500ms, 2.5s, 1m (also us, h);
++80ms is relative to the previous line's time; "exit" means when the
+program exits. Times never go backwards.
+  press KEY...          hold keys down in the key matrix
+  release KEY...        let them go
+  tap KEY [HOLD]        press, and release HOLD later (default 100ms)
+  text FILE             the text screen: 25 lines of UTF-8, trailing spaces
+                        removed
+  attrs FILE            the text attributes: 25 lines of 80 hex bytes
+  cells FILE            the graphics screen: 25 lines of 80 cells of 8 x 16
+                        dots, "#" all dots set, "." none, "+" some
+  png FILE              a screenshot of the 640 x 400 picture
+  end                   switch off; the run ends with status 0
+Without "end" the run lasts until the program exits (or --max-time). Dump
+files are written whole or not at all, relative to the current directory.
+
+Keys (KEY is a name below, in any case, or a key code 0x00..0x7F):
+)";
+  const int kPerLine = 4;
+  int n = 0;
+  char buffer[64];
+  for (const KeyName& key : key_names()) {
+    std::snprintf(buffer, sizeof buffer, "  %02X %-12s", static_cast<unsigned>(key.code), key.name);
+    text += buffer;
+    if (++n % kPerLine == 0) {
+      text.erase(text.find_last_not_of(' ') + 1);
+      text += '\n';
+    }
+  }
+  if (n % kPerLine != 0) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    text += '\n';
+  }
+#if defined(PORUTANGA_WINDOW_KEYS)
+  text += '\n';
+  text += window_keys_help();
+  if (!text.ends_with('\n')) text += '\n';
+  text += '\n';
+#endif
+  text += R"(The game's keys: RETURN starts, SPACE held moves the ship down, RIGHT fires,
+ESC hides the game behind a DOS prompt (RETURN comes back, XFER quits), ESC
+on the title screen quits.
+)";
+  return text;
+}
+
+}  // namespace host

@@ -1,0 +1,81 @@
+// The executable's command line: host options first, then the DOS program's.
+//
+//   porutanga [HOST OPTIONS] [--] [PROGRAM ARGUMENTS]
+//
+// Host options all begin with "--"; the first argument that does not, and
+// everything after a lone "--", is the DOS program's command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "machine/host.hpp"
+
+namespace host {
+
+enum class HostKind { Auto, Headless, Window, Terminal };
+
+enum class Aspect { k4to3, k1to1 };
+
+// The headless default for --start-time; the DOS clock a run sees is part
+// of what makes it repeatable.
+constexpr pc98::DateTime kDefaultStartTime{};
+constexpr uint64_t kDefaultMaxTime = 3600 * pc98::kNanosPerSecond;
+constexpr uint64_t kDefaultKeyLinger = 550 * pc98::kNanosPerMilli;
+constexpr int kDefaultScale = 2;
+constexpr int kMaxScale = 16;
+constexpr uint32_t kMaxDosMemoryKb = 640;
+// The DOS command tail holds at most 127 bytes with its closing CR and the
+// space before the first argument.
+constexpr size_t kMaxCommandLine = 125;
+
+struct Options {
+  HostKind kind = HostKind::Auto;
+
+  // --headless SCRIPT: the scenario run on the virtual clock.
+  std::string headless_script;
+  // --script FILE: a scenario against the real clock (window, terminal).
+  std::string script;
+
+  // The machine: --timer-clock, --dos-memory, --start-time.
+  pc98::Settings settings;
+  std::string trace_file;               // --trace FILE, empty for none
+  uint64_t max_time = kDefaultMaxTime;  // --max-time DURATION, ns (headless)
+
+  // Presentation (window, terminal).
+  int scale = kDefaultScale;                // --scale N
+  Aspect aspect = Aspect::k4to3;            // --aspect 4:3|1:1
+  bool fullscreen = false;                  // --fullscreen
+  bool mute = false;                        // --mute
+  std::string wav_file;                     // --wav FILE: the beeper over machine time
+  std::string record_file;                  // --record FILE
+  double speed = 1.0;                       // --speed N: machine seconds per real second
+  uint64_t key_linger = kDefaultKeyLinger;  // --key-linger MS, in ns
+
+  bool help = false;     // --help
+  bool version = false;  // --version
+
+  // The DOS program's arguments as given (UTF-8).
+  std::vector<std::string> program_args;
+
+  // The command line the program reads from its PSP: the arguments joined
+  // by single spaces, in code page 932.
+  std::string command_line() const;
+};
+
+struct OptionError {
+  std::string message;  // one line naming the option
+};
+
+// Parses the arguments after the program name.
+std::variant<Options, OptionError> parse_options(const std::vector<std::string>& args);
+
+// The texts of --help and --version.
+std::string help_text();
+// `version` is the build's (the executable knows it).
+std::string version_text(std::string_view version);
+
+}  // namespace host

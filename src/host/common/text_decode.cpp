@@ -1,0 +1,161 @@
+#include "host/common/text_decode.hpp"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+
+#include "machine/host.hpp"
+
+namespace host {
+
+namespace {
+
+constexpr uint8_t kJisFirst = 0x21;
+constexpr uint8_t kJisLast = 0x7E;
+constexpr int kJisSpan = kJisLast - kJisFirst + 1;  // 94 rows of 94 cells
+constexpr char kReplacement[] = "\xEF\xBF\xBD";     // U+FFFD
+constexpr char kCodePage[] = "CP932";
+
+// Runs iconv once over `in`; false on any character it cannot convert.
+bool convert(const char* to, const char* from, std::string_view in, std::string& out) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  out.clear();
+  std::string buffer(in);
+  char* in_ptr = buffer.data();
+  size_t in_left = buffer.size();
+  char chunk[64];
+  bool ok = true;
+  while (in_left > 0) {
+    char* out_ptr = chunk;
+    size_t out_left = sizeof chunk;
+    size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+    out.append(chunk, sizeof chunk - out_left);
+    if (result == static_cast<size_t>(-1) && errno != E2BIG) {
+      ok = false;
+      break;
+    }
+  }
+  iconv_close(cd);
+  return ok;
+}
+
+// Decoding every cell through iconv would be slow for a host that redraws
+// 56 times a second, so the whole JIS X 0208 plane is decoded once.
+const std::array<std::string, kJisSpan * kJisSpan>& jis_table() {
+  static const auto table = [] {
+    std::array<std::string, kJisSpan * kJisSpan> t;
+    for (int r = 0; r < kJisSpan; ++r) {
+      for (int c = 0; c < kJisSpan; ++c) {
+        uint16_t sjis =
+            jis_to_sjis(static_cast<uint8_t>(kJisFirst + r), static_cast<uint8_t>(kJisFirst + c));
+        const char bytes[2] = {static_cast<char>(sjis >> 8), static_cast<char>(sjis & 0xFF)};
+        std::string utf8;
+        if (!convert("UTF-8", kCodePage, std::string_view(bytes, 2), utf8) || utf8.empty()) {
+          utf8 = kReplacement;
+        }
+        t[static_cast<size_t>(r * kJisSpan + c)] = utf8;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+void append_code_point(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+uint16_t jis_to_sjis(uint8_t row, uint8_t cell) {
+  int j1 = row;
+  int j2 = cell;
+  int s1 = (j1 + 1) / 2 + (j1 <= 0x5E ? 0x70 : 0xB0);
+  int s2;
+  if (j1 % 2 == 1) {
+    s2 = j2 + (j2 <= 0x5F ? 0x1F : 0x20);
+  } else {
+    s2 = j2 + 0x7E;
+  }
+  return static_cast<uint16_t>(((s1 & 0xFF) << 8) | (s2 & 0xFF));
+}
+
+std::string decode_single(uint8_t code) {
+  std::string out;
+  if (code >= 0x20 && code <= 0x7E) {
+    out += static_cast<char>(code);
+  } else if (code >= kHalfKatakanaFirst && code <= kHalfKatakanaLast) {
+    // Code page 932 puts JIS X 0201 katakana at A1h..DFh, Unicode at FF61h.
+    append_code_point(out, 0xFF61u + (code - kHalfKatakanaFirst));
+  } else {
+    out += ' ';
+  }
+  return out;
+}
+
+std::string decode_jis(uint8_t row, uint8_t cell) {
+  if (row < kJisFirst || row > kJisLast || cell < kJisFirst || cell > kJisLast) {
+    return kReplacement;
+  }
+  return jis_table()[static_cast<size_t>((row - kJisFirst) * kJisSpan + (cell - kJisFirst))];
+}
+
+std::string decode_row(const uint8_t* cells, int columns) {
+  std::string out;
+  for (int column = 0; column < columns; ++column) {
+    uint8_t b0 = cells[2 * column];
+    uint8_t b1 = cells[2 * column + 1];
+    if (b1 == 0) {
+      out += decode_single(b0);
+      continue;
+    }
+    bool right = (b1 & kRightHalfBit) != 0;
+    bool paired = !right && column + 1 < columns && cells[2 * column + 2] == b0 &&
+                  cells[2 * column + 3] == (b1 | kRightHalfBit);
+    if (!paired) {
+      out += ' ';
+      continue;
+    }
+    out += decode_jis(static_cast<uint8_t>(b0 + kJisRowOffset), b1);
+    ++column;
+  }
+  size_t end = out.find_last_not_of(' ');
+  out.erase(end == std::string::npos ? 0 : end + 1);
+  return out;
+}
+
+std::vector<std::string> decode_screen(const uint8_t* chars) {
+  std::vector<std::string> rows;
+  rows.reserve(pc98::kTextRows);
+  for (int row = 0; row < pc98::kTextRows; ++row) {
+    rows.push_back(decode_row(chars + 2 * pc98::kTextColumns * row, pc98::kTextColumns));
+  }
+  return rows;
+}
+
+std::string screen_rows_text(const uint8_t* chars) {
+  std::string out;
+  for (const std::string& row : decode_screen(chars)) {
+    if (row.empty()) continue;
+    out += row;
+    out += '\n';
+  }
+  return out;
+}
+
+bool utf8_to_cp932(std::string_view utf8, std::string& out) {
+  return convert(kCodePage, "UTF-8", utf8, out);
+}
+
+}  // namespace host

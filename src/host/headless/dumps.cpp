@@ -1,0 +1,101 @@
+#include "host/headless/dumps.hpp"
+
+#include <cstdio>
+#include <vector>
+
+#include "host/common/atomic_file.hpp"
+#include "host/common/text_decode.hpp"
+#include "host/render/png.hpp"
+#include "host/render/render.hpp"
+
+namespace host {
+
+namespace {
+
+constexpr int kCellWidthBytes = 1;  // 8 dots of a plane line
+constexpr int kCellLines = 16;
+constexpr int kPlaneLineBytes = pc98::kGraphicsWidth / 8;
+constexpr int kPlanes = 4;
+constexpr uint8_t kAllDots = 0xFF;
+
+}  // namespace
+
+std::string text_dump(const pc98::Panel& panel) {
+  std::string out;
+  for (const std::string& row : decode_screen(panel.text_chars())) {
+    out += row;
+    out += '\n';
+  }
+  return out;
+}
+
+std::string attrs_dump(const pc98::Panel& panel) {
+  const uint8_t* attrs = panel.text_attrs();
+  std::string out;
+  out.reserve(pc98::kTextRows * pc98::kTextColumns * 3);
+  char hex[4];
+  for (int row = 0; row < pc98::kTextRows; ++row) {
+    for (int column = 0; column < pc98::kTextColumns; ++column) {
+      // Only the even byte of a cell's word holds the attribute.
+      std::snprintf(hex, sizeof hex, "%02x",
+                    static_cast<unsigned>(attrs[2 * (row * pc98::kTextColumns + column)]));
+      if (column > 0) out += ' ';
+      out += hex;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string cells_dump(const pc98::Panel& panel) {
+  const uint8_t* planes[kPlanes];
+  for (int p = 0; p < kPlanes; ++p) planes[p] = panel.graphics_plane(p);
+  std::string out;
+  for (int row = 0; row < pc98::kTextRows; ++row) {
+    for (int column = 0; column < pc98::kTextColumns; ++column) {
+      bool all = true;
+      bool any = false;
+      for (int line = 0; line < kCellLines; ++line) {
+        int offset = (row * kCellLines + line) * kPlaneLineBytes + column * kCellWidthBytes;
+        uint8_t set = 0;
+        for (const uint8_t* plane : planes) set = static_cast<uint8_t>(set | plane[offset]);
+        all = all && set == kAllDots;
+        any = any || set != 0;
+      }
+      out += all ? '#' : any ? '+' : '.';
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+bool png_available() { return png_supported(); }
+
+std::string write_screenshot(const pc98::Panel& panel, const std::string& file) {
+  if (!png_available()) return "png: screenshots are not available in this build";
+  std::vector<uint8_t> rgba(static_cast<size_t>(kFrameBytes));
+  render_frame(panel, rgba.data());
+  std::string error;
+  if (!write_png(file, rgba.data(), kFrameWidth, kFrameHeight, &error)) {
+    return error.empty() ? "cannot write " + file : error;
+  }
+  return {};
+}
+
+std::string write_dump(const pc98::Panel& panel, ScenarioCommand::Op op, const std::string& file) {
+  using Op = ScenarioCommand::Op;
+  switch (op) {
+    case Op::Text:
+      return write_file_atomic(file, text_dump(panel));
+    case Op::Attrs:
+      return write_file_atomic(file, attrs_dump(panel));
+    case Op::Cells:
+      return write_file_atomic(file, cells_dump(panel));
+    case Op::Png:
+      return write_screenshot(panel, file);
+    default:
+      return "not a dump";
+  }
+}
+
+}  // namespace host

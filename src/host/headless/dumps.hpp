@@ -1,0 +1,28 @@
+// Dumps of the machine's state that anyone can diff: the text screen, its
+// attributes and a coarse map of the graphics screen.
+#pragma once
+
+#include <string>
+
+#include "host/headless/scenario.hpp"
+#include "machine/host.hpp"
+
+namespace host {
+
+// 25 lines of UTF-8, trailing spaces removed, empty lines included.
+std::string text_dump(const pc98::Panel& panel);
+// 25 lines of 80 attribute bytes as two lowercase hex digits, one space apart.
+std::string attrs_dump(const pc98::Panel& panel);
+// 25 lines of 80 cells of 8 x 16 dots: '#' when every dot has a colour other
+// than 0, '.' when none has, '+' otherwise; from the planes, before the
+// palette.
+std::string cells_dump(const pc98::Panel& panel);
+
+// Whether `png` dumps can be written by this build.
+bool png_available();
+
+// Writes one dump file (whole or not at all); an empty result means
+// success, otherwise the reason.
+std::string write_dump(const pc98::Panel& panel, ScenarioCommand::Op op, const std::string& file);
+
+}  // namespace host

@@ -1,0 +1,87 @@
+#include "host/headless/player.hpp"
+
+#include "host/common/duration.hpp"
+#include "host/headless/dumps.hpp"
+
+namespace host {
+
+using Op = ScenarioCommand::Op;
+
+ScenarioPlayer::ScenarioPlayer(Scenario scenario) : scenario_(std::move(scenario)) {}
+
+uint64_t ScenarioPlayer::next_time() const {
+  if (ended_ || next_ >= scenario_.commands.size()) return pc98::kNever;
+  const ScenarioCommand& command = scenario_.commands[next_];
+  return command.at_exit ? pc98::kNever : command.time;
+}
+
+bool ScenarioPlayer::dump(const pc98::Panel& panel, const ScenarioCommand& command) {
+  std::string problem = write_dump(panel, command.op, command.file);
+  if (problem.empty()) return true;
+  error_ = scenario_.file_name + ":" + std::to_string(command.line) + ": " + problem;
+  return false;
+}
+
+bool ScenarioPlayer::run_due(pc98::Panel& panel, uint64_t time) {
+  while (!ended_ && next_ < scenario_.commands.size()) {
+    const ScenarioCommand& command = scenario_.commands[next_];
+    if (command.at_exit || command.time > time) break;
+    ++next_;
+    switch (command.op) {
+      case Op::Press:
+      case Op::Release:
+        for (uint8_t key : command.keys) panel.set_key(key, command.op == Op::Press);
+        break;
+      case Op::End:
+        ended_ = true;
+        panel.power_off();
+        break;
+      default:
+        if (!dump(panel, command)) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+bool ScenarioPlayer::run_at_exit(const pc98::Panel& panel) {
+  for (const ScenarioCommand& command : scenario_.commands) {
+    if (command.at_exit && !dump(panel, command)) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> ScenarioPlayer::unreached(uint64_t run_end, bool exited) const {
+  std::vector<std::string> messages;
+  for (size_t i = next_; i < scenario_.commands.size(); ++i) {
+    const ScenarioCommand& command = scenario_.commands[i];
+    // A key or an end that the run never reached changes nothing anyone
+    // looks at; a missing dump file would puzzle.
+    if (command.op == Op::Press || command.op == Op::Release || command.op == Op::End) continue;
+    if (command.at_exit) {
+      if (!exited) {
+        messages.push_back(scenario_.file_name + ":" + std::to_string(command.line) + ": " +
+                           op_name(command.op) + " at exit not reached: the program did not exit");
+      }
+      continue;
+    }
+    messages.push_back(scenario_.file_name + ":" + std::to_string(command.line) + ": " +
+                       op_name(command.op) + " at " + format_duration(command.time) +
+                       " not reached: the run ended at " + format_duration(run_end));
+  }
+  return messages;
+}
+
+std::vector<std::string> ScenarioPlayer::unsupported() const {
+  std::vector<std::string> messages;
+  if (png_available()) return messages;
+  for (const ScenarioCommand& command : scenario_.commands) {
+    if (command.op == Op::Png) {
+      messages.push_back(scenario_.file_name + ":" + std::to_string(command.line) +
+                         ": png: screenshots are not available in this build");
+    }
+  }
+  return messages;
+}
+
+}  // namespace host

@@ -1,0 +1,46 @@
+// Carries out a scenario's commands on a machine's panel as machine time
+// reaches them. The headless runner drives it on the virtual clock; the
+// window and terminal hosts can drive it against the real clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/headless/scenario.hpp"
+#include "machine/host.hpp"
+
+namespace host {
+
+class ScenarioPlayer {
+ public:
+  explicit ScenarioPlayer(Scenario scenario);
+
+  // The time of the next timed command, pc98::kNever when none is left or
+  // the scenario has ended the run.
+  uint64_t next_time() const;
+  // Carries out every timed command due by `time`, in order; stops at `end`
+  // (which powers the machine off) and at a dump that cannot be written
+  // (false; error() says which line).
+  bool run_due(pc98::Panel& panel, uint64_t time);
+  // The commands at "exit", on the final state.
+  bool run_at_exit(const pc98::Panel& panel);
+
+  bool ended() const { return ended_; }
+  const std::string& error() const { return error_; }
+  // One message for each dump that the run never reached; `exited` says
+  // whether the commands at exit ran.
+  std::vector<std::string> unreached(uint64_t run_end, bool exited) const;
+  // Lines that this build cannot carry out (png without the renderer).
+  std::vector<std::string> unsupported() const;
+
+ private:
+  bool dump(const pc98::Panel& panel, const ScenarioCommand& command);
+
+  Scenario scenario_;
+  size_t next_ = 0;
+  bool ended_ = false;
+  std::string error_;
+};
+
+}  // namespace host

@@ -1,0 +1,151 @@
+#include "host/headless/runner.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <variant>
+#include <vector>
+
+#include "game/game.hpp"
+#include "host/common/atomic_file.hpp"
+#include "host/common/duration.hpp"
+#include "host/common/text_decode.hpp"
+#include "host/common/trace_file.hpp"
+
+namespace host {
+
+namespace {
+
+void say(const std::string& message) { std::fprintf(stderr, "porutanga: %s\n", message.c_str()); }
+
+}  // namespace
+
+HeadlessHost::HeadlessHost(ScenarioPlayer& player, uint64_t max_time)
+    : player_(player), max_time_(max_time) {}
+
+void HeadlessHost::record_beeper(BeeperSynth* synth, double clock_hz) {
+  synth_ = synth;
+  clock_hz_ = clock_hz;
+}
+
+void HeadlessHost::beeper(uint64_t time, bool on, uint16_t count) {
+  if (synth_ != nullptr) synth_->change(time, on, count, clock_hz_);
+}
+
+uint64_t HeadlessHost::next_event() { return std::min(player_.next_time(), max_time_); }
+
+uint64_t HeadlessHost::advance(pc98::Panel& panel, uint64_t target) {
+  if (failed_ || timed_out_) {
+    panel.power_off();
+    return target;
+  }
+  uint64_t now = panel.now();
+  // Commands the machine ran past (it may first ask after time 0) take
+  // effect now, before time moves on.
+  if (!player_.run_due(panel, now)) {
+    failed_ = true;
+    panel.power_off();
+    return target;
+  }
+  uint64_t reached = std::min({target, player_.next_time(), max_time_});
+  if (reached <= now) reached = std::min(target, now + 1);
+  if (!player_.run_due(panel, reached)) {
+    failed_ = true;
+    panel.power_off();
+    return reached;
+  }
+  if (reached >= max_time_ && !player_.ended()) {
+    timed_out_ = true;
+    panel.power_off();
+  }
+  return reached;
+}
+
+int run_headless(const Options& options) {
+  auto loaded = load_scenario(options.headless_script);
+  if (auto* error = std::get_if<ScenarioError>(&loaded)) {
+    say(error->message);
+    return kStatusUsage;
+  }
+  ScenarioPlayer player(std::move(std::get<Scenario>(loaded)));
+  auto unsupported = player.unsupported();
+  if (!unsupported.empty()) {
+    say(unsupported.front());
+    return kStatusUsage;
+  }
+  TraceFile trace;
+  if (!options.trace_file.empty()) {
+    std::string error = trace.open(options.trace_file);
+    if (!error.empty()) {
+      say("--trace: " + error);
+      return kStatusUsage;
+    }
+  }
+
+  if (!options.wav_file.empty()) {
+    // Found out now rather than after a long run.
+    AtomicFile probe;
+    std::string error = probe.open(options.wav_file);
+    if (!error.empty()) {
+      say("--wav: " + error);
+      return kStatusUsage;
+    }
+  }
+
+  pc98::Computer computer(options.settings);
+  if (!options.trace_file.empty()) computer.set_trace(&trace);
+  HeadlessHost headless(player, options.max_time);
+  BeeperSynth synth;
+  if (!options.wav_file.empty()) headless.record_beeper(&synth, computer.panel().timer_clock_hz());
+  pc98::RunResult result = computer.run(headless, porutanga::program_entry, options.command_line());
+  pc98::Panel& panel = computer.panel();
+
+  int status = 0;
+  bool exited = result.end == pc98::RunResult::End::Exit;
+  if (headless.failed()) {
+    say(player.error());
+    status = kStatusUsage;
+  } else if (result.end == pc98::RunResult::End::Fault) {
+    say("machine fault: " + result.fault);
+    status = kStatusFault;
+  } else if (exited) {
+    status = result.status;
+    if (!player.run_at_exit(panel)) {
+      say(player.error());
+      status = kStatusUsage;
+    }
+  } else if (headless.timed_out()) {
+    say("--max-time " + format_duration(options.max_time) + " passed before the program exited");
+    status = kStatusTimeout;
+  }
+  if (!headless.failed()) {
+    for (const std::string& message : player.unreached(panel.now(), exited)) say(message);
+  }
+
+  if (!options.wav_file.empty() && result.end != pc98::RunResult::End::Fault) {
+    std::vector<int16_t> samples;
+    synth.render_until(panel.now(), samples);
+    std::string error;
+    if (!write_wav(options.wav_file, samples, synth.rate(), &error)) {
+      say("--wav: " + error);
+      if (status == 0) status = kStatusUsage;
+    }
+  }
+
+  if (!options.trace_file.empty()) {
+    std::string error = trace.finish();
+    if (!error.empty()) {
+      say("--trace: " + error);
+      if (status == 0) status = kStatusUsage;
+    }
+  }
+
+  // What stays on the screen, as DOS would leave it; not after a fault or a
+  // script that could not be carried out, whose messages matter more.
+  if (result.end != pc98::RunResult::End::Fault && !headless.failed()) {
+    std::string rows = screen_rows_text(panel.text_chars());
+    std::fwrite(rows.data(), 1, rows.size(), stdout);
+  }
+  return status;
+}
+
+}  // namespace host

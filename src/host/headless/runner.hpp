@@ -1,0 +1,50 @@
+// The headless runner: one machine on the virtual clock, driven by a
+// scenario script, with no window, terminal or sound device.
+#pragma once
+
+#include <cstdint>
+
+#include "host/audio/synth.hpp"
+#include "host/cli/options.hpp"
+#include "host/headless/player.hpp"
+#include "machine/host.hpp"
+
+namespace host {
+
+// Exit statuses of the executable besides the program's own.
+constexpr int kStatusUsage = 2;      // a bad host option or script
+constexpr int kStatusFault = 3;      // the machine faulted
+constexpr int kStatusTimeout = 124;  // --max-time passed
+
+// The machine's host for a scenario on the virtual clock: machine time
+// runs from one script event to the next as fast as the machine can go.
+class HeadlessHost final : public pc98::Host {
+ public:
+  HeadlessHost(ScenarioPlayer& player, uint64_t max_time);
+
+  // Hands every beeper change to `synth` (for --wav), the tone's clock being
+  // `clock_hz`.
+  void record_beeper(BeeperSynth* synth, double clock_hz);
+
+  uint64_t next_event() override;
+  uint64_t advance(pc98::Panel& panel, uint64_t target) override;
+  void beeper(uint64_t time, bool on, uint16_t count) override;
+
+  bool timed_out() const { return timed_out_; }
+  // A dump could not be written; the player's error says which.
+  bool failed() const { return failed_; }
+
+ private:
+  ScenarioPlayer& player_;
+  uint64_t max_time_;
+  bool timed_out_ = false;
+  bool failed_ = false;
+  BeeperSynth* synth_ = nullptr;
+  double clock_hz_ = 0;
+};
+
+// Runs options.headless_script; returns the executable's exit status.
+// Messages go to stderr, the final text screen to stdout.
+int run_headless(const Options& options);
+
+}  // namespace host

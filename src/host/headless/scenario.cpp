@@ -1,0 +1,225 @@
+#include "host/headless/scenario.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "host/common/duration.hpp"
+#include "host/common/keys.hpp"
+
+namespace host {
+
+namespace {
+
+using Op = ScenarioCommand::Op;
+
+// Words of a line up to a "#" that begins a word.
+std::vector<std::string_view> split_words(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size() || line[i] == '#') break;
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+struct Parser {
+  explicit Parser(const std::string& name) : file_name(name) {}
+
+  const std::string& file_name;
+  int line = 0;
+  uint64_t previous = 0;
+  bool previous_at_exit = false;
+  // In the script's order; sorted by time (stably) at the end.
+  std::vector<ScenarioCommand> entries;
+  std::optional<ScenarioError> error;
+
+  bool fail(const std::string& what) {
+    error = ScenarioError{file_name + ":" + std::to_string(line) + ": " + what};
+    return false;
+  }
+
+  void add(ScenarioCommand command) { entries.push_back(std::move(command)); }
+
+  bool parse_when(std::string_view word, ScenarioCommand& command) {
+    if (word == "exit") {
+      command.at_exit = true;
+      previous_at_exit = true;
+      return true;
+    }
+    bool relative = word.starts_with('+');
+    auto ns = parse_duration(relative ? word.substr(1) : word);
+    if (!ns) {
+      return fail("'" + std::string(word) + "' is not a time (0, 1500ms, 2.5s, 1m, +80ms or exit)");
+    }
+    if (previous_at_exit) return fail("a time after \"exit\": times never go backwards");
+    uint64_t time = *ns;
+    if (relative) {
+      if (time > UINT64_MAX - previous) return fail("time out of range");
+      time += previous;
+    }
+    if (time < previous) {
+      return fail(std::string(word) + " is before the previous line's " +
+                  format_duration(previous) + ": times never go backwards");
+    }
+    previous = time;
+    command.time = time;
+    return true;
+  }
+
+  bool parse_keys(const std::vector<std::string_view>& args, ScenarioCommand& command) {
+    if (args.empty()) return fail(std::string(op_name(command.op)) + " needs at least one key");
+    for (std::string_view arg : args) {
+      auto code = parse_key(arg);
+      if (!code) return fail("unknown key '" + std::string(arg) + "' (key names in --help)");
+      command.keys.push_back(*code);
+    }
+    return true;
+  }
+
+  bool parse_line(std::string_view text) {
+    auto words = split_words(text);
+    if (words.empty()) return true;
+    if (words.size() < 2) return fail("a command must follow the time");
+    ScenarioCommand command;
+    command.line = line;
+    if (!parse_when(words[0], command)) return false;
+    std::string_view name = words[1];
+    std::vector<std::string_view> args(words.begin() + 2, words.end());
+
+    auto only_at_a_time = [&]() {
+      if (command.at_exit) {
+        return fail(std::string(name) + " cannot run at exit: the machine has stopped");
+      }
+      return true;
+    };
+
+    if (name == "press" || name == "release") {
+      command.op = name == "press" ? Op::Press : Op::Release;
+      if (!only_at_a_time() || !parse_keys(args, command)) return false;
+      add(std::move(command));
+      return true;
+    }
+    if (name == "tap") {
+      command.op = Op::Press;
+      if (!only_at_a_time()) return false;
+      if (args.empty() || args.size() > 2) return fail("tap takes a key and an optional hold time");
+      if (!parse_keys({args[0]}, command)) return false;
+      uint64_t hold = kDefaultTapHold;
+      if (args.size() == 2) {
+        auto ns = parse_duration(args[1]);
+        if (!ns || *ns == 0) {
+          return fail("'" + std::string(args[1]) + "' is not a hold time longer than 0");
+        }
+        hold = *ns;
+      }
+      if (hold > UINT64_MAX - command.time) return fail("hold time out of range");
+      ScenarioCommand release = command;
+      release.op = Op::Release;
+      release.time = command.time + hold;
+      add(std::move(command));
+      add(std::move(release));
+      return true;
+    }
+    struct Dump {
+      const char* name;
+      Op op;
+    };
+    static constexpr Dump kDumps[] = {
+        {"text", Op::Text}, {"attrs", Op::Attrs}, {"cells", Op::Cells}, {"png", Op::Png}};
+    for (const Dump& dump : kDumps) {
+      if (name != dump.name) continue;
+      if (args.size() != 1) return fail(std::string(name) + " takes one file name");
+      command.op = dump.op;
+      command.file = std::string(args[0]);
+      add(std::move(command));
+      return true;
+    }
+    if (name == "end") {
+      command.op = Op::End;
+      if (!only_at_a_time()) return false;
+      if (!args.empty()) return fail("end takes no arguments");
+      add(std::move(command));
+      return true;
+    }
+    return fail("unknown command '" + std::string(name) +
+                "' (press, release, tap, text, attrs, cells, png, end)");
+  }
+
+  bool run(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    size_t start = 0;
+    for (;;) {
+      ++line;
+      size_t end = text.find('\n', start);
+      std::string_view current = text.substr(start, end - start);
+      if (current.ends_with('\r')) current.remove_suffix(1);
+      if (!parse_line(current)) return false;
+      if (end == std::string_view::npos) return true;
+      start = end + 1;
+    }
+  }
+};
+
+}  // namespace
+
+const char* op_name(ScenarioCommand::Op op) {
+  switch (op) {
+    case Op::Press:
+      return "press";
+    case Op::Release:
+      return "release";
+    case Op::Text:
+      return "text";
+    case Op::Attrs:
+      return "attrs";
+    case Op::Cells:
+      return "cells";
+    case Op::Png:
+      return "png";
+    case Op::End:
+      return "end";
+  }
+  return "?";
+}
+
+std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
+                                                     const std::string& file_name) {
+  Parser parser(file_name);
+  if (!parser.run(text)) return *parser.error;
+  auto& entries = parser.entries;
+  // A tap's release was added right after its press, so at equal times it
+  // keeps its line's place among the others.
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const ScenarioCommand& a, const ScenarioCommand& b) {
+                     if (a.at_exit != b.at_exit) return b.at_exit;
+                     return !a.at_exit && a.time < b.time;
+                   });
+  Scenario scenario;
+  scenario.file_name = file_name;
+  scenario.commands = std::move(entries);
+  return scenario;
+}
+
+std::variant<Scenario, ScenarioError> load_scenario(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    return ScenarioError{path + ": cannot read the script: it is a directory"};
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ScenarioError{path + ": cannot read the script: " + std::strerror(errno)};
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) return ScenarioError{path + ": cannot read the script"};
+  return parse_scenario(content.str(), path);
+}
+
+}  // namespace host

@@ -1,0 +1,51 @@
+// Scenario scripts: keys and dumps at machine times.
+//
+//   # a comment
+//   WHEN COMMAND [ARGUMENTS]
+//
+// WHEN is machine time since power-on ("0", "1500ms", "2.5s", "1m"),
+// "+80ms" after the previous line's time, or "exit" for when the program
+// exits. The same format drives the headless runner on the virtual clock
+// and the window and terminal hosts (--script) against the real clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace host {
+
+struct ScenarioCommand {
+  enum class Op { Press, Release, Text, Attrs, Cells, Png, End };
+  uint64_t time = 0;     // ns of machine time; unused when at_exit
+  bool at_exit = false;  // runs on the final state, after the program exits
+  Op op = Op::Press;
+  std::vector<uint8_t> keys;  // Press, Release
+  std::string file;           // the dumps
+  int line = 0;               // where the script says so (a tap's release too)
+};
+
+struct Scenario {
+  std::string file_name;  // for messages
+  // In the order they are carried out: by time, and at the same time in the
+  // order of the script (a tap's release in its own line's place); the
+  // commands at exit last.
+  std::vector<ScenarioCommand> commands;
+};
+
+struct ScenarioError {
+  std::string message;  // "FILE:LINE: what", one line
+};
+
+std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
+                                                     const std::string& file_name);
+// Reads and parses a script file; an unreadable file is an error too.
+std::variant<Scenario, ScenarioError> load_scenario(const std::string& path);
+
+const char* op_name(ScenarioCommand::Op op);
+
+constexpr uint64_t kDefaultTapHold = 100 * 1000 * 1000;  // 100 ms
+
+}  // namespace host

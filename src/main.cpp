@@ -1,0 +1,85 @@
+// porutanga: the game on an emulated PC-9801, presented by one of the hosts.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/cli/options.hpp"
+#include "host/headless/runner.hpp"
+
+#if defined(PORUTANGA_HAVE_SDL)
+#include "host/window/window.hpp"
+#define PORUTANGA_WINDOW 1
+#endif
+
+#ifndef PORUTANGA_VERSION
+#define PORUTANGA_VERSION "unknown"
+#endif
+
+namespace {
+
+void say(const std::string& message) { std::fprintf(stderr, "porutanga: %s\n", message.c_str()); }
+
+int run_terminal(const host::Options&, bool asked) {
+  say(asked ? "--terminal: the terminal host is not part of this build yet; use --window or "
+              "--headless SCRIPT"
+            : "no display for a window, and the terminal host is not part of this build yet: "
+              "use --headless SCRIPT (see --help)");
+  return host::kStatusUsage;
+}
+
+#if defined(PORUTANGA_WINDOW)
+int start_window(const host::Options& options) { return host::run_window(options); }
+// SDL falls back to its offscreen driver when there is no display at all,
+// which would run an invisible window for ever; so a display must be named
+// (or a driver chosen on purpose) before SDL is asked.
+bool window_possible() {
+  bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
+                 std::getenv("SDL_VIDEODRIVER") != nullptr;
+  return display && host::window_available();
+}
+#else
+int start_window(const host::Options&) {
+  say("--window: this build has no window host (it needs SDL2)");
+  return host::kStatusUsage;
+}
+bool window_possible() { return false; }
+#endif
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto parsed = host::parse_options(args);
+  if (auto* error = std::get_if<host::OptionError>(&parsed)) {
+    say(error->message);
+    return host::kStatusUsage;
+  }
+  const host::Options& options = std::get<host::Options>(parsed);
+  if (options.help) {
+    std::fputs(host::help_text().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs(host::version_text(PORUTANGA_VERSION).c_str(), stdout);
+    return 0;
+  }
+
+  switch (options.kind) {
+    case host::HostKind::Headless:
+      return host::run_headless(options);
+    case host::HostKind::Window:
+      return start_window(options);
+    case host::HostKind::Terminal:
+      return run_terminal(options, true);
+    case host::HostKind::Auto:
+      break;
+  }
+  if (window_possible()) return start_window(options);
+  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) return run_terminal(options, false);
+  say("no display for a window and no terminal: run it with --headless SCRIPT (see --help)");
+  return host::kStatusUsage;
+}

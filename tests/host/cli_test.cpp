@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/cli/options.hpp"
+#include "host/common/keys.hpp"
+
+namespace host {
+namespace {
+
+using Args = std::vector<std::string>;
+
+Options parse_ok(const Args& args) {
+  auto result = parse_options(args);
+  if (auto* error = std::get_if<OptionError>(&result)) {
+    ADD_FAILURE() << "unexpected error: " << error->message;
+    return {};
+  }
+  return std::get<Options>(result);
+}
+
+TEST(Options, DefaultsWithNoArguments) {
+  Options o = parse_ok({});
+  EXPECT_EQ(o.kind, HostKind::Auto);
+  EXPECT_EQ(o.settings.timer_clock, pc98::TimerClock::k1_9968MHz);
+  EXPECT_EQ(o.settings.dos_free_kb, 560u);
+  EXPECT_EQ(o.settings.start.year, 1994);
+  EXPECT_EQ(o.settings.start.month, 4);
+  EXPECT_EQ(o.settings.start.day, 1);
+  EXPECT_EQ(o.settings.start.hour, 12);
+  EXPECT_EQ(o.max_time, 3600 * pc98::kNanosPerSecond);
+  EXPECT_EQ(o.scale, 2);
+  EXPECT_EQ(o.aspect, Aspect::k4to3);
+  EXPECT_EQ(o.key_linger, 550 * pc98::kNanosPerMilli);
+  EXPECT_FALSE(o.fullscreen);
+  EXPECT_FALSE(o.mute);
+  EXPECT_TRUE(o.program_args.empty());
+  EXPECT_EQ(o.command_line(), "");
+}
+
+TEST(Options, EveryOptionWithItsValue) {
+  Options o = parse_ok({"--headless",    "a.scn",
+                        "--trace",       "t.txt",
+                        "--timer-clock", "2.4576",
+                        "--dos-memory",  "12",
+                        "--start-time",  "2000-02-29 23:59:58",
+                        "--max-time",    "2.5s",
+                        "--scale",       "3",
+                        "--aspect",      "1:1",
+                        "--fullscreen",  "--mute",
+                        "--wav",         "w.wav",
+                        "--record",      "r.scn",
+                        "--speed",       "0.5",
+                        "--key-linger",  "300"});
+  EXPECT_EQ(o.kind, HostKind::Headless);
+  EXPECT_EQ(o.headless_script, "a.scn");
+  EXPECT_EQ(o.trace_file, "t.txt");
+  EXPECT_EQ(o.settings.timer_clock, pc98::TimerClock::k2_4576MHz);
+  EXPECT_EQ(o.settings.dos_free_kb, 12u);
+  EXPECT_EQ(o.settings.start.year, 2000);
+  EXPECT_EQ(o.settings.start.month, 2);
+  EXPECT_EQ(o.settings.start.day, 29);
+  EXPECT_EQ(o.settings.start.hour, 23);
+  EXPECT_EQ(o.settings.start.minute, 59);
+  EXPECT_EQ(o.settings.start.second, 58);
+  EXPECT_EQ(o.max_time, 2500 * pc98::kNanosPerMilli);
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_EQ(o.aspect, Aspect::k1to1);
+  EXPECT_TRUE(o.fullscreen);
+  EXPECT_TRUE(o.mute);
+  EXPECT_EQ(o.wav_file, "w.wav");
+  EXPECT_EQ(o.record_file, "r.scn");
+  EXPECT_DOUBLE_EQ(o.speed, 0.5);
+  EXPECT_EQ(o.key_linger, 300 * pc98::kNanosPerMilli);
+}
+
+TEST(Options, WindowAndTerminalWithAScript) {
+  Options w = parse_ok({"--window", "--script", "s.scn"});
+  EXPECT_EQ(w.kind, HostKind::Window);
+  EXPECT_EQ(w.script, "s.scn");
+  EXPECT_EQ(parse_ok({"--terminal"}).kind, HostKind::Terminal);
+  EXPECT_TRUE(parse_ok({"--help"}).help);
+  EXPECT_TRUE(parse_ok({"--version"}).version);
+}
+
+struct ProgramArgsCase {
+  Args args;
+  Args program;
+  std::string command_line;
+};
+
+class ProgramArgs : public ::testing::TestWithParam<ProgramArgsCase> {};
+
+TEST_P(ProgramArgs, SplitAtTheFirstNonOptionOrADoubleDash) {
+  Options o = parse_ok(GetParam().args);
+  EXPECT_EQ(o.program_args, GetParam().program);
+  EXPECT_EQ(o.command_line(), GetParam().command_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramArgs,
+    ::testing::Values(ProgramArgsCase{{"-S"}, {"-S"}, "-S"},
+                      ProgramArgsCase{{"--mute", "-s", "x"}, {"-s", "x"}, "-s x"},
+                      // Everything after the first program argument is the program's,
+                      // even what looks like a host option.
+                      ProgramArgsCase{{"-S", "--mute"}, {"-S", "--mute"}, "-S --mute"},
+                      ProgramArgsCase{{"--headless", "x.scn", "--", "-S"}, {"-S"}, "-S"},
+                      ProgramArgsCase{{"--", "--help"}, {"--help"}, "--help"},
+                      ProgramArgsCase{{"--", "--", "a"}, {"--", "a"}, "-- a"},
+                      ProgramArgsCase{{"--"}, {}, ""},
+                      // Non-ASCII arguments reach DOS in code page 932.
+                      ProgramArgsCase{{"\xE3\x81\x82"}, {"\xE3\x81\x82"}, "\x82\xA0"}));
+
+TEST(ProgramArgs, ProgramArgumentDoesNotMakeTheNextOptionsHostOptions) {
+  Options o = parse_ok({"x", "--headless", "y"});
+  EXPECT_EQ(o.kind, HostKind::Auto);
+  EXPECT_EQ(o.program_args, (Args{"x", "--headless", "y"}));
+}
+
+struct ErrorCase {
+  Args args;
+  std::string names;  // what the message must begin with
+};
+
+class OptionErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(OptionErrors, NameTheOption) {
+  auto result = parse_options(GetParam().args);
+  ASSERT_TRUE(std::holds_alternative<OptionError>(result));
+  const std::string& message = std::get<OptionError>(result).message;
+  EXPECT_EQ(message.rfind(GetParam().names + ":", 0), 0u) << message;
+  EXPECT_EQ(message.find('\n'), std::string::npos) << "one line: " << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Missing, OptionErrors,
+    ::testing::Values(ErrorCase{{"--headless"}, "--headless"}, ErrorCase{{"--trace"}, "--trace"},
+                      ErrorCase{{"--timer-clock"}, "--timer-clock"},
+                      ErrorCase{{"--dos-memory"}, "--dos-memory"},
+                      ErrorCase{{"--start-time"}, "--start-time"},
+                      ErrorCase{{"--max-time"}, "--max-time"}, ErrorCase{{"--script"}, "--script"},
+                      ErrorCase{{"--scale"}, "--scale"}, ErrorCase{{"--aspect"}, "--aspect"},
+                      ErrorCase{{"--wav"}, "--wav"}, ErrorCase{{"--record"}, "--record"},
+                      ErrorCase{{"--speed"}, "--speed"},
+                      ErrorCase{{"--key-linger"}, "--key-linger"},
+                      // An option where the value should be counts as missing.
+                      ErrorCase{{"--trace", "--headless", "x.scn"}, "--trace"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Bad, OptionErrors,
+    ::testing::Values(
+        ErrorCase{{"--bogus"}, "--bogus"}, ErrorCase{{"--Headless", "x"}, "--Headless"},
+        ErrorCase{{"--timer-clock", "2"}, "--timer-clock"},
+        ErrorCase{{"--timer-clock", "1.99680"}, "--timer-clock"},
+        ErrorCase{{"--dos-memory", "-1"}, "--dos-memory"},
+        ErrorCase{{"--dos-memory", "641"}, "--dos-memory"},
+        ErrorCase{{"--dos-memory", "12k"}, "--dos-memory"},
+        ErrorCase{{"--start-time", "1994-04-01"}, "--start-time"},
+        ErrorCase{{"--start-time", "1994-02-29 00:00:00"}, "--start-time"},
+        ErrorCase{{"--start-time", "1994-13-01 00:00:00"}, "--start-time"},
+        ErrorCase{{"--start-time", "1994-04-01 24:00:00"}, "--start-time"},
+        ErrorCase{{"--start-time", "1979-12-31 23:59:59"}, "--start-time"},
+        ErrorCase{{"--start-time", "1994-4-01 12:00:00"}, "--start-time"},
+        ErrorCase{{"--max-time", "0"}, "--max-time"}, ErrorCase{{"--max-time", "10"}, "--max-time"},
+        ErrorCase{{"--max-time", "1x"}, "--max-time"}, ErrorCase{{"--scale", "0"}, "--scale"},
+        ErrorCase{{"--scale", "17"}, "--scale"}, ErrorCase{{"--scale", "2.5"}, "--scale"},
+        ErrorCase{{"--aspect", "16:9"}, "--aspect"}, ErrorCase{{"--speed", "0"}, "--speed"},
+        ErrorCase{{"--speed", "-1"}, "--speed"}, ErrorCase{{"--speed", "fast"}, "--speed"},
+        ErrorCase{{"--key-linger", "-5"}, "--key-linger"},
+        ErrorCase{{"--key-linger", "1s"}, "--key-linger"},
+        ErrorCase{{"--headless", "a", "--window"}, "--window"},
+        ErrorCase{{"--terminal", "--headless", "a"}, "--headless"},
+        ErrorCase{{"--headless", "a", "--script", "b"}, "--script"},
+        ErrorCase{{std::string(126, 'x')}, "program arguments"},
+        ErrorCase{{"\xE2\x82\xAC"}, "program arguments"}));
+
+TEST(Options, TheLongestCommandLineDosTakes) {
+  EXPECT_EQ(parse_ok({std::string(125, 'x')}).command_line().size(), 125u);
+}
+
+TEST(Options, HelpDocumentsTheContract) {
+  std::string help = help_text();
+  for (const char* needle : {"--headless SCRIPT",
+                             "--trace FILE",
+                             "--timer-clock MHZ",
+                             "--dos-memory KB",
+                             "--start-time \"YYYY-MM-DD HH:MM:SS\"",
+                             "--max-time DURATION",
+                             "--window",
+                             "--terminal",
+                             "--script FILE",
+                             "--scale N",
+                             "--aspect 4:3|1:1",
+                             "--fullscreen",
+                             "--mute",
+                             "--wav FILE",
+                             "--record FILE",
+                             "--speed N",
+                             "--key-linger MS",
+                             "124",
+                             "press KEY",
+                             "tap KEY [HOLD]",
+                             "1994-04-01",
+                             "+80ms"}) {
+    EXPECT_NE(help.find(needle), std::string::npos) << needle;
+  }
+  // The whole key table.
+  for (const KeyName& key : key_names()) {
+    std::string name = std::string(" ") + key.name;
+    bool found =
+        help.find(name + " ") != std::string::npos || help.find(name + "\n") != std::string::npos;
+    EXPECT_TRUE(found) << key.name;
+  }
+  EXPECT_EQ(version_text("1.2.3").rfind("porutanga 1.2.3\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace host

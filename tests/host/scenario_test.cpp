@@ -1,0 +1,204 @@
+#include "host/headless/scenario.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "host/common/duration.hpp"
+
+namespace host {
+namespace {
+
+constexpr uint64_t kMs = 1000 * 1000;
+using Op = ScenarioCommand::Op;
+
+struct DurationCase {
+  const char* text;
+  std::optional<uint64_t> ns;
+};
+
+class Durations : public ::testing::TestWithParam<DurationCase> {};
+
+TEST_P(Durations, Parse) { EXPECT_EQ(parse_duration(GetParam().text), GetParam().ns); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Durations,
+    ::testing::Values(DurationCase{"0", 0}, DurationCase{"1500ms", 1500 * kMs},
+                      DurationCase{"2.5s", 2500 * kMs}, DurationCase{"1m", 60000 * kMs},
+                      DurationCase{"1h", 3600000 * kMs}, DurationCase{"0.25m", 15000 * kMs},
+                      DurationCase{"80ms", 80 * kMs}, DurationCase{"12us", 12000},
+                      DurationCase{"0.001ms", 1000}, DurationCase{"7ns", 7}, DurationCase{"0s", 0},
+                      DurationCase{"10", std::nullopt}, DurationCase{"", std::nullopt},
+                      DurationCase{"s", std::nullopt}, DurationCase{"-1s", std::nullopt},
+                      DurationCase{"1.s", std::nullopt}, DurationCase{".5s", std::nullopt},
+                      DurationCase{"1.5.1s", std::nullopt}, DurationCase{"1d", std::nullopt},
+                      DurationCase{"1 s", std::nullopt},
+                      // finer than a nanosecond
+                      DurationCase{"0.5ns", std::nullopt},
+                      DurationCase{"99999999999h", std::nullopt}));
+
+TEST(Durations, Format) {
+  EXPECT_EQ(format_duration(0), "0");
+  EXPECT_EQ(format_duration(3 * 1000 * kMs), "3s");
+  EXPECT_EQ(format_duration(80 * kMs), "80ms");
+  EXPECT_EQ(format_duration(12000), "12us");
+  EXPECT_EQ(format_duration(5), "5ns");
+}
+
+Scenario parse_ok(const std::string& text) {
+  auto result = parse_scenario(text, "t.scn");
+  if (auto* error = std::get_if<ScenarioError>(&result)) {
+    ADD_FAILURE() << error->message;
+    return {};
+  }
+  return std::get<Scenario>(result);
+}
+
+TEST(Scenario, TimesCommentsAndBlankLines) {
+  Scenario s = parse_ok(
+      "# a title screen\n"
+      "\n"
+      "0 press RETURN   # start\n"
+      "1500ms release return\n"
+      "+80ms text a.txt\n"
+      "2.5s attrs b.txt\n"
+      "  1m cells c.txt\r\n"
+      "+0 end\n"
+      "exit text d.txt\n");
+  ASSERT_EQ(s.commands.size(), 7u);
+  EXPECT_EQ(s.commands[0].op, Op::Press);
+  EXPECT_EQ(s.commands[0].time, 0u);
+  EXPECT_EQ(s.commands[0].keys, std::vector<uint8_t>{0x1C});
+  EXPECT_EQ(s.commands[0].line, 3);
+  EXPECT_EQ(s.commands[1].op, Op::Release);
+  EXPECT_EQ(s.commands[1].time, 1500 * kMs);
+  EXPECT_EQ(s.commands[2].op, Op::Text);
+  EXPECT_EQ(s.commands[2].time, 1580 * kMs);
+  EXPECT_EQ(s.commands[2].file, "a.txt");
+  EXPECT_EQ(s.commands[3].op, Op::Attrs);
+  EXPECT_EQ(s.commands[3].time, 2500 * kMs);
+  EXPECT_EQ(s.commands[4].op, Op::Cells);
+  EXPECT_EQ(s.commands[4].file, "c.txt");  // the CR is not part of the name
+  EXPECT_EQ(s.commands[4].time, 60000 * kMs);
+  EXPECT_EQ(s.commands[5].op, Op::End);
+  EXPECT_EQ(s.commands[5].time, 60000 * kMs);
+  EXPECT_EQ(s.commands[5].line, 8);
+  EXPECT_TRUE(s.commands[6].at_exit);
+  EXPECT_EQ(s.commands[6].file, "d.txt");
+  for (int i = 0; i < 6; ++i) EXPECT_FALSE(s.commands[static_cast<size_t>(i)].at_exit);
+}
+
+TEST(Scenario, ExitCommandsComeLast) {
+  Scenario s = parse_ok("0 press SPACE\nexit text a\nexit cells b\n");
+  ASSERT_EQ(s.commands.size(), 3u);
+  EXPECT_FALSE(s.commands[0].at_exit);
+  EXPECT_TRUE(s.commands[1].at_exit);
+  EXPECT_EQ(s.commands[1].file, "a");
+  EXPECT_TRUE(s.commands[2].at_exit);
+  EXPECT_EQ(s.commands[2].file, "b");
+}
+
+TEST(Scenario, PressTakesSeveralKeysByNameOrCode) {
+  Scenario s = parse_ok("0 press space 0x3C Esc F10 0x7f\n");
+  ASSERT_EQ(s.commands.size(), 1u);
+  EXPECT_EQ(s.commands[0].keys, (std::vector<uint8_t>{0x34, 0x3C, 0x00, 0x6B, 0x7F}));
+}
+
+TEST(Scenario, TapReleasesLaterInTheRightPlace) {
+  Scenario s = parse_ok(
+      "1s tap ESC\n"
+      "1050ms text a\n"
+      "1100ms text b\n"  // after the release, which comes from an earlier line
+      "2s tap RIGHT 300ms\n");
+  ASSERT_EQ(s.commands.size(), 6u);
+  EXPECT_EQ(s.commands[0].op, Op::Press);
+  EXPECT_EQ(s.commands[0].time, 1000 * kMs);
+  EXPECT_EQ(s.commands[1].op, Op::Text);
+  EXPECT_EQ(s.commands[1].file, "a");
+  EXPECT_EQ(s.commands[2].op, Op::Release);
+  EXPECT_EQ(s.commands[2].time, 1100 * kMs);
+  EXPECT_EQ(s.commands[2].keys, std::vector<uint8_t>{0x00});
+  EXPECT_EQ(s.commands[2].line, 1);
+  EXPECT_EQ(s.commands[3].file, "b");
+  EXPECT_EQ(s.commands[4].op, Op::Press);
+  EXPECT_EQ(s.commands[5].op, Op::Release);
+  EXPECT_EQ(s.commands[5].time, 2300 * kMs);
+  EXPECT_EQ(s.commands[5].keys, std::vector<uint8_t>{0x3C});
+}
+
+TEST(Scenario, RelativeTimesFollowThePreviousLineNotATapsRelease) {
+  Scenario s = parse_ok("1s tap SPACE 5s\n+1s text a\n");
+  ASSERT_EQ(s.commands.size(), 3u);
+  EXPECT_EQ(s.commands[1].op, Op::Text);
+  EXPECT_EQ(s.commands[1].time, 2000 * kMs);
+}
+
+TEST(Scenario, EmptyScriptIsFine) {
+  EXPECT_TRUE(parse_ok("").commands.empty());
+  EXPECT_TRUE(parse_ok("\xEF\xBB\xBF# only a comment\n\n").commands.empty());
+}
+
+struct ErrorCase {
+  const char* text;
+  const char* where;  // "t.scn:LINE:"
+  const char* about;  // part of the message
+};
+
+class ScenarioErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ScenarioErrors, NameFileAndLine) {
+  auto result = parse_scenario(GetParam().text, "t.scn");
+  ASSERT_TRUE(std::holds_alternative<ScenarioError>(result)) << GetParam().text;
+  const std::string& message = std::get<ScenarioError>(result).message;
+  EXPECT_EQ(message.rfind(GetParam().where, 0), 0u) << message;
+  EXPECT_NE(message.find(GetParam().about), std::string::npos) << message;
+  EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScenarioErrors,
+    ::testing::Values(
+        ErrorCase{"2s text a\n1s text b\n", "t.scn:2:", "backwards"},
+        ErrorCase{"exit text a\n1s text b\n", "t.scn:2:", "backwards"},
+        ErrorCase{"exit text a\n+1s text b\n", "t.scn:2:", "backwards"},
+        ErrorCase{"0 text a\n\n# c\nsoon text b\n", "t.scn:4:", "soon"},
+        ErrorCase{"10 text a\n", "t.scn:1:", "'10'"}, ErrorCase{"0 jump\n", "t.scn:1:", "jump"},
+        ErrorCase{"0\n", "t.scn:1:", "command"}, ErrorCase{"0 press\n", "t.scn:1:", "key"},
+        ErrorCase{"0 press SPACE KANJI\n", "t.scn:1:", "KANJI"},
+        ErrorCase{"0 press 0x80\n", "t.scn:1:", "0x80"}, ErrorCase{"0 tap\n", "t.scn:1:", "tap"},
+        ErrorCase{"0 tap SPACE 0\n", "t.scn:1:", "hold"},
+        ErrorCase{"0 tap SPACE 1x\n", "t.scn:1:", "1x"},
+        ErrorCase{"0 tap SPACE 1s 2s\n", "t.scn:1:", "tap"},
+        ErrorCase{"0 text\n", "t.scn:1:", "file name"},
+        ErrorCase{"0 cells a b\n", "t.scn:1:", "file name"},
+        ErrorCase{"0 end now\n", "t.scn:1:", "end"},
+        ErrorCase{"exit press ESC\n", "t.scn:1:", "exit"},
+        ErrorCase{"exit end\n", "t.scn:1:", "exit"}));
+
+TEST(Scenario, UnreadableFileIsAnError) {
+  auto missing = load_scenario("/nonexistent/dir/x.scn");
+  ASSERT_TRUE(std::holds_alternative<ScenarioError>(missing));
+  EXPECT_NE(std::get<ScenarioError>(missing).message.find("/nonexistent/dir/x.scn"),
+            std::string::npos);
+  auto directory = load_scenario("/");
+  ASSERT_TRUE(std::holds_alternative<ScenarioError>(directory));
+}
+
+TEST(Scenario, LoadReadsTheFileAndNamesItInErrors) {
+  std::string path = ::testing::TempDir() + "scenario_test_load.scn";
+  {
+    std::ofstream out(path);
+    out << "0 text a\n1s bogus\n";
+  }
+  auto result = load_scenario(path);
+  std::remove(path.c_str());
+  ASSERT_TRUE(std::holds_alternative<ScenarioError>(result));
+  EXPECT_EQ(std::get<ScenarioError>(result).message.rfind(path + ":2:", 0), 0u);
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,336 @@
+// The terminal host's keys: parsing what terminals send, mapping it to the
+// PC-9801's key matrix, and holding keys with and without release reports.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/common/keys.hpp"
+#include "host/terminal/held_keys.hpp"
+#include "host/terminal/input.hpp"
+#include "host/terminal/keymap.hpp"
+
+namespace host::term {
+namespace {
+
+using Type = InputEvent::Type;
+
+InputEvent key(uint32_t k, uint8_t mods = 0, KeyAction action = KeyAction::Press,
+               bool character = false) {
+  InputEvent e;
+  e.type = Type::Key;
+  e.key = k;
+  e.mods = mods;
+  e.action = action;
+  e.character = character;
+  return e;
+}
+
+InputEvent typed(uint32_t k, uint8_t mods = 0) { return key(k, mods, KeyAction::Press, true); }
+
+InputEvent of_type(Type type) {
+  InputEvent e;
+  e.type = type;
+  return e;
+}
+
+std::vector<InputEvent> parse(std::string_view bytes) {
+  InputParser parser;
+  std::vector<InputEvent> out;
+  parser.feed(bytes, out);
+  EXPECT_FALSE(parser.pending()) << "left waiting after " << ::testing::PrintToString(bytes);
+  return out;
+}
+
+std::string describe(const InputEvent& e) {
+  return "type " + std::to_string(static_cast<int>(e.type)) + " key " + std::to_string(e.key) +
+         " mods " + std::to_string(e.mods) + " action " +
+         std::to_string(static_cast<int>(e.action)) + (e.character ? " char" : "") + " at " +
+         std::to_string(e.row) + "," + std::to_string(e.column) + " flags " +
+         std::to_string(e.flags);
+}
+
+struct ParseCase {
+  const char* name;
+  std::string bytes;
+  InputEvent expected;
+};
+
+TEST(TerminalInput, ParsesEachFormOfKeyAndAnswer) {
+  InputEvent cpr = of_type(Type::CursorReport);
+  cpr.row = 12;
+  cpr.column = 34;
+  InputEvent flags = of_type(Type::KittyFlags);
+  flags.flags = 11;
+  const ParseCase cases[] = {
+      {"letter", "a", typed('a')},
+      {"capital", "A", typed('A')},
+      {"carriage return", "\r", typed(key::kEnter)},
+      {"line feed", "\n", typed(key::kEnter)},
+      {"delete", "\x7f", typed(key::kBackspace)},
+      {"ctrl-c", "\x03", typed('c', kModCtrl)},
+      {"ctrl-backslash", "\x1c", typed('\\', kModCtrl)},
+      {"ctrl-space", std::string(1, '\0'), typed(key::kSpace, kModCtrl)},
+      {"alt-x", "\x1bx", typed('x', kModAlt)},
+      {"utf-8", "\xe3\x81\x82", typed(0x3042)},
+      {"csi up", "\x1b[A", key(key::kUp)},
+      {"ss3 up", "\x1bOA", key(key::kUp)},
+      {"ss3 f1", "\x1bOP", key(key::kF1)},
+      {"ss3 keypad enter", "\x1bOM", key(key::kKpEnter)},
+      {"ctrl-right", "\x1b[1;5C", key(key::kRight, kModCtrl)},
+      {"home", "\x1b[H", key(key::kHome)},
+      {"f3", "\x1b[13~", key(key::kF1 + 2)},
+      {"f12", "\x1b[24~", key(key::kF12)},
+      {"page up", "\x1b[5~", key(key::kPageUp)},
+      {"shift-tab", "\x1b[Z", key(key::kTab, kModShift)},
+      {"kitty space press", "\x1b[32u", key(key::kSpace)},
+      {"kitty space repeat", "\x1b[32;1:2u", key(key::kSpace, 0, KeyAction::Repeat)},
+      {"kitty space release", "\x1b[32;1:3u", key(key::kSpace, 0, KeyAction::Release)},
+      {"kitty ctrl-c", "\x1b[99;5u", key('c', kModCtrl)},
+      {"kitty left shift", "\x1b[57441;2u", key(key::kLeftShift, kModShift)},
+      {"kitty enter release", "\x1b[13;1:3u", key(key::kEnter, 0, KeyAction::Release)},
+      {"kitty up release", "\x1b[1;1:3A", key(key::kUp, 0, KeyAction::Release)},
+      {"kitty delete release", "\x1b[3;1:3~", key(key::kDelete, 0, KeyAction::Release)},
+      {"kitty alternate keys", "\x1b[97:65;2u", key('a', kModShift)},
+      {"modifyOtherKeys", "\x1b[27;5;99~", key('c', kModCtrl)},
+      {"cursor report", "\x1b[12;34R", cpr},
+      {"kitty flags", "\x1b[?11u", flags},
+      {"device attributes", "\x1b[?62;22c", of_type(Type::DeviceAttributes)},
+      {"focus in", "\x1b[I", of_type(Type::FocusIn)},
+      {"focus out", "\x1b[O", of_type(Type::FocusOut)},
+  };
+  for (const ParseCase& c : cases) {
+    std::vector<InputEvent> events = parse(c.bytes);
+    ASSERT_EQ(events.size(), 1u) << c.name;
+    EXPECT_EQ(events[0], c.expected)
+        << c.name << ": got " << describe(events[0]) << ", want " << describe(c.expected);
+  }
+}
+
+TEST(TerminalInput, IgnoresSequencesThatAreNoKey) {
+  for (const char* bytes : {"\x1b[>1;10;0c", "\x1b[200~", "\x1b[?1;2$y", "\x1b[5;5;5t"}) {
+    EXPECT_TRUE(parse(bytes).empty()) << ::testing::PrintToString(std::string(bytes));
+  }
+}
+
+// A stream with every kind of form in it, and what it means.
+const std::string kStream =
+    "a\x1b[32u\x1b[1;1:3A\xe3\x81\x82\x1bOB\x1b[12;34R\x1b[?11u\x1b[?62c\x03\x1b[O"
+    "\x1b[24~\x1b[57441;2:3u";
+
+TEST(TerminalInput, SplitReadsGiveTheSameEventsAsOneRead) {
+  const std::vector<InputEvent> whole = parse(kStream);
+  ASSERT_EQ(whole.size(), 12u);
+  for (size_t split = 1; split < kStream.size(); ++split) {
+    InputParser parser;
+    std::vector<InputEvent> events;
+    parser.feed(std::string_view(kStream).substr(0, split), events);
+    parser.feed(std::string_view(kStream).substr(split), events);
+    EXPECT_EQ(events, whole) << "split at " << split;
+    EXPECT_FALSE(parser.pending());
+  }
+  InputParser parser;
+  std::vector<InputEvent> events;
+  for (char c : kStream) parser.feed(std::string_view(&c, 1), events);
+  EXPECT_EQ(events, whole) << "one byte at a time";
+}
+
+TEST(TerminalInput, UnfinishedSequencesWaitAndAreSettledByFlush) {
+  struct Case {
+    const char* bytes;
+    std::vector<InputEvent> flushed;
+  };
+  const Case cases[] = {
+      {"\x1b", {typed(key::kEscape)}},
+      {"\x1b[", {typed(key::kEscape), typed('[')}},
+      {"\x1b[1;", {typed(key::kEscape), typed('['), typed('1'), typed(';')}},
+      {"\x1bO", {typed(key::kEscape), typed('O')}},
+      {"\xe3\x81", {}},
+  };
+  for (const Case& c : cases) {
+    InputParser parser;
+    std::vector<InputEvent> events;
+    parser.feed(c.bytes, events);
+    EXPECT_TRUE(events.empty()) << ::testing::PrintToString(std::string(c.bytes));
+    EXPECT_TRUE(parser.pending());
+    parser.flush(events);
+    EXPECT_EQ(events, c.flushed) << ::testing::PrintToString(std::string(c.bytes));
+    EXPECT_FALSE(parser.pending());
+  }
+}
+
+TEST(TerminalInput, TwoEscapesAreTheKeyAndThenASequence) {
+  EXPECT_EQ(parse("\x1b\x1b[A"), (std::vector<InputEvent>{typed(key::kEscape), key(key::kUp)}));
+}
+
+TEST(TerminalInput, AnEndlessSequenceIsDroppedNotWaitedFor) {
+  InputParser parser;
+  std::vector<InputEvent> events;
+  parser.feed("\x1b[" + std::string(100, '1'), events);
+  EXPECT_FALSE(parser.pending());
+  parser.feed("a", events);
+  EXPECT_EQ(events, std::vector<InputEvent>{typed('a')});
+}
+
+uint8_t code(const char* name) { return *parse_key(name); }
+
+KeyChord chord(std::initializer_list<const char*> names) {
+  KeyChord c;
+  for (const char* n : names) c.add(code(n));
+  return c;
+}
+
+TEST(TerminalKeymap, KeysByPlaceAndCharactersByWhatTheyType) {
+  struct Case {
+    const char* name;
+    InputEvent event;
+    bool with_modifiers;
+    KeyChord expected;
+  };
+  const Case cases[] = {
+      {"space key", key(key::kSpace), false, chord({"SPACE"})},
+      {"enter key", key(key::kEnter), false, chord({"RETURN"})},
+      {"keypad enter", key(key::kKpEnter), false, chord({"RETURN"})},
+      {"escape key", key(key::kEscape), false, chord({"ESC"})},
+      {"right", key(key::kRight), false, chord({"RIGHT"})},
+      {"f12 is xfer", key(key::kF12), false, chord({"XFER"})},
+      {"right alt is xfer", key(key::kRightAlt), false, chord({"XFER"})},
+      {"left alt is nfer", key(key::kLeftAlt), false, chord({"NFER"})},
+      {"left ctrl", key(key::kLeftControl), false, chord({"CTRL"})},
+      {"right ctrl is grph", key(key::kRightControl), false, chord({"GRPH"})},
+      {"grave key is yen", key('`'), false, chord({"YEN"})},
+      {"page down is roll up", key(key::kPageDown), false, chord({"ROLLUP"})},
+      {"kitty ctrl-c alone", key('c', kModCtrl), false, chord({"C"})},
+      {"legacy ctrl-right", key(key::kRight, kModCtrl), true, chord({"CTRL", "RIGHT"})},
+      {"typed a", typed('a'), true, chord({"A"})},
+      {"typed A", typed('A'), true, chord({"SHIFT", "A"})},
+      {"typed quote", typed('"'), true, chord({"SHIFT", "2"})},
+      {"typed at", typed('@'), true, chord({"AT"})},
+      {"typed backslash is yen", typed('\\'), true, chord({"YEN"})},
+      {"typed underscore", typed('_'), true, chord({"SHIFT", "UNDERSCORE"})},
+      {"typed ctrl-c", typed('c', kModCtrl), true, chord({"CTRL", "C"})},
+      {"typed space", typed(key::kSpace), true, chord({"SPACE"})},
+      {"typed return", typed(key::kEnter), true, chord({"RETURN"})},
+      {"typed hiragana", typed(0x3042), true, KeyChord{}},
+      {"unknown key", key(key::kF1 + 20), false, KeyChord{}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(chord_of(c.event, c.with_modifiers), c.expected) << c.name;
+  }
+}
+
+TEST(TerminalKeymap, CtrlBackslashIsThePowerOffKeyAndNoMatrixKey) {
+  for (const InputEvent& e : {typed('\\', kModCtrl), key('\\', kModCtrl)}) {
+    EXPECT_TRUE(is_power_off(e));
+    EXPECT_EQ(chord_of(e, true).count, 0);
+  }
+  EXPECT_FALSE(is_power_off(key('\\')));
+  EXPECT_FALSE(is_power_off(typed('c', kModCtrl)));
+}
+
+// Records what the matrix is told.
+struct Matrix {
+  std::vector<std::pair<uint8_t, bool>> changes;
+  HeldKeys::Sink sink() {
+    return [this](uint8_t c, bool held) { changes.emplace_back(c, held); };
+  }
+};
+
+constexpr uint64_t kMs = 1000 * 1000;
+constexpr uint64_t kLinger = 550 * kMs;
+
+TEST(TerminalHeldKeys, ReportedKeysFollowPressAndReleaseExactly) {
+  Matrix m;
+  HeldKeys keys(kLinger, m.sink());
+  const uint8_t space = code("SPACE");
+  keys.key(key(key::kSpace), true, 0);
+  keys.key(key(key::kSpace, 0, KeyAction::Repeat), true, 30 * kMs);
+  keys.expire(10'000 * kMs);  // no linger for a key that reports its release
+  EXPECT_TRUE(keys.held(space));
+  EXPECT_EQ(keys.next_expiry(), pc98::kNever);
+  keys.key(key(key::kSpace, 0, KeyAction::Release), true, 10'001 * kMs);
+  EXPECT_FALSE(keys.held(space));
+  EXPECT_EQ(m.changes, (std::vector<std::pair<uint8_t, bool>>{{space, true}, {space, false}}));
+}
+
+TEST(TerminalHeldKeys, TwoKeysForOneMatrixKeyHoldItUntilBothAreUp) {
+  Matrix m;
+  HeldKeys keys(kLinger, m.sink());
+  const uint8_t shift = code("SHIFT");
+  keys.key(key(key::kLeftShift), true, 0);
+  keys.key(key(key::kRightShift), true, 1);
+  keys.key(key(key::kLeftShift, 0, KeyAction::Release), true, 2);
+  EXPECT_TRUE(keys.held(shift));
+  keys.key(key(key::kRightShift, 0, KeyAction::Release), true, 3);
+  EXPECT_FALSE(keys.held(shift));
+  // A release without its press changes nothing.
+  keys.key(key(key::kRightShift, 0, KeyAction::Release), true, 4);
+  EXPECT_EQ(m.changes, (std::vector<std::pair<uint8_t, bool>>{{shift, true}, {shift, false}}));
+}
+
+TEST(TerminalHeldKeys, AKeyWithoutReleaseLingersFromItsLastRepeat) {
+  Matrix m;
+  HeldKeys keys(kLinger, m.sink());
+  const uint8_t space = code("SPACE");
+  keys.key(typed(' '), false, 0);
+  EXPECT_TRUE(keys.held(space));
+  EXPECT_EQ(keys.next_expiry(), kLinger);
+  keys.expire(kLinger - 1);
+  EXPECT_TRUE(keys.held(space));
+  keys.key(typed(' '), false, 500 * kMs);  // the first autorepeat
+  EXPECT_EQ(keys.next_expiry(), 500 * kMs + kLinger);
+  keys.expire(kLinger);
+  EXPECT_TRUE(keys.held(space)) << "the repeat renewed it";
+  keys.expire(500 * kMs + kLinger);
+  EXPECT_FALSE(keys.held(space));
+  EXPECT_EQ(keys.next_expiry(), pc98::kNever);
+  EXPECT_EQ(m.changes, (std::vector<std::pair<uint8_t, bool>>{{space, true}, {space, false}}));
+}
+
+TEST(TerminalHeldKeys, ATypedCapitalHoldsShiftFirstAndBothLinger) {
+  Matrix m;
+  HeldKeys keys(kLinger, m.sink());
+  const uint8_t shift = code("SHIFT");
+  const uint8_t a = code("A");
+  keys.key(typed('A'), false, 0);
+  EXPECT_EQ(m.changes, (std::vector<std::pair<uint8_t, bool>>{{shift, true}, {a, true}}));
+  keys.expire(kLinger);
+  EXPECT_FALSE(keys.held(shift));
+  EXPECT_FALSE(keys.held(a));
+}
+
+TEST(TerminalHeldKeys, ReleaseAllLetsGoOfEveryKind) {
+  Matrix m;
+  HeldKeys keys(kLinger, m.sink());
+  keys.key(key(key::kSpace), true, 0);
+  keys.key(typed('\r'), false, 0);
+  keys.release_all();
+  EXPECT_FALSE(keys.held(code("SPACE")));
+  EXPECT_FALSE(keys.held(code("RETURN")));
+  EXPECT_EQ(keys.next_expiry(), pc98::kNever);
+  EXPECT_EQ(m.changes.size(), 4u);
+  // Afterwards a release of the key pressed before changes nothing.
+  keys.key(key(key::kSpace, 0, KeyAction::Release), true, 1);
+  EXPECT_EQ(m.changes.size(), 4u);
+}
+
+TEST(TerminalHeldKeys, ZeroLingerReleasesAtTheNextLook) {
+  Matrix m;
+  HeldKeys keys(0, m.sink());
+  keys.key(typed(' '), false, 100);
+  EXPECT_TRUE(keys.held(code("SPACE")));
+  keys.expire(100);
+  EXPECT_FALSE(keys.held(code("SPACE")));
+}
+
+TEST(TerminalHeldKeys, ThePowerOffKeyNeverReachesTheMatrix) {
+  Matrix m;
+  HeldKeys keys(kLinger, m.sink());
+  keys.key(key('\\', kModCtrl), true, 0);
+  keys.key(typed('\\', kModCtrl), false, 0);
+  EXPECT_TRUE(m.changes.empty());
+}
+
+}  // namespace
+}  // namespace host::term

@@ -1,0 +1,424 @@
+// The terminal host's picture: text and graphics cells, block elements,
+// double-width characters, and the bytes that bring a terminal up to date.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/common/text_decode.hpp"
+#include "host/terminal/render.hpp"
+#include "terminal_vt.hpp"
+
+namespace host::term {
+namespace {
+
+constexpr uint8_t kWhite = 7;
+constexpr uint8_t kRed = 2;
+constexpr uint8_t kGreen = 4;
+constexpr uint8_t kNormalWhite = 0xE1;  // white, shown
+
+// Text and graphics VRAM of a machine, to build screens by hand.
+struct Vram {
+  std::vector<uint8_t> chars = std::vector<uint8_t>(pc98::kTextBytes, 0);
+  std::vector<uint8_t> attrs = std::vector<uint8_t>(pc98::kTextBytes, 0);
+  std::array<std::vector<uint8_t>, kColourPlanes> planes;
+  Screen screen;
+
+  Vram() {
+    for (auto& p : planes) p.assign(pc98::kPlaneBytes, 0);
+    for (int i = 0; i < kCells; ++i) {
+      chars[static_cast<size_t>(2 * i)] = ' ';
+      attrs[static_cast<size_t>(2 * i)] = kNormalWhite;
+    }
+    screen.chars = chars.data();
+    screen.attrs = attrs.data();
+    for (size_t p = 0; p < planes.size(); ++p) screen.planes[p] = planes[p].data();
+    for (uint8_t n = 0; n < kColours; ++n) screen.palette[n] = n;
+    screen.cursor.shown = false;
+  }
+
+  size_t at(int row, int column) const { return static_cast<size_t>(2 * (row * kColumns + column)); }
+  void put(int row, int column, uint8_t code, uint8_t attr = kNormalWhite) {
+    chars[at(row, column)] = code;
+    chars[at(row, column) + 1] = 0;
+    attrs[at(row, column)] = attr;
+  }
+  // A JIS X 0208 character over two cells, as the game's tvram_put writes it.
+  void put_jis(int row, int column, uint16_t jis, uint8_t attr = kNormalWhite) {
+    const auto b0 = static_cast<uint8_t>((jis >> 8) - kJisRowOffset);
+    const auto b1 = static_cast<uint8_t>(jis & 0xFF);
+    chars[at(row, column)] = b0;
+    chars[at(row, column) + 1] = b1;
+    chars[at(row, column) + 2] = b0;
+    chars[at(row, column) + 3] = static_cast<uint8_t>(b1 | kRightHalfBit);
+    attrs[at(row, column)] = attr;
+    attrs[at(row, column) + 2] = attr;
+  }
+  // Sets dot line `line` (0..15) of a cell to `dots` in palette number `n`.
+  void dots(int row, int column, int line, uint8_t bits, uint8_t n) {
+    const size_t offset = static_cast<size_t>((row * kCellDotsHigh + line) * 80 + column);
+    for (size_t p = 0; p < planes.size(); ++p) {
+      planes[p][offset] = ((n >> p) & 1) != 0 ? bits : 0;
+    }
+  }
+  void fill(int row, int column, uint8_t n) {
+    for (int y = 0; y < kCellDotsHigh; ++y) dots(row, column, y, 0xFF, n);
+  }
+};
+
+std::string utf8(char32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+
+Cells compose_of(const Vram& v, bool ambiguous_wide = false) {
+  Cells cells;
+  compose(v.screen, ambiguous_wide, cells);
+  return cells;
+}
+
+const Cell& cell_at(const Cells& cells, int row, int column) {
+  return cells[static_cast<size_t>(row * kColumns + column)];
+}
+
+CellDots mask_dots(std::array<uint8_t, kCellDotsHigh> mask, uint8_t fg = kWhite, uint8_t bg = 0) {
+  CellDots d;
+  d.fg = fg;
+  d.bg = bg;
+  d.mask = mask;
+  return d;
+}
+
+std::array<uint8_t, kCellDotsHigh> rows_set(int top, int bottom, uint8_t bits = 0xFF) {
+  std::array<uint8_t, kCellDotsHigh> m{};
+  for (int y = top; y < bottom; ++y) m[static_cast<size_t>(y)] = bits;
+  return m;
+}
+
+TEST(TerminalBlocks, PartlySetCellsGetTheBlockElementOfTheirShape) {
+  struct Case {
+    const char* name;
+    std::array<uint8_t, kCellDotsHigh> mask;
+    char32_t glyph;
+    bool inverse;  // the block is drawn in the background's colour
+  };
+  const Case cases[] = {
+      {"top dot line (a floor edge)", rows_set(0, 1), 0x2594, false},
+      {"bottom dot line (a roof edge)", rows_set(15, 16), 0x2581, false},
+      {"upper half", rows_set(0, 8), 0x2580, false},
+      {"lower half", rows_set(8, 16), 0x2584, false},
+      {"lower three quarters", rows_set(4, 16), 0x2586, false},
+      {"left half", rows_set(0, 16, 0xF0), 0x258C, false},
+      {"right half", rows_set(0, 16, 0x0F), 0x2590, false},
+      {"left quarter", rows_set(0, 16, 0xC0), 0x258E, false},
+      {"all but the bottom line", rows_set(0, 15), 0x2581, true},
+      {"all but the left column", rows_set(0, 16, 0x7F), 0x258F, true},
+      {"upper left quadrant", rows_set(0, 8, 0xF0), 0x2598, false},
+  };
+  for (const Case& c : cases) {
+    Cell cell = graphics_cell(mask_dots(c.mask), false);
+    EXPECT_EQ(cell.text(), utf8(c.glyph)) << c.name;
+    EXPECT_EQ(cell.fg, c.inverse ? 0 : kWhite) << c.name;
+    EXPECT_EQ(cell.bg, c.inverse ? kWhite : 0) << c.name;
+  }
+}
+
+TEST(TerminalBlocks, ASingleDotStillShowsAndAFullCellIsABackground) {
+  auto one_dot = rows_set(0, 0);
+  one_dot[7] = 0x10;
+  Cell dot = graphics_cell(mask_dots(one_dot), false);
+  EXPECT_NE(dot.text(), " ");
+  Cell full = graphics_cell(mask_dots(rows_set(0, 0), kWhite, kGreen), false);
+  EXPECT_EQ(full.text(), " ");
+  EXPECT_EQ(full.bg, kGreen);
+}
+
+TEST(TerminalBlocks, WhereAmbiguousIsWideOnlyOneColumnBlocksAreUsed) {
+  for (int line = 0; line < kCellDotsHigh; ++line) {
+    Cell cell = graphics_cell(mask_dots(rows_set(line, line + 1)), true);
+    EXPECT_EQ(glyph_width(first_code_point(cell.text())), GlyphWidth::One) << "line " << line;
+    EXPECT_NE(cell.text(), " ");
+  }
+}
+
+TEST(TerminalBlocks, CellDotsTakeTheCommonestColourAsBackgroundThroughThePalette) {
+  Vram v;
+  for (int y = 0; y < 12; ++y) v.dots(3, 5, y, 0xFF, 2);  // palette number 2
+  for (int y = 12; y < 16; ++y) v.dots(3, 5, y, 0xFF, 1);
+  v.screen.palette[2] = kGreen;
+  v.screen.palette[1] = kRed;
+  CellDots d = cell_dots(v.screen, 3, 5);
+  EXPECT_EQ(d.bg, kGreen);
+  EXPECT_EQ(d.fg, kRed);
+  EXPECT_EQ(d.mask, rows_set(12, 16));
+  v.screen.graphics_shown = false;
+  EXPECT_TRUE(cell_dots(v.screen, 3, 5).uniform());
+  EXPECT_EQ(cell_dots(v.screen, 3, 5).bg, 0);
+}
+
+TEST(TerminalCompose, TextCellsTakeCharacterColourAndTheGraphicsBehind) {
+  Vram v;
+  v.put(0, 0, 'A');
+  v.put(0, 1, 'B', static_cast<uint8_t>(kRed << kAttrColourShift | kAttrShown));
+  v.fill(0, 1, kGreen);
+  v.put(0, 2, 'C', static_cast<uint8_t>(kRed << kAttrColourShift | kAttrShown | kAttrReverse));
+  v.put(0, 3, 'D', static_cast<uint8_t>(kWhite << kAttrColourShift));  // secret
+  v.fill(0, 3, kGreen);
+  v.put(0, 4, ' ', static_cast<uint8_t>(kRed << kAttrColourShift | kAttrShown | kAttrReverse));
+  v.put(0, 5, 0xB1);  // half-width katakana A
+  v.put(0, 6, 'u', kNormalWhite | kAttrUnderline);
+  Cells cells = compose_of(v);
+  EXPECT_EQ(cell_at(cells, 0, 0).text(), "A");
+  EXPECT_EQ(cell_at(cells, 0, 0).fg, kWhite);
+  EXPECT_EQ(cell_at(cells, 0, 0).bg, 0);
+  EXPECT_EQ(cell_at(cells, 0, 1).fg, kRed);
+  EXPECT_EQ(cell_at(cells, 0, 1).bg, kGreen);
+  EXPECT_EQ(cell_at(cells, 0, 2).fg, 0) << "reverse: the graphics show through the letter";
+  EXPECT_EQ(cell_at(cells, 0, 2).bg, kRed);
+  EXPECT_EQ(cell_at(cells, 0, 3).text(), " ") << "a secret cell is not drawn";
+  EXPECT_EQ(cell_at(cells, 0, 3).bg, kGreen);
+  EXPECT_EQ(cell_at(cells, 0, 4).bg, kRed) << "a reversed space is a block of colour";
+  EXPECT_EQ(cell_at(cells, 0, 5).text(), "\xEF\xBD\xB1");
+  EXPECT_TRUE(cell_at(cells, 0, 6).underline);
+}
+
+TEST(TerminalCompose, DoubleWidthCharactersCoverExactlyTheirTwoCells) {
+  struct Case {
+    uint16_t jis;
+    bool ambiguous_wide;
+    bool wide;  // one Wide cell; otherwise the character and a space
+  };
+  const Case cases[] = {
+      {0x3B60, false, true},   // 死: wide everywhere
+      {0x2228, false, false},  // ※: ambiguous, drawn narrow here
+      {0x217C, false, false},  // ●
+      {0x2228, true, true},    // ※ where ambiguous is wide
+      {0x2155, false, true},   // 》
+  };
+  for (const Case& c : cases) {
+    Vram v;
+    v.put(12, 27, 'x');
+    v.put_jis(12, 28, c.jis);
+    v.put(12, 30, 'y');
+    Cells cells = compose_of(v, c.ambiguous_wide);
+    const std::string glyph = decode_jis(static_cast<uint8_t>(c.jis >> 8), c.jis & 0xFF);
+    const Cell& left = cell_at(cells, 12, 28);
+    const Cell& right = cell_at(cells, 12, 29);
+    EXPECT_EQ(left.text(), glyph);
+    if (c.wide) {
+      EXPECT_EQ(left.kind, Cell::Kind::Wide) << glyph;
+      EXPECT_EQ(right.kind, Cell::Kind::WideRight) << glyph;
+    } else {
+      EXPECT_EQ(left.kind, Cell::Kind::Single) << glyph;
+      EXPECT_EQ(right.kind, Cell::Kind::Single) << glyph;
+      EXPECT_EQ(right.text(), " ") << glyph << " is padded";
+      EXPECT_EQ(right.bg, left.bg);
+    }
+    EXPECT_EQ(cell_at(cells, 12, 27).text(), "x");
+    EXPECT_EQ(cell_at(cells, 12, 30).text(), "y");
+  }
+}
+
+TEST(TerminalCompose, BlankAndBrokenDoubleWidthCellsShowTheGraphics) {
+  Vram v;
+  v.fill(5, 10, kGreen);
+  v.fill(5, 11, kGreen);
+  v.put_jis(5, 10, 0x2121);  // full-width space: the game's eraser
+  v.put_jis(5, 20, 0x3B60);
+  v.chars[v.at(5, 20)] = 'z';  // its left half overwritten
+  Cells cells = compose_of(v);
+  EXPECT_EQ(cell_at(cells, 5, 10).text(), " ");
+  EXPECT_EQ(cell_at(cells, 5, 10).bg, kGreen);
+  EXPECT_EQ(cell_at(cells, 5, 11).bg, kGreen);
+  EXPECT_EQ(cell_at(cells, 5, 21).text(), " ") << "a right half alone";
+  EXPECT_EQ(cell_at(cells, 5, 21).kind, Cell::Kind::Single);
+}
+
+TEST(TerminalCompose, BlinkingTextShows72FramesOf96) {
+  Vram v;
+  v.put(1, 1, 'B', kNormalWhite | kAttrBlink);
+  for (uint64_t frame : {0u, 71u, 72u, 95u, 96u, 96u + 71u, 96u + 72u}) {
+    v.screen.frames = frame;
+    const bool shown = frame % 96 < 72;
+    EXPECT_EQ(cell_at(compose_of(v), 1, 1).text(), shown ? "B" : " ") << "frame " << frame;
+  }
+}
+
+// Renders and feeds the bytes to a model terminal; the terminal must then
+// show exactly the composed cells.
+void expect_terminal_shows(const Vt& vt, const Cells& cells, int origin_row = 0,
+                           int origin_column = 0) {
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      const Cell& want = cell_at(cells, r, c);
+      const Vt::Cell& got = vt.at(r + origin_row, c + origin_column);
+      if (want.kind == Cell::Kind::WideRight) {
+        EXPECT_TRUE(got.wide_right) << r << "," << c;
+        continue;
+      }
+      EXPECT_EQ(got.glyph, std::string(want.text())) << r << "," << c;
+      EXPECT_EQ(got.wide_left, want.kind == Cell::Kind::Wide) << r << "," << c;
+      EXPECT_EQ(got.bg, want.bg) << r << "," << c;
+      if (want.text() != " ") {
+        EXPECT_EQ(got.fg, want.fg) << r << "," << c;
+      }
+      EXPECT_EQ(got.underline, want.underline) << r << "," << c;
+    }
+  }
+}
+
+TEST(TerminalRenderer, DrawsEverythingFirstThenNothingWhenNothingChanged) {
+  Vram v;
+  v.put(0, 10, 'S');
+  v.fill(6, 0, kWhite);
+  Renderer renderer(false);
+  Vt vt(kRows, kColumns);
+  std::string out;
+  ASSERT_TRUE(renderer.render(v.screen, out));
+  vt.feed(out);
+  expect_terminal_shows(vt, compose_of(v));
+  out.clear();
+  v.screen.frames += 1;
+  EXPECT_FALSE(renderer.render(v.screen, out));
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(TerminalRenderer, AChangedCellIsTheOnlyOneSent) {
+  Vram v;
+  v.put(4, 10, 'S');
+  Renderer renderer(false);
+  Vt vt(kRows, kColumns);
+  std::string out;
+  renderer.render(v.screen, out);
+  vt.feed(out);
+  out.clear();
+  v.put(4, 16, '7');
+  ASSERT_TRUE(renderer.render(v.screen, out));
+  EXPECT_EQ(out, "\x1B[5;17H7");
+  vt.feed(out);
+  expect_terminal_shows(vt, compose_of(v));
+}
+
+TEST(TerminalRenderer, TheCharacterAfterAnAmbiguousOneIsPlacedExplicitly) {
+  Vram v;
+  Renderer renderer(false);
+  std::string out;
+  renderer.render(v.screen, out);
+  out.clear();
+  v.put_jis(12, 28, 0x2228);
+  v.put(12, 30, '!');
+  renderer.render(v.screen, out);
+  // ※, then its padding space and the next cell each at a column of their own.
+  EXPECT_EQ(out, "\x1B[13;29H\x1B[97m\xE2\x80\xBB\x1B[30G \x1B[31G!");
+}
+
+TEST(TerminalRenderer, OriginAndCursorArePlaced) {
+  Vram v;
+  v.put(0, 0, 'A');
+  v.screen.cursor = {3, 22, true};
+  Renderer renderer(false);
+  renderer.set_origin(2, 5);
+  Vt vt(kRows + 4, kColumns + 10);
+  std::string out;
+  renderer.render(v.screen, out);
+  vt.feed(out);
+  expect_terminal_shows(vt, compose_of(v), 2, 5);
+  EXPECT_TRUE(vt.cursor_visible());
+  EXPECT_EQ(vt.cursor_row(), 24);
+  EXPECT_EQ(vt.cursor_column(), 8);
+  out.clear();
+  v.screen.cursor.shown = false;
+  ASSERT_TRUE(renderer.render(v.screen, out));
+  EXPECT_EQ(out, "\x1B[?25l");
+}
+
+TEST(TerminalRenderer, BlinkRedrawsOnlyTheBlinkingCell) {
+  Vram v;
+  v.put(2, 2, 'B', kNormalWhite | kAttrBlink);
+  v.put(2, 4, 'N');
+  Renderer renderer(false);
+  Vt vt(kRows, kColumns);
+  std::string out;
+  renderer.render(v.screen, out);
+  vt.feed(out);
+  out.clear();
+  v.screen.frames = 72;
+  ASSERT_TRUE(renderer.render(v.screen, out));
+  EXPECT_EQ(out, "\x1B[3;3H ");
+  vt.feed(out);
+  expect_terminal_shows(vt, compose_of(v));
+}
+
+TEST(TerminalRenderer, InvalidateClearsAndRedrawsAll) {
+  Vram v;
+  v.put(9, 9, 'Q');
+  Renderer renderer(false);
+  std::string out;
+  renderer.render(v.screen, out);
+  renderer.invalidate();
+  out.clear();
+  ASSERT_TRUE(renderer.render(v.screen, out));
+  Vt vt(kRows, kColumns);
+  vt.feed("garbage everywhere");
+  vt.feed(out);
+  expect_terminal_shows(vt, compose_of(v));
+}
+
+// Random screens one after another, with double-width characters landing on
+// each other's halves: after every render the terminal shows exactly the
+// composed picture, and nothing was printed at a column not known for sure.
+TEST(TerminalRenderer, RandomChangesKeepTheTerminalExactlyInStep) {
+  for (bool ambiguous_wide : {false, true}) {
+    std::mt19937 random(ambiguous_wide ? 7 : 42);
+    Vram v;
+    Renderer renderer(ambiguous_wide);
+    Vt vt(kRows, kColumns, ambiguous_wide);
+    const uint16_t figures[] = {0x2228, 0x217C, 0x2155, 0x3B60, 0x2121, 0x2472};
+    for (int step = 0; step < 200; ++step) {
+      for (int n = 0; n < 12; ++n) {
+        const int row = static_cast<int>(random() % kRows);
+        const int column = static_cast<int>(random() % (kColumns - 1));
+        const uint8_t colour = static_cast<uint8_t>(random() % kColours);
+        const uint8_t attr = static_cast<uint8_t>(colour << kAttrColourShift | kAttrShown |
+                                                  (random() % 5 == 0 ? kAttrReverse : 0));
+        switch (random() % 4) {
+          case 0:
+            v.put_jis(row, column, figures[random() % std::size(figures)], attr);
+            break;
+          case 1:
+            v.put(row, column, static_cast<uint8_t>('!' + random() % 90), attr);
+            break;
+          case 2:
+            v.dots(row, column, static_cast<int>(random() % kCellDotsHigh),
+                   static_cast<uint8_t>(random()), static_cast<uint8_t>(random() % kColours));
+            break;
+          default:
+            v.put(row, column, ' ', attr);
+            break;
+        }
+      }
+      v.screen.frames = static_cast<uint64_t>(step) * 7;
+      std::string out;
+      renderer.render(v.screen, out);
+      vt.feed(out);
+      expect_terminal_shows(vt, compose_of(v, ambiguous_wide));
+      ASSERT_EQ(vt.unplaced_prints(), 0) << "step " << step;
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace host::term
