@@ -201,13 +201,23 @@ void Machine::idle() {
   deliver();
 }
 
+// The program is waiting when it has polled the same way twice over with
+// nothing changed: the polls since the last change are one sequence
+// repeated. A loop that polls several times per pass (a flush at its head,
+// another further on) thus runs one whole pass before time skips.
 void Machine::poll(uint32_t signature) {
   if (change_count_ != poll_mark_) {
     poll_mark_ = change_count_;
-    poll_first_ = signature;
+    polls_.clear();
+  }
+  if (polls_.size() == kPollHistory) polls_.clear();
+  polls_.push_back(signature);
+  const size_t n = polls_.size();
+  if (n % 2 != 0 || !std::equal(polls_.begin(), polls_.begin() + n / 2, polls_.begin() + n / 2)) {
     return;
   }
-  if (signature == poll_first_) idle();
+  idle();
+  polls_.clear();
 }
 
 // ---------------------------------------------------------- interrupts

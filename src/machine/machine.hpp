@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "machine/dos/console.hpp"
 #include "machine/host.hpp"
@@ -151,8 +152,8 @@ class Machine final : public Panel {
   void register_service(FarPtr at, Service service);
   // Lets machine time pass (interrupts keep coming).
   void spend(uint64_t ns);
-  // A poll of the program (key sense, flush, clock read): the same poll
-  // twice with nothing changed in between lets time skip ahead.
+  // A poll of the program (key sense, flush, clock read): the same polls
+  // twice over with nothing changed in between let time skip ahead.
   void poll(uint32_t signature);
   // Something machine-visible changed.
   void changed() { ++change_count_; }
@@ -282,8 +283,9 @@ class Machine final : public Panel {
 
   // idle detection
   uint64_t change_count_ = 1;
+  static constexpr size_t kPollHistory = 64;
   uint64_t poll_mark_ = 0;
-  uint32_t poll_first_ = 0;
+  std::vector<uint32_t> polls_;
 };
 
 // Costs of the machine's services, in ns of machine time.
