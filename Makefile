@@ -13,10 +13,15 @@ build: deps
 play: build
 	@./build/release/porutanga $(ARGS)
 
+# Every test twice: a plain debug build, then under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 test: deps
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug -j $(JOBS)
 	@ctest --preset debug -j $(JOBS)
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.hpp')
