@@ -138,6 +138,7 @@ struct Parser {
         {"--record", [&](const std::string& v) { return options.record_file = v, true; }},
         {"--timer-clock",
          [&](const std::string& v) {
+           options.timer_clock_given = true;
            if (v == "1.9968") {
              options.settings.timer_clock = pc98::TimerClock::k1_9968MHz;
            } else if (v == "2.4576") {
@@ -154,6 +155,7 @@ struct Parser {
              return bad(name, v, "a number of kilobytes from 0 to 640");
            }
            options.settings.dos_free_kb = static_cast<uint32_t>(*kb);
+           options.dos_memory_given = true;
            return true;
          }},
         {"--start-time",
@@ -161,6 +163,7 @@ struct Parser {
            auto t = parse_date_time(v);
            if (!t) return bad(name, v, "a date and time \"YYYY-MM-DD HH:MM:SS\" from 1980 to 2099");
            options.settings.start = *t;
+           options.start_time_given = true;
            return true;
          }},
         {"--max-time",
@@ -248,10 +251,12 @@ struct Parser {
       const std::string& arg = args[i];
       if (arg == "--") {
         options.program_args.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+        options.program_args_given = true;
         break;
       }
       if (!arg.starts_with("--")) {
         options.program_args.assign(args.begin() + static_cast<long>(i), args.end());
+        options.program_args_given = true;
         break;
       }
       if (!option(arg)) return false;

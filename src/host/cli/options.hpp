@@ -61,6 +61,13 @@ struct Options {
   // The DOS program's arguments as given (UTF-8).
   std::vector<std::string> program_args;
 
+  // Which of the settings that decide a run the command line gave itself
+  // (a replay takes the others from its recording).
+  bool timer_clock_given = false;
+  bool dos_memory_given = false;
+  bool start_time_given = false;
+  bool program_args_given = false;
+
   // The command line the program reads from its PSP: the arguments joined
   // by single spaces, in code page 932.
   std::string command_line() const;

@@ -10,6 +10,7 @@
 #include "host/common/duration.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/common/trace_file.hpp"
+#include "host/headless/recording.hpp"
 
 namespace host {
 
@@ -60,9 +61,15 @@ uint64_t HeadlessHost::advance(pc98::Panel& panel, uint64_t target) {
   return reached;
 }
 
-int run_headless(const Options& options) {
-  auto loaded = load_scenario(options.headless_script);
+int run_headless(const Options& given) {
+  auto loaded = load_scenario(given.headless_script);
   if (auto* error = std::get_if<ScenarioError>(&loaded)) {
+    say(error->message);
+    return kStatusUsage;
+  }
+  // A recording brings the settings it was made with.
+  Options options = given;
+  if (auto error = apply_settings(std::get<Scenario>(loaded), options)) {
     say(error->message);
     return kStatusUsage;
   }

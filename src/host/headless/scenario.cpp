@@ -88,6 +88,11 @@ struct Parser {
   bool parse_line(std::string_view text) {
     auto words = split_words(text);
     if (words.empty()) return true;
+    // A bare "exit" ends a recording: the run ends when the program exits.
+    if (words.size() == 1 && words[0] == "exit") {
+      previous_at_exit = true;
+      return true;
+    }
     if (words.size() < 2) return fail("a command must follow the time");
     ScenarioCommand command;
     command.line = line;
@@ -143,6 +148,7 @@ struct Parser {
       add(std::move(command));
       return true;
     }
+    if (name == "set") return parse_setting(command, args, text);
     if (name == "end") {
       command.op = Op::End;
       if (!only_at_a_time()) return false;
@@ -153,6 +159,47 @@ struct Parser {
     return fail("unknown command '" + std::string(name) +
                 "' (press, release, tap, text, attrs, cells, png, end)");
   }
+
+  bool parse_setting(const ScenarioCommand& command, const std::vector<std::string_view>& args,
+                     std::string_view text) {
+    if (command.at_exit || command.time != 0) return fail("set belongs at time 0");
+    if (args.empty()) return fail("set needs a name and a value");
+    static constexpr const char* kNames[] = {"format", "timer-clock", "dos-memory", "start-time",
+                                             "program"};
+    std::string name(args[0]);
+    if (std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames)) {
+      return fail("unknown setting '" + name +
+                  "' (format, timer-clock, dos-memory, start-time, program)");
+    }
+    for (const ScenarioSetting& s : settings) {
+      if (s.name == name) return fail(name + " is set twice");
+    }
+    // The value is the rest of the line as written, spaces included.
+    std::string value;
+    if (args.size() > 1) {
+      size_t from = static_cast<size_t>(args[1].data() - text.data());
+      size_t to = static_cast<size_t>(args.back().data() + args.back().size() - text.data());
+      value = std::string(text.substr(from, to - from));
+    }
+    if (name == "format") {
+      if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
+          value.size() > 6) {
+        return fail("format takes a whole number");
+      }
+      int format = std::stoi(value);
+      if (format > kRecordingFormat) {
+        return fail("recorded in format " + value + " by a newer version; this one reads format " +
+                    std::to_string(kRecordingFormat));
+      }
+      if (format < 1) return fail("format " + value + " does not exist");
+    } else if (value.empty() && name != "program") {
+      return fail(name + " needs a value");
+    }
+    settings.push_back(ScenarioSetting{name, value, line});
+    return true;
+  }
+
+  std::vector<ScenarioSetting> settings;
 
   bool run(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -206,6 +253,7 @@ std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
   Scenario scenario;
   scenario.file_name = file_name;
   scenario.commands = std::move(entries);
+  scenario.settings = std::move(parser.settings);
   return scenario;
 }
 

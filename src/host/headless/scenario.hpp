@@ -27,8 +27,20 @@ struct ScenarioCommand {
   int line = 0;               // where the script says so (a tap's release too)
 };
 
+// "0 set NAME VALUE": a setting that decides the run, as a recording keeps
+// it (format, timer-clock, dos-memory, start-time, program).
+struct ScenarioSetting {
+  std::string name;
+  std::string value;  // the rest of the line
+  int line = 0;
+};
+
+// The version of the recording format this build writes and reads.
+constexpr int kRecordingFormat = 1;
+
 struct Scenario {
   std::string file_name;  // for messages
+  std::vector<ScenarioSetting> settings;
   // In the order they are carried out: by time, and at the same time in the
   // order of the script (a tap's release in its own line's place); the
   // commands at exit last.

@@ -1,0 +1,164 @@
+#include "host/headless/recording.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "host/common/keys.hpp"
+
+namespace host {
+
+namespace {
+
+std::string clock_text(pc98::TimerClock clock) {
+  return clock == pc98::TimerClock::k1_9968MHz ? "1.9968" : "2.4576";
+}
+
+std::string date_time_text(const pc98::DateTime& t) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
+                t.hour, t.minute, t.second);
+  return buffer;
+}
+
+std::string join(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) {
+    if (!out.empty()) out += ' ';
+    out += w;
+  }
+  return out;
+}
+
+bool same_time(const pc98::DateTime& a, const pc98::DateTime& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+         a.minute == b.minute && a.second == b.second;
+}
+
+}  // namespace
+
+std::string recording_time(uint64_t ns) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%llu.%09llus",
+                static_cast<unsigned long long>(ns / pc98::kNanosPerSecond),
+                static_cast<unsigned long long>(ns % pc98::kNanosPerSecond));
+  return buffer;
+}
+
+std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& options) {
+  for (const ScenarioSetting& s : scenario.settings) {
+    auto error = [&](const std::string& what) {
+      return ScenarioError{scenario.file_name + ":" + std::to_string(s.line) + ": " + what};
+    };
+    if (s.name == "format") continue;
+    // The value goes through the option parser, so a recording is held to
+    // exactly the checks of the command line.
+    std::vector<std::string> args;
+    if (s.name == "program") {
+      args.push_back("--");
+      size_t at = 0;
+      while (at < s.value.size()) {
+        size_t next = s.value.find(' ', at);
+        if (next == std::string::npos) next = s.value.size();
+        if (next > at) args.push_back(s.value.substr(at, next - at));
+        at = next + 1;
+      }
+    } else {
+      args = {"--" + s.name, s.value};
+    }
+    auto parsed = parse_options(args);
+    if (auto* bad = std::get_if<OptionError>(&parsed)) return error(bad->message);
+    const Options& recorded = std::get<Options>(parsed);
+    auto conflict = [&](const std::string& option, const std::string& here) {
+      return error("recorded with " + option + " " + s.value + ", but this run has " + option +
+                   " " + here + ": the replay cannot reproduce the run");
+    };
+    if (s.name == "timer-clock") {
+      if (options.timer_clock_given &&
+          options.settings.timer_clock != recorded.settings.timer_clock) {
+        return conflict("--timer-clock", clock_text(options.settings.timer_clock));
+      }
+      options.settings.timer_clock = recorded.settings.timer_clock;
+    } else if (s.name == "dos-memory") {
+      if (options.dos_memory_given &&
+          options.settings.dos_free_kb != recorded.settings.dos_free_kb) {
+        return conflict("--dos-memory", std::to_string(options.settings.dos_free_kb));
+      }
+      options.settings.dos_free_kb = recorded.settings.dos_free_kb;
+    } else if (s.name == "start-time") {
+      if (options.start_time_given && !same_time(options.settings.start, recorded.settings.start)) {
+        return conflict("--start-time", date_time_text(options.settings.start));
+      }
+      options.settings.start = recorded.settings.start;
+    } else if (s.name == "program") {
+      if (options.program_args_given && options.program_args != recorded.program_args) {
+        return error("recorded with the program arguments \"" + s.value +
+                     "\", but this run has \"" + join(options.program_args) +
+                     "\": the replay cannot reproduce the run");
+      }
+      options.program_args = recorded.program_args;
+    }
+  }
+  return std::nullopt;
+}
+
+Recorder::~Recorder() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+std::string Recorder::open(const std::string& path, const Options& options,
+                           const std::string& version) {
+  file_ = std::fopen(path.c_str(), "w");
+  if (file_ == nullptr) return path + ": " + std::strerror(errno);
+  std::time_t now = std::time(nullptr);
+  char when[40];
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+  line("# porutanga recording: replay it with `porutanga --headless FILE` or");
+  line("# `porutanga --script FILE`. Recorded " + std::string(when) + " by porutanga " + version +
+       ".");
+  line("0 set format " + std::to_string(kRecordingFormat));
+  line("0 set timer-clock " + clock_text(options.settings.timer_clock));
+  line("0 set dos-memory " + std::to_string(options.settings.dos_free_kb));
+  line("0 set start-time " + date_time_text(options.settings.start));
+  line("0 set program " + join(options.program_args));
+  return "";
+}
+
+void Recorder::line(const std::string& text) {
+  if (file_ == nullptr) return;
+  std::fputs(text.c_str(), file_);
+  std::fputc('\n', file_);
+  // Every line reaches the file at once: a crash loses nothing recorded.
+  std::fflush(file_);
+}
+
+void Recorder::set_key(pc98::Panel& panel, uint8_t code, bool held, uint64_t at) {
+  if (panel.key_held(code) == held) return;
+  panel.set_key(code, held);
+  if (file_ == nullptr) return;
+  uint64_t t = at;
+  if (t < last_) t = last_;
+  last_ = t;
+  line(recording_time(t) + (held ? " press " : " release ") + key_name(code));
+}
+
+void Recorder::release_all_keys(pc98::Panel& panel, uint64_t at) {
+  for (uint8_t code = 0; code < kKeyCodeLimit; ++code) {
+    if (panel.key_held(code)) set_key(panel, code, false, at);
+  }
+}
+
+void Recorder::finish(const pc98::RunResult& result, uint64_t time) {
+  if (file_ == nullptr) return;
+  if (result.end == pc98::RunResult::End::Exit) {
+    line("# the program exited with status " + std::to_string(result.status) + " at " +
+         recording_time(time));
+    line("exit");
+  } else {
+    line(recording_time(std::max(time, last_)) + " end");
+  }
+  std::fclose(file_);
+  file_ = nullptr;
+}
+
+}  // namespace host

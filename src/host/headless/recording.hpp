@@ -1,0 +1,58 @@
+// Recording a run as a scenario script, and taking a recording's settings
+// back when it is replayed.
+//
+// A recording is a scenario: a header comment, the settings that decide the
+// run ("0 set ..."), every key press and release at the machine time the
+// host applied it, then "exit" or "TIME end". The game never seeds its
+// random numbers, so these alone decide everything the machine shows.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/cli/options.hpp"
+#include "host/headless/scenario.hpp"
+#include "machine/host.hpp"
+
+namespace host {
+
+// Takes the scenario's settings into `options`. A setting the command line
+// gave differently cannot reproduce the run: that is an error naming the
+// script's line.
+std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& options);
+
+class Recorder {
+ public:
+  Recorder() = default;
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // Creates FILE and writes the header and the settings of `options`;
+  // returns an error text, empty on success.
+  std::string open(const std::string& path, const Options& options, const std::string& version);
+  bool active() const { return file_ != nullptr; }
+
+  // Sets a key on the panel and records it when its state changes: every
+  // key a recording host applies goes through here. `at` is the machine
+  // time the host returns from its advance with, the time the machine sees
+  // the key.
+  void set_key(pc98::Panel& panel, uint8_t code, bool held, uint64_t at);
+  void release_all_keys(pc98::Panel& panel, uint64_t at);
+  // How the run ended.
+  void finish(const pc98::RunResult& result, uint64_t time);
+
+ private:
+  void line(const std::string& text);
+  std::FILE* file_ = nullptr;
+  uint64_t last_ = 0;
+};
+
+// A machine time as a recording writes it: seconds with nine decimals,
+// exact and readable.
+std::string recording_time(uint64_t ns);
+
+}  // namespace host

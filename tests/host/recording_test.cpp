@@ -1,0 +1,154 @@
+#include "host/headless/recording.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <variant>
+
+#include "host/common/keys.hpp"
+#include "testing/fake_panel.hpp"
+
+namespace host {
+namespace {
+
+Scenario parse_ok(const std::string& text) {
+  auto parsed = parse_scenario(text, "rec.scn");
+  if (auto* e = std::get_if<ScenarioError>(&parsed)) {
+    ADD_FAILURE() << e->message;
+    return {};
+  }
+  return std::get<Scenario>(parsed);
+}
+
+Options options_of(const std::vector<std::string>& args) {
+  auto parsed = parse_options(args);
+  EXPECT_TRUE(std::holds_alternative<Options>(parsed));
+  return std::get<Options>(parsed);
+}
+
+TEST(RecordingFormat, SettingErrorsNameTheirLine) {
+  struct Case {
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"0 set format 1\n0 set format 2\n", "rec.scn:2: format is set twice"},
+      {"\n0 set format 2\n", "rec.scn:2: recorded in format 2 by a newer version"},
+      {"0 set format x\n", "rec.scn:1: format takes a whole number"},
+      {"0 set format 0\n", "rec.scn:1: format 0 does not exist"},
+      {"1s set timer-clock 1.9968\n", "rec.scn:1: set belongs at time 0"},
+      {"0 set colour red\n", "rec.scn:1: unknown setting 'colour'"},
+      {"0 set dos-memory\n", "rec.scn:1: dos-memory needs a value"},
+      {"0 set\n", "rec.scn:1: set needs a name and a value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    auto parsed = parse_scenario(c.script, "rec.scn");
+    ASSERT_TRUE(std::holds_alternative<ScenarioError>(parsed));
+    EXPECT_EQ(std::get<ScenarioError>(parsed).message.rfind(c.message, 0), 0u)
+        << std::get<ScenarioError>(parsed).message;
+  }
+}
+
+TEST(RecordingFormat, BareExitEndsTheScriptAndNothingMayFollowIt) {
+  Scenario s = parse_ok("1s press SPACE\nexit\n");
+  EXPECT_EQ(s.commands.size(), 1u);
+  auto parsed = parse_scenario("exit\n2s press SPACE\n", "rec.scn");
+  EXPECT_TRUE(std::holds_alternative<ScenarioError>(parsed));
+}
+
+TEST(RecordingSettings, AreTakenWhenTheCommandLineIsSilent) {
+  Scenario s = parse_ok(
+      "0 set format 1\n0 set timer-clock 2.4576\n0 set dos-memory 300\n"
+      "0 set start-time 1999-12-31 23:59:50\n0 set program -S extra\n");
+  Options o = options_of({"--headless", "rec.scn"});
+  ASSERT_FALSE(apply_settings(s, o).has_value());
+  EXPECT_EQ(o.settings.timer_clock, pc98::TimerClock::k2_4576MHz);
+  EXPECT_EQ(o.settings.dos_free_kb, 300u);
+  EXPECT_EQ(o.settings.start.year, 1999);
+  EXPECT_EQ(o.settings.start.second, 50);
+  EXPECT_EQ(o.program_args, (std::vector<std::string>{"-S", "extra"}));
+}
+
+TEST(RecordingSettings, OtherSettingsOnTheCommandLineCannotReproduceTheRun) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* setting;
+    bool fails;
+  };
+  const Case cases[] = {
+      {{"--timer-clock", "2.4576"}, "0 set timer-clock 1.9968", true},
+      {{"--timer-clock", "1.9968"}, "0 set timer-clock 1.9968", false},
+      {{"--dos-memory", "4"}, "0 set dos-memory 560", true},
+      {{"--start-time", "2000-01-01 00:00:00"}, "0 set start-time 1994-04-01 12:00:00", true},
+      {{"--", "-S"}, "0 set program", true},
+      {{"--", "-S"}, "0 set program -S", false},
+      {{"--", "-s"}, "0 set program -S", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    Scenario s = parse_ok(std::string("# header\n") + c.setting + "\n");
+    std::vector<std::string> args = {"--headless", "rec.scn"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Options o = options_of(args);
+    auto error = apply_settings(s, o);
+    EXPECT_EQ(error.has_value(), c.fails);
+    if (error) {
+      EXPECT_EQ(error->message.rfind("rec.scn:2: recorded with", 0), 0u) << error->message;
+      EXPECT_NE(error->message.find("cannot reproduce"), std::string::npos);
+    }
+  }
+}
+
+TEST(RecordingSettings, BadRecordedValuesAreErrorsOfTheirLine) {
+  Scenario s = parse_ok("0 set timer-clock 3.0\n");
+  Options o = options_of({"--headless", "rec.scn"});
+  auto error = apply_settings(s, o);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->message.rfind("rec.scn:1: --timer-clock", 0), 0u) << error->message;
+}
+
+TEST(Recorder, WritesWhatTheParserReadsBackExactly) {
+  auto path = std::filesystem::temp_directory_path() /
+              ("porutanga-rec-" + std::to_string(::getpid()) + ".scn");
+  Options o = options_of({"--timer-clock", "2.4576", "--dos-memory", "500", "--", "-S"});
+  host::testing::FakePanel panel;
+  {
+    Recorder r;
+    ASSERT_EQ(r.open(path.string(), o, "9.9"), "");
+    r.set_key(panel, kKeyReturn, true, 1'234'567'891);
+    r.set_key(panel, kKeyReturn, true, 1'300'000'000);  // no change: not recorded
+    r.set_key(panel, kKeySpace, true, 2'000'000'001);
+    r.release_all_keys(panel, 3'000'000'000);
+    pc98::RunResult result;
+    result.end = pc98::RunResult::End::PowerOff;
+    r.finish(result, 3'500'000'000);
+  }
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::filesystem::remove(path);
+  Scenario s = parse_ok(text.str());
+  ASSERT_EQ(s.commands.size(), 5u) << text.str();
+  EXPECT_EQ(s.commands[0].time, 1'234'567'891u);
+  EXPECT_EQ(s.commands[0].op, ScenarioCommand::Op::Press);
+  EXPECT_EQ(s.commands[0].keys, std::vector<uint8_t>{kKeyReturn});
+  EXPECT_EQ(s.commands[1].time, 2'000'000'001u);
+  EXPECT_EQ(s.commands[2].op, ScenarioCommand::Op::Release);
+  EXPECT_EQ(s.commands[3].op, ScenarioCommand::Op::Release);
+  EXPECT_EQ(s.commands[2].time, 3'000'000'000u);
+  EXPECT_EQ(s.commands[4].op, ScenarioCommand::Op::End);
+  EXPECT_EQ(s.commands[4].time, 3'500'000'000u);
+  Options replay = options_of({"--headless", "x"});
+  ASSERT_FALSE(apply_settings(s, replay).has_value());
+  EXPECT_EQ(replay.settings.timer_clock, pc98::TimerClock::k2_4576MHz);
+  EXPECT_EQ(replay.settings.dos_free_kb, 500u);
+  EXPECT_EQ(replay.program_args, std::vector<std::string>{"-S"});
+}
+
+}  // namespace
+}  // namespace host
