@@ -39,3 +39,7 @@ add_executable(porutanga_soak ${CMAKE_SOURCE_DIR}/tests/soak/soak.cpp)
 target_link_libraries(porutanga_soak PRIVATE porutanga_program)
 target_compile_options(porutanga_soak PRIVATE ${PORUTANGA_WARNINGS})
 add_test(NAME soak.ten_minutes COMMAND porutanga_soak --minutes 10 --seed 1)
+
+if(TARGET porutanga)
+  add_test(NAME bad_input COMMAND ${CMAKE_SOURCE_DIR}/tests/bad-input.sh $<TARGET_FILE:porutanga>)
+endif()

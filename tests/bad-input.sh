@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Bad input, as a table: each case must end with its documented status and
+# exactly one line on standard error that names what was wrong, and leave no
+# dump file behind.
+#
+#   tests/bad-input.sh PORUTANGA
+set -u
+exe=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 2
+
+printf '0 text t.txt\n+0 end\n' > ok.scn
+printf '12xs tap RETURN\n' > bad-time.scn
+printf '2s tap RETURN\n1s tap RETURN\n' > backwards.scn
+printf '1s tap RETRUN\n' > bad-key.scn
+printf '1s jump\n' > bad-command.scn
+printf '1s text no/such/dir/t.txt\n' > unwritable.scn
+printf '0 set format 1\n0 set timer-clock 1.9968\n1s text t.txt\n+0 end\n' > recorded.scn
+printf '0 set format 7\n' > newer.scn
+
+failures=0
+prefix=
+# status | expected phrase on stderr | arguments...
+check() {
+  local want=$1 phrase=$2
+  shift 2
+  rm -f t.txt
+  $prefix "$exe" "$@" > out.txt 2> err.txt < /dev/null
+  local got=$?
+  local lines
+  lines=$(wc -l < err.txt)
+  if [[ $got -ne $want ]] || [[ $lines -ne 1 ]] || ! grep -qF -- "$phrase" err.txt; then
+    echo "FAIL: porutanga $* -> status $got (want $want), stderr:"
+    sed 's/^/    /' err.txt
+    failures=$((failures + 1))
+  elif [[ -e t.txt ]]; then
+    echo "FAIL: porutanga $* left a dump behind"
+    failures=$((failures + 1))
+  fi
+}
+
+# Every option that takes a value, without one.
+for opt in --headless --trace --timer-clock --dos-memory --start-time --max-time --scale \
+           --aspect --wav --record --speed --key-linger --script; do
+  check 2 "$opt" "$opt"
+done
+# Bad values.
+check 2 "--timer-clock" --timer-clock 8 --headless ok.scn
+check 2 "--dos-memory" --dos-memory -1 --headless ok.scn
+check 2 "--dos-memory" --dos-memory 999 --headless ok.scn
+check 2 "--dos-memory" --dos-memory lots --headless ok.scn
+check 2 "--start-time" --start-time "yesterday" --headless ok.scn
+check 2 "--start-time" --start-time "1994-13-01 12:00:00" --headless ok.scn
+check 2 "--max-time" --max-time 0 --headless ok.scn
+check 2 "--max-time" --max-time soon --headless ok.scn
+check 2 "--scale" --scale 0
+check 2 "--aspect" --aspect 3:2
+check 2 "--speed" --speed 0
+check 2 "--key-linger" --key-linger x
+check 2 "--frobnicate" --frobnicate
+check 2 "--headless" --headless ok.scn --window
+# Scripts.
+check 2 "missing.scn" --headless missing.scn
+check 2 "bad-time.scn:1" --headless bad-time.scn
+check 2 "backwards.scn:2" --headless backwards.scn
+check 2 "bad-key.scn:1" --headless bad-key.scn
+check 2 "bad-command.scn:1" --headless bad-command.scn
+check 2 "unwritable.scn:1" --headless unwritable.scn
+check 2 "newer.scn:1" --headless newer.scn
+# A recording replayed with other settings.
+check 2 "recorded.scn:2" --headless recorded.scn --timer-clock 2.4576
+# Nowhere to show the game: no display, no terminal.
+prefix="env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"
+check 2 "display" -S
+prefix=
+
+echo "bad input: $failures failed"
+[[ $failures -eq 0 ]]
