@@ -9,6 +9,7 @@
 
 #include "host/cli/options.hpp"
 #include "host/headless/runner.hpp"
+#include "host/terminal/terminal.hpp"
 
 #if defined(PORUTANGA_HAVE_SDL)
 #include "host/window/window.hpp"
@@ -22,14 +23,6 @@
 namespace {
 
 void say(const std::string& message) { std::fprintf(stderr, "porutanga: %s\n", message.c_str()); }
-
-int run_terminal(const host::Options&, bool asked) {
-  say(asked ? "--terminal: the terminal host is not part of this build yet; use --window or "
-              "--headless SCRIPT"
-            : "no display for a window, and the terminal host is not part of this build yet: "
-              "use --headless SCRIPT (see --help)");
-  return host::kStatusUsage;
-}
 
 #if defined(PORUTANGA_WINDOW)
 int start_window(const host::Options& options) { return host::run_window(options); }
@@ -74,12 +67,12 @@ int main(int argc, char* argv[]) {
     case host::HostKind::Window:
       return start_window(options);
     case host::HostKind::Terminal:
-      return run_terminal(options, true);
+      return host::run_terminal(options);
     case host::HostKind::Auto:
       break;
   }
   if (window_possible()) return start_window(options);
-  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) return run_terminal(options, false);
+  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) return host::run_terminal(options);
   say("no display for a window and no terminal: run it with --headless SCRIPT (see --help)");
   return host::kStatusUsage;
 }

@@ -164,11 +164,25 @@ TEST(TerminalInput, TwoEscapesAreTheKeyAndThenASequence) {
   EXPECT_EQ(parse("\x1b\x1b[A"), (std::vector<InputEvent>{typed(key::kEscape), key(key::kUp)}));
 }
 
-TEST(TerminalInput, AnEndlessSequenceIsDroppedNotWaitedFor) {
+TEST(TerminalInput, AnOverlongSequenceIsDroppedToItsEndHoweverItArrives) {
+  const std::string overlong = "\x1b[" + std::string(70, ';') + "1 A";
+  const std::string bytes = overlong + "b" + "\x1b[" + std::string(70, '1') + "\x1b[A";
+  const std::vector<InputEvent> expected = {typed('b'), key(key::kUp)};
+  for (size_t piece : {bytes.size(), size_t{1}, size_t{7}, size_t{64}}) {
+    InputParser parser;
+    std::vector<InputEvent> events;
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+      parser.feed(std::string_view(bytes).substr(at, piece), events);
+    }
+    EXPECT_EQ(events, expected) << "pieces of " << piece;
+    EXPECT_FALSE(parser.pending());
+  }
+  // Cut off without its end: it waits, and a flush ends it.
   InputParser parser;
   std::vector<InputEvent> events;
   parser.feed("\x1b[" + std::string(100, '1'), events);
-  EXPECT_FALSE(parser.pending());
+  EXPECT_TRUE(parser.pending());
+  parser.flush(events);
   parser.feed("a", events);
   EXPECT_EQ(events, std::vector<InputEvent>{typed('a')});
 }

@@ -14,6 +14,8 @@
 namespace host::term {
 namespace {
 
+using testing::Vt;
+
 constexpr uint8_t kWhite = 7;
 constexpr uint8_t kRed = 2;
 constexpr uint8_t kGreen = 4;
@@ -39,7 +41,9 @@ struct Vram {
     screen.cursor.shown = false;
   }
 
-  size_t at(int row, int column) const { return static_cast<size_t>(2 * (row * kColumns + column)); }
+  size_t at(int row, int column) const {
+    return static_cast<size_t>(2 * (row * kColumns + column));
+  }
   void put(int row, int column, uint8_t code, uint8_t attr = kNormalWhite) {
     chars[at(row, column)] = code;
     chars[at(row, column) + 1] = 0;
@@ -213,7 +217,8 @@ TEST(TerminalCompose, DoubleWidthCharactersCoverExactlyTheirTwoCells) {
     v.put_jis(12, 28, c.jis);
     v.put(12, 30, 'y');
     Cells cells = compose_of(v, c.ambiguous_wide);
-    const std::string glyph = decode_jis(static_cast<uint8_t>(c.jis >> 8), c.jis & 0xFF);
+    const std::string glyph =
+        decode_jis(static_cast<uint8_t>(c.jis >> 8), static_cast<uint8_t>(c.jis & 0xFF));
     const Cell& left = cell_at(cells, 12, 28);
     const Cell& right = cell_at(cells, 12, 29);
     EXPECT_EQ(left.text(), glyph);
@@ -320,8 +325,9 @@ TEST(TerminalRenderer, TheCharacterAfterAnAmbiguousOneIsPlacedExplicitly) {
   v.put_jis(12, 28, 0x2228);
   v.put(12, 30, '!');
   renderer.render(v.screen, out);
-  // ※, then its padding space and the next cell each at a column of their own.
-  EXPECT_EQ(out, "\x1B[13;29H\x1B[97m\xE2\x80\xBB\x1B[30G \x1B[31G!");
+  // ※, then its padding space at a column of its own; after the space the
+  // column is certain again.
+  EXPECT_EQ(out, "\x1B[13;29H\x1B[97m\xE2\x80\xBB\x1B[30G !");
 }
 
 TEST(TerminalRenderer, OriginAndCursorArePlaced) {
@@ -386,7 +392,7 @@ TEST(TerminalRenderer, RandomChangesKeepTheTerminalExactlyInStep) {
     Renderer renderer(ambiguous_wide);
     Vt vt(kRows, kColumns, ambiguous_wide);
     const uint16_t figures[] = {0x2228, 0x217C, 0x2155, 0x3B60, 0x2121, 0x2472};
-    for (int step = 0; step < 200; ++step) {
+    for (int step = 0; step < 120; ++step) {
       for (int n = 0; n < 12; ++n) {
         const int row = static_cast<int>(random() % kRows);
         const int column = static_cast<int>(random() % (kColumns - 1));

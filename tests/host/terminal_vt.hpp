@@ -5,6 +5,7 @@
 // non-ASCII one is placed by explicit cursor positioning.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -161,9 +162,7 @@ class Vt {
       return;
     }
     std::vector<int> n = numbers(params);
-    auto arg = [&](size_t i, int fallback) {
-      return i < n.size() && n[i] >= 0 ? n[i] : fallback;
-    };
+    auto arg = [&](size_t i, int fallback) { return i < n.size() && n[i] >= 0 ? n[i] : fallback; };
     switch (final) {
       case 'H':
         row_ = arg(0, 1) - 1;
@@ -213,7 +212,8 @@ class Vt {
   // terminals do.
   void break_wide(int row, int column) {
     Cell& c = cell(row, column);
-    if (c.wide_left && column + 1 < columns_) cell(row, column + 1) = blank_like(cell(row, column + 1));
+    if (c.wide_left && column + 1 < columns_)
+      cell(row, column + 1) = blank_like(cell(row, column + 1));
     if (c.wide_right && column > 0) cell(row, column - 1) = blank_like(cell(row, column - 1));
   }
   static Cell blank_like(const Cell& c) {
@@ -228,7 +228,8 @@ class Vt {
     if (!placed_) ++unplaced_;
     const char32_t cp = first_code_point(glyph);
     const GlyphWidth w = glyph_width(cp);
-    const int width = w == GlyphWidth::Two || (w == GlyphWidth::Ambiguous && ambiguous_wide_) ? 2 : 1;
+    const int width =
+        w == GlyphWidth::Two || (w == GlyphWidth::Ambiguous && ambiguous_wide_) ? 2 : 1;
     break_wide(row_, column_);
     if (width == 2 && column_ + 1 < columns_) break_wide(row_, column_ + 1);
     Cell c;

@@ -1,0 +1,493 @@
+#include "host/terminal/terminal.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "game/game.hpp"
+#include "host/common/keys.hpp"
+#include "host/common/text_decode.hpp"
+#include "host/common/trace_file.hpp"
+#include "host/headless/player.hpp"
+#include "host/headless/recording.hpp"
+#include "host/headless/runner.hpp"
+#include "host/terminal/held_keys.hpp"
+#include "host/terminal/input.hpp"
+#include "host/terminal/render.hpp"
+#include "host/terminal/tty.hpp"
+
+namespace host {
+
+namespace {
+
+using term::InputEvent;
+
+// How long the terminal may take to answer the start-up questions; a
+// terminal that has not answered by then answers nothing.
+constexpr uint64_t kProbeTimeout = 1000 * pc98::kNanosPerMilli;
+// A character whose width terminals disagree on: ※ (U+203B), the ship.
+constexpr char kAmbiguousSample[] = "\xE2\x80\xBB";
+// The rest of an escape sequence comes at once; an ESC alone for this long
+// was the ESC key.
+constexpr uint64_t kEscapeWait = 50 * pc98::kNanosPerMilli;
+// Behind the wall clock by more than this (the host was stalled or
+// suspended), machine time picks up from now instead of running fast to
+// catch up.
+constexpr uint64_t kMaxLag = 50 * pc98::kNanosPerMilli;
+constexpr size_t kReadChunk = 4096;
+
+#ifdef PORUTANGA_VERSION
+constexpr char kVersion[] = PORUTANGA_VERSION;
+#else
+constexpr char kVersion[] = "unknown";  // the executable's build knows it
+#endif
+
+void say(const std::string& message) { std::fprintf(stderr, "porutanga: %s\n", message.c_str()); }
+
+uint64_t wall_now() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * pc98::kNanosPerSecond +
+         static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// Waits until `in` or `wake` is readable or `timeout` ns have passed
+// (pc98::kNever: no limit). Returns whether `in` is readable.
+bool wait_readable(int in, int wake, uint64_t timeout) {
+  struct pollfd fds[2] = {{in, POLLIN, 0}, {wake, POLLIN, 0}};
+  struct timespec ts;
+  struct timespec* limit = nullptr;
+  if (timeout != pc98::kNever) {
+    ts.tv_sec = static_cast<time_t>(timeout / pc98::kNanosPerSecond);
+    ts.tv_nsec = static_cast<long>(timeout % pc98::kNanosPerSecond);
+    limit = &ts;
+  }
+  int n = ::ppoll(fds, wake >= 0 ? 2 : 1, limit, nullptr);
+  return n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+struct Probe {
+  bool kitty = false;
+  bool ambiguous_wide = false;
+};
+
+// Asks the terminal how wide it draws ※ and whether it speaks the kitty
+// keyboard protocol. Its answer to the device attributes query comes after
+// the others, so once it is in, nothing else will come.
+Probe probe(term::Tty& tty) {
+  std::string ask = term::seq::kHome;
+  ask += kAmbiguousSample;
+  ask += term::seq::kQueryCursorPosition;
+  ask += term::seq::kQueryKittyFlags;
+  ask += term::seq::kQueryDeviceAttributes;
+  Probe probe;
+  if (!tty.write_all(ask)) return probe;
+  term::InputParser parser;
+  std::vector<InputEvent> events;
+  const uint64_t deadline = wall_now() + kProbeTimeout;
+  bool done = false;
+  while (!done) {
+    const uint64_t now = wall_now();
+    if (now >= deadline) break;
+    if (!wait_readable(tty.in(), -1, deadline - now)) continue;
+    char buffer[kReadChunk];
+    ssize_t n = ::read(tty.in(), buffer, sizeof buffer);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+    events.clear();
+    parser.feed(std::string_view(buffer, static_cast<size_t>(n)), events);
+    for (const InputEvent& e : events) {
+      if (e.type == InputEvent::Type::CursorReport) {
+        // ※ was printed in column 1: the cursor stands after it.
+        probe.ambiguous_wide = e.column - 1 >= 2;
+      } else if (e.type == InputEvent::Type::KittyFlags) {
+        probe.kitty = true;
+      } else if (e.type == InputEvent::Type::DeviceAttributes) {
+        done = true;
+      }
+    }
+  }
+  tty.write_all(term::seq::kClearScreen);
+  return probe;
+}
+
+class TerminalHost final : public pc98::Host {
+ public:
+  TerminalHost(term::Tty& tty, const Probe& probe, const Options& options, ScenarioPlayer* player,
+               Recorder& recorder, const BeeperSink& beeper)
+      : tty_(tty),
+        kitty_(probe.kitty),
+        speed_(options.speed),
+        player_(player),
+        recorder_(recorder),
+        beeper_(beeper),
+        keys_(options.key_linger, [this](uint8_t code, bool held) { set_key(code, held); }),
+        renderer_(probe.ambiguous_wide) {}
+
+  // Before the machine starts: a terminal too small shows its message.
+  void start() { check_size(); }
+
+  bool failed() const { return failed_; }
+
+  uint64_t next_event() override {
+    return player_ != nullptr ? player_->next_time() : pc98::kNever;
+  }
+
+  uint64_t advance(pc98::Panel& panel, uint64_t target) override {
+    panel_ = &panel;
+    const uint64_t now = panel.now();
+    reached_ = now;
+    if (!started_) {
+      rebase(now, wall_now());
+      started_ = true;
+    }
+    if (!run_script(panel, now)) return target;
+    for (;;) {
+      service_signals(panel);
+      if (power_off_) {
+        panel.power_off();
+        return target;
+      }
+      if (paused_) {
+        wait_paused();
+        if (!paused_) rebase(panel.now(), wall_now());
+        continue;
+      }
+      uint64_t wall = wall_now();
+      uint64_t deadline = wall_of(target);
+      if (wall > deadline + kMaxLag) {
+        rebase(now, wall);
+        deadline = wall_of(target);
+      }
+      if (queue_.empty()) {
+        uint64_t wake = std::min(deadline, keys_.next_expiry());
+        if (parser_.pending()) wake = std::min(wake, escape_deadline_);
+        // Input is read even when the machine is late and there is no
+        // time to wait.
+        if (wait_readable(tty_.in(), tty_.wake_fd(), wake > wall ? wake - wall : 0)) {
+          read_input(wall_now());
+        }
+        wall = wall_now();
+        if (parser_.pending() && wall >= escape_deadline_) {
+          std::vector<InputEvent> events;
+          parser_.flush(events);
+          queue_.insert(queue_.end(), events.begin(), events.end());
+        }
+      }
+      acted_ = false;
+      pressed_.fill(false);
+      reached_ = std::min(std::max(machine_of(wall), now + 1), target);
+      drain(wall);
+      // A key pressed just now is seen by the program before it lingers out.
+      if (!acted_) keys_.expire(wall);
+      if (power_off_) continue;
+      if (acted_) return finish(panel, reached_);
+      if (wall >= deadline) return finish(panel, target);
+    }
+  }
+
+  void frame(pc98::Panel& panel) override {
+    if (paused_ || !tty_.entered()) return;
+    out_.clear();
+    if (!renderer_.render(term::screen_of(panel), out_)) return;
+    // Cut short by a stop: the next frame starts from a clean screen.
+    if (!tty_.write_all(out_)) renderer_.invalidate();
+  }
+
+  void beeper(uint64_t time, bool on, uint16_t count) override {
+    if (beeper_) beeper_(time, on, count);
+  }
+
+ private:
+  uint64_t wall_of(uint64_t machine) const {
+    if (machine <= machine_base_) return wall_base_;
+    return wall_base_ +
+           static_cast<uint64_t>(static_cast<double>(machine - machine_base_) / speed_);
+  }
+  uint64_t machine_of(uint64_t wall) const {
+    if (wall <= wall_base_) return machine_base_;
+    return machine_base_ + static_cast<uint64_t>(static_cast<double>(wall - wall_base_) * speed_);
+  }
+  void rebase(uint64_t machine, uint64_t wall) {
+    machine_base_ = machine;
+    wall_base_ = wall;
+  }
+
+  void set_key(uint8_t code, bool held) {
+    if (panel_ == nullptr) return;
+    recorder_.set_key(*panel_, code, held, reached_);
+    acted_ = true;
+    if (held) pressed_[code] = true;
+  }
+
+  bool run_script(pc98::Panel& panel, uint64_t time) {
+    if (player_ == nullptr || failed_) return !failed_;
+    if (!player_->run_due(panel, time)) {
+      failed_ = true;
+      panel.power_off();
+      return false;
+    }
+    return true;
+  }
+
+  uint64_t finish(pc98::Panel& panel, uint64_t reached) {
+    run_script(panel, reached);
+    return reached;
+  }
+
+  void read_input(uint64_t wall) {
+    char buffer[kReadChunk];
+    ssize_t n = ::read(tty_.in(), buffer, sizeof buffer);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+      // The terminal is gone: nobody is left to play.
+      power_off_ = true;
+      return;
+    }
+    if (n < 0) return;
+    std::vector<InputEvent> events;
+    parser_.feed(std::string_view(buffer, static_cast<size_t>(n)), events);
+    if (parser_.pending()) escape_deadline_ = wall + kEscapeWait;
+    queue_.insert(queue_.end(), events.begin(), events.end());
+  }
+
+  // Handles the input that has come, up to the first that would take back a
+  // key pressed in this same go: a press and its release read together
+  // (a quick tap, a slow terminal) must reach the program as a press first,
+  // so the release waits for the next call, at a later machine time.
+  void drain(uint64_t wall) {
+    while (!queue_.empty()) {
+      const InputEvent& e = queue_.front();
+      if (takes_back(e)) return;
+      handle(e, wall);
+      queue_.pop_front();
+    }
+  }
+
+  bool takes_back(const InputEvent& e) const {
+    if (!acted_) return false;
+    if (e.type == InputEvent::Type::FocusOut) return true;
+    uint8_t code = 0;
+    return e.type == InputEvent::Type::Key && e.action == term::KeyAction::Release &&
+           term::key_code(e.key, code) && pressed_[code];
+  }
+
+  void handle(const InputEvent& e, uint64_t wall) {
+    switch (e.type) {
+      case InputEvent::Type::Key:
+        if (term::is_power_off(e)) {
+          if (e.action != term::KeyAction::Release) power_off_ = true;
+          return;
+        }
+        if (!paused_) keys_.key(e, kitty_ && !e.character, wall);
+        return;
+      case InputEvent::Type::FocusOut:
+        release_all();
+        return;
+      default:
+        return;  // focus in, late answers to the start-up questions
+    }
+  }
+
+  void release_all() {
+    keys_.release_all();
+    if (panel_ != nullptr) recorder_.release_all_keys(*panel_, reached_);
+  }
+
+  void service_signals(pc98::Panel& panel) {
+    term::Tty::Signals signals = tty_.take_signals();
+    if (signals.continued) {
+      if (!tty_.entered()) {
+        std::string error = tty_.enter();
+        if (!error.empty()) {
+          say(error);
+          power_off_ = true;
+          return;
+        }
+      }
+      // Keys went up while we were stopped, and the clock ran on.
+      release_all();
+      rebase(panel.now(), wall_now());
+      renderer_.invalidate();
+    }
+    if (signals.resized || signals.continued) check_size();
+  }
+
+  void check_size() {
+    int rows = 0;
+    int columns = 0;
+    if (!tty_.size(rows, columns)) {
+      rows = term::kRows;
+      columns = term::kColumns;
+    }
+    const bool small = rows < term::kRows || columns < term::kColumns;
+    if (small) {
+      if (!paused_) release_all();
+      paused_ = true;
+      std::string text = term::seq::kClearScreen;
+      text += term::seq::kHome;
+      text += "The game needs 80 x 25.\r\nThis terminal is ";
+      text += std::to_string(columns) + " x " + std::to_string(rows);
+      text += ".\r\nMake it larger to play\r\non. Ctrl-\\ quits.";
+      tty_.write_all(text);
+      return;
+    }
+    paused_ = false;
+    renderer_.set_origin((rows - term::kRows) / 2, (columns - term::kColumns) / 2);
+    renderer_.invalidate();
+  }
+
+  // While the terminal is too small the machine stands still; only the
+  // power-off key and resizes count.
+  void wait_paused() {
+    if (!wait_readable(tty_.in(), tty_.wake_fd(), pc98::kNever)) return;
+    read_input(wall_now());
+    for (const InputEvent& e : queue_) {
+      if (term::is_power_off(e) && e.action != term::KeyAction::Release) power_off_ = true;
+    }
+    queue_.clear();
+  }
+
+  term::Tty& tty_;
+  bool kitty_;
+  double speed_;
+  ScenarioPlayer* player_;
+  Recorder& recorder_;
+  const BeeperSink& beeper_;
+  term::InputParser parser_;
+  std::deque<InputEvent> queue_;  // read, not handled yet
+  term::HeldKeys keys_;
+  term::Renderer renderer_;
+  pc98::Panel* panel_ = nullptr;
+  std::string out_;
+
+  bool started_ = false;
+  uint64_t machine_base_ = 0;
+  uint64_t wall_base_ = 0;
+  uint64_t escape_deadline_ = 0;
+  uint64_t reached_ = 0;                       // machine time of the input being handled
+  bool acted_ = false;                         // the matrix changed in this go
+  std::array<bool, kKeyCodeLimit> pressed_{};  // keys pressed in this go
+  bool paused_ = false;
+  bool power_off_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+int run_terminal(const Options& options) { return run_terminal(options, BeeperSink()); }
+
+int run_terminal(const Options& given, const BeeperSink& beeper) {
+  Options options = given;
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    say("--terminal: standard input and output must be a terminal");
+    return kStatusUsage;
+  }
+  if (!options.wav_file.empty()) {
+    say("--wav: the terminal host writes no sound files; use it with --headless");
+    return kStatusUsage;
+  }
+  std::optional<ScenarioPlayer> player;
+  if (!options.script.empty()) {
+    auto loaded = load_scenario(options.script);
+    if (auto* error = std::get_if<ScenarioError>(&loaded)) {
+      say(error->message);
+      return kStatusUsage;
+    }
+    // A recording brings the settings it was made with.
+    if (auto error = apply_settings(std::get<Scenario>(loaded), options)) {
+      say(error->message);
+      return kStatusUsage;
+    }
+    player.emplace(std::move(std::get<Scenario>(loaded)));
+    auto unsupported = player->unsupported();
+    if (!unsupported.empty()) {
+      say(unsupported.front());
+      return kStatusUsage;
+    }
+  }
+  TraceFile trace;
+  if (!options.trace_file.empty()) {
+    std::string error = trace.open(options.trace_file);
+    if (!error.empty()) {
+      say("--trace: " + error);
+      return kStatusUsage;
+    }
+  }
+  Recorder recorder;
+  if (!options.record_file.empty()) {
+    std::string error = recorder.open(options.record_file, options, kVersion);
+    if (!error.empty()) {
+      say("--record: " + error);
+      return kStatusUsage;
+    }
+  }
+
+  pc98::RunResult result;
+  std::string final_rows;
+  bool failed = false;
+  uint64_t run_end = 0;
+  {
+    term::Tty tty(STDIN_FILENO, STDOUT_FILENO);
+    std::string error = tty.enter();
+    if (!error.empty()) {
+      say("--terminal: " + error);
+      return kStatusUsage;
+    }
+    Probe found = probe(tty);
+    if (found.kitty) tty.push_kitty_flags();
+    TerminalHost terminal(tty, found, options, player ? &*player : nullptr, recorder, beeper);
+    terminal.start();
+
+    pc98::Computer computer(options.settings);
+    if (!options.trace_file.empty()) computer.set_trace(&trace);
+    result = computer.run(terminal, porutanga::program_entry, options.command_line());
+    tty.leave();
+    failed = terminal.failed();
+    pc98::Panel& panel = computer.panel();
+    run_end = panel.now();
+    recorder.finish(result, run_end);
+    if (result.end == pc98::RunResult::End::Exit) {
+      final_rows = screen_rows_text(panel.text_chars());
+      if (player && !player->run_at_exit(panel)) failed = true;
+    }
+  }
+
+  int status = 0;
+  const bool exited = result.end == pc98::RunResult::End::Exit;
+  if (failed) {
+    say(player->error());
+    status = kStatusUsage;
+  } else if (result.end == pc98::RunResult::End::Fault) {
+    say("machine fault: " + result.fault);
+    status = kStatusFault;
+  } else if (exited) {
+    status = result.status;
+  }
+  if (player && !failed) {
+    for (const std::string& message : player->unreached(run_end, exited)) say(message);
+  }
+  if (!options.trace_file.empty()) {
+    std::string error = trace.finish();
+    if (!error.empty()) {
+      say("--trace: " + error);
+      if (status == 0) status = kStatusUsage;
+    }
+  }
+  std::fwrite(final_rows.data(), 1, final_rows.size(), stdout);
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace host

@@ -1,0 +1,225 @@
+// The terminal host inside tmux, on a server of its own (tmux -L), in a
+// session of 80 x 25: what a person sees there, read back with
+// capture-pane, against the machine's own screen from a headless run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "machine/host.hpp"
+#include "terminal_session.hpp"
+
+namespace host::term::testing {
+namespace {
+
+constexpr int kTimeoutMs = 30000;  // only for a host that never gets there
+
+std::string quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+bool have_tmux() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
+
+class Tmux {
+ public:
+  explicit Tmux(const std::string& command, int columns = 80, int rows = pc98::kTextRows) {
+    static int serial = 0;
+    socket_ = "porutanga-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+         " -s game " + quote(command));
+  }
+  ~Tmux() { tmux("kill-server"); }
+
+  std::string tmux(const std::string& args) const {
+    return run("tmux -L " + socket_ + " -f /dev/null " + args);
+  }
+  std::vector<std::string> capture(bool escapes = false) const {
+    std::vector<std::string> lines;
+    std::istringstream text(
+        tmux(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t game"));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
+  std::string format(const std::string& name) const {
+    std::string out = tmux("display-message -p -t game " + quote("#{" + name + "}"));
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  bool shows(const std::string& text) const {
+    for (const std::string& line : capture()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  bool wait_for(const std::function<bool()>& done) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+  // The process the pane started first, and its first child.
+  pid_t pane_pid() const { return static_cast<pid_t>(std::atoi(format("pane_pid").c_str())); }
+
+ private:
+  std::string socket_;
+};
+
+const char kPrompt[] = "リターンキー";
+
+// The rows as capture-pane gives them: trailing spaces dropped, and no line
+// at all for the empty rows at the bottom.
+std::vector<std::string> as_captured(std::vector<std::string> rows) {
+  for (std::string& row : rows) {
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+  }
+  return rows;
+}
+
+void pad(std::vector<std::string>& rows) { rows.resize(pc98::kTextRows); }
+
+TEST(TerminalTmux, TheTitleScreenShowsItsTextsAtTheirPlaces) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Reference ref = reference_run({}, 3000);
+  std::vector<std::string> expected = as_captured(ref.rows);
+  ASSERT_TRUE(std::any_of(expected.begin(), expected.end(), [](const std::string& r) {
+    return r.find(kPrompt) != std::string::npos;
+  }));
+  Tmux t(driver_command("--terminal"));
+  ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen";
+  std::vector<std::string> shown = t.capture();
+  pad(shown);
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(t.format("alternate_on"), "1");
+}
+
+int score_of(const Tmux& t) {
+  for (const std::string& line : t.capture()) {
+    size_t at = line.find("SCORE:");
+    if (at != std::string::npos && (at == 0 || line[at - 1] != 'I')) {
+      return std::atoi(line.c_str() + at + 6);
+    }
+  }
+  return -1;
+}
+
+TEST(TerminalTmux, AGameInProgressShowsShipScoreAndCave) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  // Slowed down, so that the ship, left alone, takes its time to crash.
+  Tmux t(driver_command("--terminal --speed 0.25"));
+  ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen";
+  t.tmux("send-keys -t game Enter");
+  ASSERT_TRUE(t.wait_for([&] { return score_of(t) >= 0; })) << "no game";
+
+  // The ship ※ in its column, padded to its two cells.
+  EXPECT_TRUE(t.wait_for([&] {
+    for (const std::string& line : t.capture()) {
+      if (line.find("              \xE2\x80\xBB") == 0) return true;
+    }
+    return false;
+  })) << "no ship in column 14";
+
+  // The score runs.
+  const int first = score_of(t);
+  ASSERT_TRUE(t.wait_for([&] { return score_of(t) > first; })) << "the score stands still";
+
+  // The cave's roof and floor: graphics rows all set, drawn as background.
+  Reference ref = reference_run({{"RETURN", 1500, 1700}}, 2500);
+  std::vector<std::string> cells;
+  std::istringstream text(ref.cells);
+  for (std::string line; std::getline(text, line);) cells.push_back(line);
+  std::vector<std::string> coloured = t.capture(true);
+  pad(coloured);
+  const std::regex background("\x1B\\[[0-9;]*(4[1-7]|10[0-7])m");
+  int bands = 0;
+  for (size_t row = 0; row < cells.size(); ++row) {
+    if (cells[row] != std::string(80, '#')) continue;
+    ++bands;
+    EXPECT_TRUE(std::regex_search(coloured[row], background)) << "row " << row << " has no colour";
+  }
+  EXPECT_GE(bands, 2) << "roof and floor";
+}
+
+TEST(TerminalTmux, SigtermLeavesTheTerminalAsItWas) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  char pattern[] = "/tmp/porutanga-tmux-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
+  const std::string d = dir.string();
+  Tmux t("sh -c " + quote("stty -g > " + d + "/before; " + driver_command("--terminal") +
+                          "; echo $? > " + d + "/status; stty -g > " + d + "/after; sleep 600"));
+  ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen";
+  // The shell's child is the host.
+  std::ifstream children("/proc/" + std::to_string(t.pane_pid()) + "/task/" +
+                         std::to_string(t.pane_pid()) + "/children");
+  pid_t host = 0;
+  children >> host;
+  ASSERT_GT(host, 0);
+  ASSERT_EQ(::kill(host, SIGTERM), 0);
+  ASSERT_TRUE(t.wait_for([&] { return std::filesystem::exists(dir / "after"); }));
+  auto read = [&](const char* name) {
+    std::ifstream in(dir / name);
+    std::string s;
+    std::getline(in, s);
+    return s;
+  };
+  EXPECT_EQ(read("status"), std::to_string(128 + SIGTERM)) << "ended by the signal itself";
+  EXPECT_EQ(read("after"), read("before")) << "terminal settings";
+  EXPECT_EQ(t.format("alternate_on"), "0");
+  EXPECT_EQ(t.format("cursor_flag"), "1");
+  EXPECT_FALSE(t.shows(kPrompt)) << "the game's picture stayed behind";
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TerminalTmux, ATooSmallTerminalIsToldSoAndPlayResumesWhenItGrows) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Tmux t(driver_command("--terminal"), 60, 20);
+  ASSERT_TRUE(t.wait_for([&] { return t.shows("needs 80 x 25"); })) << "no message";
+  EXPECT_TRUE(t.shows("This terminal is 60 x 20"));
+  EXPECT_FALSE(t.shows(kPrompt));
+  t.tmux("resize-window -t game -x 100 -y 30");
+  ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen after growing";
+  EXPECT_FALSE(t.shows("needs 80 x 25"));
+  // Centred in the larger terminal: the title's first row two rows down,
+  // ten columns in.
+  Reference ref = reference_run({}, 3000);
+  std::vector<std::string> shown = t.capture();
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown[2], std::string(10, ' ') + ref.rows[0]);
+  t.tmux("resize-window -t game -x 79 -y 30");
+  ASSERT_TRUE(t.wait_for([&] { return t.shows("This terminal is 79 x 30"); }));
+}
+
+}  // namespace
+}  // namespace host::term::testing
