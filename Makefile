@@ -1,7 +1,7 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test build deps clean format
+.PHONY: play test build deps clean format fuzz
 
 deps:
 	@bash scripts/deps.sh
@@ -22,6 +22,10 @@ test: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
+
+# Each fuzz target for a bounded time (FUZZ_SECONDS, default 60).
+fuzz: deps
+	@bash scripts/fuzz.sh
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.hpp')

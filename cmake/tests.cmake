@@ -43,3 +43,9 @@ add_test(NAME soak.ten_minutes COMMAND porutanga_soak --minutes 10 --seed 1)
 if(TARGET porutanga)
   add_test(NAME bad_input COMMAND ${CMAKE_SOURCE_DIR}/tests/bad-input.sh $<TARGET_FILE:porutanga>)
 endif()
+
+# The fuzz corpora, run once each as regression tests.
+foreach(name ${PORUTANGA_FUZZ_TARGETS})
+  add_test(NAME fuzz.${name}
+    COMMAND fuzz_${name} -runs=0 ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
+endforeach()

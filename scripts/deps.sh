@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libpng-dev
   xfonts-shinonome pcf2bdf
   tmux xvfb
+  clang libclang-rt-14-dev
 )
 
 missing=()

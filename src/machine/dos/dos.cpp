@@ -15,7 +15,6 @@ constexpr uint8_t kIntDosTerminate = 0x20;
 constexpr uint8_t kCtrlC = 0x03;
 constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kBell = 0x07;
 constexpr uint8_t kDollar = '$';
 constexpr uint8_t kDirectInput = 0xFF;
