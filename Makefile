@@ -1,7 +1,7 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test build deps clean format fuzz
+.PHONY: play test build deps clean format fuzz web web-serve
 
 deps:
 	@bash scripts/deps.sh
@@ -22,6 +22,14 @@ test: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
+	@bash tests/web/run.sh
+
+# The browser build: build/web/ holds index.html, porutanga.js and .wasm.
+web: deps
+	@bash scripts/web.sh build
+
+web-serve: web
+	@bash scripts/web.sh serve $(PORT)
 
 # Each fuzz target for a bounded time (FUZZ_SECONDS, default 60).
 fuzz: deps

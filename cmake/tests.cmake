@@ -49,3 +49,12 @@ foreach(name ${PORUTANGA_FUZZ_TARGETS})
   add_test(NAME fuzz.${name}
     COMMAND fuzz_${name} -runs=0 ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
 endforeach()
+
+# The browser host's logic, tested natively.
+if(TARGET porutanga_host)
+  add_library(porutanga_web_host STATIC src/host/web/web_host.cpp)
+  target_include_directories(porutanga_web_host PUBLIC src)
+  target_link_libraries(porutanga_web_host PUBLIC porutanga_host)
+  target_compile_options(porutanga_web_host PRIVATE ${PORUTANGA_WARNINGS})
+  porutanga_test(test_web DIRS web LIBS porutanga_web_host porutanga_host porutanga_program)
+endif()

@@ -10,6 +10,7 @@ packages=(
   xfonts-shinonome pcf2bdf
   tmux xvfb
   clang libclang-rt-14-dev
+  emscripten chromium
 )
 
 missing=()
@@ -18,6 +19,16 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+
+# Node and npm may come from elsewhere than Debian (a node that brings its
+# own npm conflicts with Debian's npm package): only what is not there at
+# all is installed.
+if ! command -v node >/dev/null 2>&1; then
+  missing+=(nodejs)
+fi
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

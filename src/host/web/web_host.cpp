@@ -1,0 +1,251 @@
+#include "host/web/web_host.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/common/keys.hpp"
+
+namespace host::web {
+
+namespace {
+
+constexpr double kNanosPerMs = 1e6;
+// Only at the real pace does the beeper sound as the machine plays it.
+constexpr double kRealSpeed = 1.0;
+// Faster than real time, pictures come far more often than anyone sees
+// them: one every this many wall-clock ms is plenty.
+constexpr double kFastPictureMs = 16.0;
+
+// The machine as it stands, at a retrace count where blinking text is
+// shown and the cursor lit: the last picture stays on the page for good,
+// and a farewell caught in the dark quarter of its blink would be half
+// missing.
+class Lit final : public pc98::Panel {
+ public:
+  explicit Lit(const pc98::Panel& panel) : panel_(panel) {}
+  uint64_t now() const override { return panel_.now(); }
+  const uint8_t* text_chars() const override { return panel_.text_chars(); }
+  const uint8_t* text_attrs() const override { return panel_.text_attrs(); }
+  const uint8_t* graphics_plane(int plane) const override { return panel_.graphics_plane(plane); }
+  uint8_t palette(int number) const override { return panel_.palette(number); }
+  bool graphics_shown() const override { return panel_.graphics_shown(); }
+  pc98::Cursor cursor() const override { return panel_.cursor(); }
+  uint64_t frames() const override {
+    // A whole blink period is a whole number of cursor periods.
+    static_assert(kBlinkPeriodFrames % (2 * kCursorPhaseFrames) == 0);
+    const uint64_t frames = panel_.frames();
+    return frames - frames % kBlinkPeriodFrames;
+  }
+  double timer_clock_hz() const override { return panel_.timer_clock_hz(); }
+  bool beeper_on() const override { return panel_.beeper_on(); }
+  uint16_t beeper_count() const override { return panel_.beeper_count(); }
+  const pc98::Settings& settings() const override { return panel_.settings(); }
+  // Only for drawing: nothing here touches the machine.
+  void set_key(uint8_t, bool) override {}
+  bool key_held(uint8_t code) const override { return panel_.key_held(code); }
+  void release_all_keys() override {}
+  void power_off() override {}
+
+ private:
+  const pc98::Panel& panel_;
+};
+
+}  // namespace
+
+WebHost::WebHost(Page& page, ScenarioPlayer* player, Pace pace)
+    : page_(page),
+      player_(player),
+      pace_(pace),
+      frame_(kFrameBytes),
+      four_by_three_(1, true),
+      synth_(kAudioRate) {
+  shaped_.resize(static_cast<size_t>(four_by_three_.width()) *
+                 static_cast<size_t>(four_by_three_.height()) * kFrameBytesPerPixel);
+}
+
+// ------------------------------------------------------------------ time
+
+uint64_t WebHost::machine_at(double wall_ms) const {
+  if (wall_ms <= anchor_wall_) return anchor_machine_;
+  // To the nearest ns, so that the wall time of a machine time maps back to
+  // that machine time and not to the ns before it.
+  return anchor_machine_ +
+         static_cast<uint64_t>(std::llround((wall_ms - anchor_wall_) * kNanosPerMs * pace_.speed));
+}
+
+double WebHost::wall_at(uint64_t machine) const {
+  if (machine <= anchor_machine_) return anchor_wall_;
+  return anchor_wall_ + static_cast<double>(machine - anchor_machine_) / kNanosPerMs / pace_.speed;
+}
+
+void WebHost::anchor(uint64_t machine, double wall_ms) {
+  anchor_machine_ = machine;
+  anchor_wall_ = wall_ms;
+  anchored_ = true;
+}
+
+void WebHost::give_turn(double ms) {
+  page_.wait(std::max(0.0, ms));
+  last_turn_ = page_.now_ms();
+}
+
+uint64_t WebHost::next_event() { return player_ != nullptr ? player_->next_time() : pc98::kNever; }
+
+uint64_t WebHost::advance(pc98::Panel& panel, uint64_t target) {
+  const uint64_t now = panel.now();
+  if (!anchored_) {
+    anchor(now, page_.now_ms());
+    last_turn_ = anchor_wall_;
+  }
+  if (stopped_ || script_failed_ || timed_out_) {
+    panel.power_off();
+    return target;
+  }
+  return player_ != nullptr ? replay_advance(panel, now, target) : live_advance(panel, now, target);
+}
+
+uint64_t WebHost::live_advance(pc98::Panel& panel, uint64_t now, uint64_t target) {
+  for (;;) {
+    const bool input = apply_input(panel, true);
+    const double wall = page_.now_ms();
+    const uint64_t clock = machine_at(wall);
+    if (input) {
+      // Acted on at the machine time the wall clock has reached.
+      const uint64_t reached = std::clamp(clock, std::min(now + 1, target), target);
+      feed_sound(reached);
+      return reached;
+    }
+    if (clock >= target || wall >= wall_at(target)) {
+      if (clock > target && clock - target > kMaxLagNs) anchor(target, wall);
+      if (wall - last_turn_ >= kLongestBusyMs) {
+        give_turn(0.0);
+        continue;
+      }
+      feed_sound(target);
+      return target;
+    }
+    give_turn(wall_at(target) - wall);
+  }
+}
+
+// The same times as the headless runner returns, so that the scenario's
+// keys reach the machine exactly where they reach it there: the pace only
+// decides how long each step takes on the wall clock.
+uint64_t WebHost::replay_advance(pc98::Panel& panel, uint64_t now, uint64_t target) {
+  if (!run_script(panel, now)) return target;
+  if (player_->ended()) return target;  // switched off: the time no longer matters
+  uint64_t reached = std::min({target, player_->next_time(), pace_.max_time});
+  if (reached <= now) reached = std::min(target, now + 1);
+  for (;;) {
+    if (apply_input(panel, false)) return reached;  // only Stop counts here
+    const double wall = page_.now_ms();
+    const bool busy = wall - last_turn_ >= kLongestBusyMs;
+    if (fast()) {
+      if (!busy) break;
+      give_turn(0.0);
+      continue;
+    }
+    const uint64_t clock = machine_at(wall);
+    if (clock >= reached || wall >= wall_at(reached)) {
+      if (clock > reached && clock - reached > kMaxLagNs) anchor(reached, wall);
+      if (!busy) break;
+      give_turn(0.0);
+      continue;
+    }
+    give_turn(wall_at(reached) - wall);
+  }
+  feed_sound(reached);
+  if (!run_script(panel, reached)) return reached;
+  if (reached >= pace_.max_time && !player_->ended()) {
+    timed_out_ = true;
+    panel.power_off();
+  }
+  return reached;
+}
+
+bool WebHost::apply_input(pc98::Panel& panel, bool keys_count) {
+  input_.clear();
+  page_.take_input(input_);
+  bool acted = false;
+  for (const Input& input : input_) {
+    switch (input.kind) {
+      case Input::Kind::Key:
+        if (!keys_count || input.code >= kKeyCodeLimit) break;
+        panel.set_key(input.code, input.held);
+        acted = true;
+        break;
+      case Input::Kind::ReleaseAll:
+        if (!keys_count) break;
+        panel.release_all_keys();
+        acted = true;
+        break;
+      case Input::Kind::Stop:
+        stopped_ = true;
+        panel.power_off();
+        acted = true;
+        break;
+    }
+  }
+  return acted;
+}
+
+bool WebHost::run_script(pc98::Panel& panel, uint64_t time) {
+  if (script_failed_) return false;
+  if (!player_->run_due(panel, time)) {
+    script_failed_ = true;
+    panel.power_off();
+    return false;
+  }
+  return true;
+}
+
+// --------------------------------------------------------------- picture
+
+void WebHost::frame(pc98::Panel& panel) {
+  const bool shape = page_.four_by_three();
+  const bool changed = key_.update(panel);
+  if (!changed && !picture_pending_ && drawn_ && shape == drawn_four_by_three_) return;
+  if (pace_.speed != kRealSpeed && drawn_ && page_.now_ms() - last_present_ < kFastPictureMs) {
+    picture_pending_ = true;
+    return;
+  }
+  draw(panel);
+}
+
+void WebHost::draw(const pc98::Panel& panel) {
+  const bool shape = page_.four_by_three();
+  render_frame(panel, frame_.data());
+  if (shape) {
+    four_by_three_.scale(frame_.data(), shaped_.data(),
+                         four_by_three_.width() * kFrameBytesPerPixel);
+    page_.present(shaped_.data(), four_by_three_.width(), four_by_three_.height());
+  } else {
+    page_.present(frame_.data(), kFrameWidth, kFrameHeight);
+  }
+  drawn_ = true;
+  drawn_four_by_three_ = shape;
+  picture_pending_ = false;
+  last_present_ = page_.now_ms();
+}
+
+void WebHost::finish(pc98::Panel& panel) {
+  feed_sound(panel.now());
+  draw(Lit(panel));
+}
+
+// ----------------------------------------------------------------- sound
+
+void WebHost::beeper(uint64_t time, bool on, uint16_t count) {
+  synth_.change(time, on, count, clock_hz_);
+}
+
+void WebHost::feed_sound(uint64_t machine_time) {
+  samples_.clear();
+  // Rendered even when nobody listens, so that the wave runs on in time
+  // and the first note after unmuting comes in its place.
+  synth_.render_until(machine_time, samples_);
+  if (samples_.empty() || pace_.speed != kRealSpeed || !page_.sound_wanted()) return;
+  page_.play(samples_.data(), samples_.size());
+}
+
+}  // namespace host::web

@@ -1,0 +1,143 @@
+// The browser host: one machine in a web page, against the page's clock.
+//
+// The program busy-loops as it did on DOS; the machine's idle waits are
+// where the page gives the browser its thread back. Whenever machine time
+// is about to reach an event, advance() waits in the page until the wall
+// clock gets there, and returns earlier when a key came in meanwhile, so
+// that the tab stays responsive and idle between the machine's events.
+//
+// Everything the browser does is behind Page, so that the timing and the
+// replay rules can run (and be tested) anywhere; web/ and main.cpp carry
+// them into the browser.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "host/audio/synth.hpp"
+#include "host/headless/player.hpp"
+#include "host/render/render.hpp"
+#include "host/render/scale.hpp"
+#include "machine/host.hpp"
+
+namespace host::web {
+
+// Something the person did on the page, in the order it happened.
+struct Input {
+  enum class Kind : uint8_t {
+    Key,         // a PC-9801 key went down or up
+    ReleaseAll,  // the page lost the keyboard (blur): nothing is held any more
+    Stop,        // switch the machine off
+  };
+  Kind kind = Kind::Key;
+  uint8_t code = 0;  // Key: the key code, 8 x group + bit
+  bool held = false;
+};
+
+// The page, as the host uses it.
+class Page {
+ public:
+  virtual ~Page() = default;
+  // The page's monotonic clock, in milliseconds.
+  virtual double now_ms() = 0;
+  // Gives the browser the thread for up to `ms` (0: just a turn of its
+  // event loop); comes back earlier when input arrives.
+  virtual void wait(double ms) = 0;
+  // Appends the input that arrived since the last call.
+  virtual void take_input(std::vector<Input>& out) = 0;
+  // Whether the picture is wanted at the 4:3 shape of the monitor.
+  virtual bool four_by_three() = 0;
+  // Shows a picture: `width` x `height` RGBA pixels.
+  virtual void present(const uint8_t* rgba, int width, int height) = 0;
+  // Whether sound can be heard now (started by a gesture, not muted).
+  virtual bool sound_wanted() = 0;
+  // Plays mono samples at kAudioRate, right after the ones before.
+  virtual void play(const int16_t* samples, size_t count) = 0;
+};
+
+// How a run follows the page's clock.
+struct Pace {
+  // Machine seconds a wall-clock second; 0 runs as fast as the page allows
+  // (replays only: a person at the keys needs the real pace).
+  double speed = 1.0;
+  // A replay switches the machine off when machine time reaches this, as
+  // the headless runner's --max-time does.
+  uint64_t max_time = pc98::kNever;
+};
+
+class WebHost final : public pc98::Host {
+ public:
+  // `player` replays a scenario (the person's keys are then ignored: they
+  // would make the run differ from the scenario's); null for live play.
+  WebHost(Page& page, ScenarioPlayer* player, Pace pace = {});
+
+  // The timer clock that divides the beeper's count.
+  void set_timer_clock(double hz) { clock_hz_ = hz; }
+
+  uint64_t next_event() override;
+  uint64_t advance(pc98::Panel& panel, uint64_t target) override;
+  void frame(pc98::Panel& panel) override;
+  void beeper(uint64_t time, bool on, uint16_t count) override;
+
+  // After the run: the final picture (the program may have written its
+  // last words after the last retrace), with blinking text shown and the
+  // cursor lit since it stays so, and the rest of the sound.
+  void finish(pc98::Panel& panel);
+
+  bool stopped() const { return stopped_; }              // by the person
+  bool script_failed() const { return script_failed_; }  // a dump could not be written
+  bool timed_out() const { return timed_out_; }          // the replay reached max_time
+
+  // Longest stretch without giving the browser its thread, in wall-clock
+  // ms: a machine that cannot keep up (a slow device, a fast replay) still
+  // lets the page paint and take input this often.
+  static constexpr double kLongestBusyMs = 25.0;
+  // Behind the wall clock by more than this, machine time slows down
+  // instead of catching up, losing no tick.
+  static constexpr uint64_t kMaxLagNs = 100 * pc98::kNanosPerMilli;
+
+ private:
+  uint64_t machine_at(double wall_ms) const;
+  double wall_at(uint64_t machine) const;
+  void anchor(uint64_t machine, double wall_ms);
+  void give_turn(double ms);
+  bool fast() const { return pace_.speed <= 0.0; }
+
+  uint64_t live_advance(pc98::Panel& panel, uint64_t now, uint64_t target);
+  uint64_t replay_advance(pc98::Panel& panel, uint64_t now, uint64_t target);
+  // Applies the person's input; true when any came.
+  bool apply_input(pc98::Panel& panel, bool keys_count);
+  bool run_script(pc98::Panel& panel, uint64_t time);
+  void draw(const pc98::Panel& panel);
+  void feed_sound(uint64_t machine_time);
+
+  Page& page_;
+  ScenarioPlayer* player_;
+  Pace pace_;
+
+  bool anchored_ = false;
+  uint64_t anchor_machine_ = 0;
+  double anchor_wall_ = 0.0;
+  double last_turn_ = 0.0;
+
+  std::vector<Input> input_;
+  bool stopped_ = false;
+  bool script_failed_ = false;
+  bool timed_out_ = false;
+
+  PictureKey key_;
+  bool drawn_ = false;
+  bool drawn_four_by_three_ = false;
+  bool picture_pending_ = false;  // a change not shown yet (fast replays)
+  double last_present_ = 0.0;
+  std::vector<uint8_t> frame_;
+  std::vector<uint8_t> shaped_;  // the frame at 4:3
+  Scaler four_by_three_;
+
+  double clock_hz_ = 0.0;
+  BeeperSynth synth_;
+  std::vector<int16_t> samples_;
+};
+
+}  // namespace host::web

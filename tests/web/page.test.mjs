@@ -1,0 +1,187 @@
+// The page's own pieces, in node: the key map against the window's, the key
+// tracking, the sample queue between the machine and the sound device, and
+// the splitting of ?args=.
+//
+//   node --test tests/web/page.test.mjs
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { HeldKeys, kKeyMap, pc98Key } from '../../web/keymap.js';
+import { SampleQueue } from '../../web/sample-queue.js';
+import { splitWords } from '../../web/words.js';
+
+const source = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+
+// SDL's scancode names and the KeyboardEvent.code of the same physical key.
+const kSdlToCode = {
+  ESCAPE: 'Escape',
+  MINUS: 'Minus',
+  EQUALS: 'Equal',
+  GRAVE: 'Backquote',
+  INTERNATIONAL3: 'IntlYen',
+  BACKSPACE: 'Backspace',
+  TAB: 'Tab',
+  LEFTBRACKET: 'BracketLeft',
+  RIGHTBRACKET: 'BracketRight',
+  RETURN: 'Enter',
+  KP_ENTER: 'NumpadEnter',
+  SEMICOLON: 'Semicolon',
+  APOSTROPHE: 'Quote',
+  BACKSLASH: 'Backslash',
+  COMMA: 'Comma',
+  PERIOD: 'Period',
+  SLASH: 'Slash',
+  INTERNATIONAL1: 'IntlRo',
+  SPACE: 'Space',
+  INTERNATIONAL4: 'Convert',
+  RALT: 'AltRight',
+  APPLICATION: 'ContextMenu',
+  PAGEDOWN: 'PageDown',
+  PAGEUP: 'PageUp',
+  INSERT: 'Insert',
+  DELETE: 'Delete',
+  UP: 'ArrowUp',
+  LEFT: 'ArrowLeft',
+  RIGHT: 'ArrowRight',
+  DOWN: 'ArrowDown',
+  HOME: 'Home',
+  END: 'End',
+  KP_MINUS: 'NumpadSubtract',
+  KP_DIVIDE: 'NumpadDivide',
+  KP_MULTIPLY: 'NumpadMultiply',
+  KP_PLUS: 'NumpadAdd',
+  KP_EQUALS: 'NumpadEqual',
+  KP_COMMA: 'NumpadComma',
+  KP_PERIOD: 'NumpadDecimal',
+  INTERNATIONAL5: 'NonConvert',
+  LALT: 'AltLeft',
+  PAUSE: 'Pause',
+  PRINTSCREEN: 'PrintScreen',
+  LSHIFT: 'ShiftLeft',
+  RSHIFT: 'ShiftRight',
+  CAPSLOCK: 'CapsLock',
+  RCTRL: 'ControlRight',
+  LCTRL: 'ControlLeft',
+};
+
+function codeOfSdl(name) {
+  if (/^[A-Z]$/.test(name)) return `Key${name}`;
+  if (/^[0-9]$/.test(name)) return `Digit${name}`;
+  if (/^KP_[0-9]$/.test(name)) return `Numpad${name.slice(3)}`;
+  if (/^F[0-9]+$/.test(name)) return name;
+  return kSdlToCode[name];
+}
+
+// The window's table, as src/host/window/keymap.cpp writes it.
+function windowTable() {
+  const text = readFileSync(path.join(source, 'src/host/window/keymap.cpp'), 'utf8');
+  const table = new Map();
+  for (const match of text.matchAll(/\{SDL_SCANCODE_(\w+), 0x([0-9A-Fa-f]{2})\}/g)) {
+    table.set(match[1], Number.parseInt(match[2], 16));
+  }
+  return table;
+}
+
+test('every key of the window has the same PC-9801 key in the page', () => {
+  const table = windowTable();
+  assert.ok(table.size > 100, `read only ${table.size} keys from the window's table`);
+  for (const [sdl, code] of table) {
+    const name = codeOfSdl(sdl);
+    assert.ok(name, `no KeyboardEvent.code known for SDL_SCANCODE_${sdl}`);
+    assert.equal(pc98Key(name), code, `${name} (SDL_SCANCODE_${sdl})`);
+  }
+  // ...and the page has no key the window does not.
+  const mirrored = new Set([...table.keys()].map(codeOfSdl));
+  for (const name of kKeyMap.keys()) assert.ok(mirrored.has(name), `${name} is not the window's`);
+});
+
+test('the keys the game plays with', () => {
+  assert.equal(pc98Key('Escape'), 0x00);
+  assert.equal(pc98Key('Enter'), 0x1c);
+  assert.equal(pc98Key('Space'), 0x34);
+  assert.equal(pc98Key('ArrowRight'), 0x3c);
+  for (const xfer of ['Convert', 'AltRight', 'ContextMenu']) assert.equal(pc98Key(xfer), 0x35);
+  assert.equal(pc98Key('F11'), undefined); // the browser's full screen stays the browser's
+  assert.equal(pc98Key('MetaLeft'), undefined);
+});
+
+test('a PC-9801 key shared by two host keys is held while either is', () => {
+  const held = new HeldKeys();
+  assert.equal(held.press('ShiftLeft'), 0x70);
+  assert.equal(held.press('ShiftRight'), undefined);
+  assert.equal(held.press('ShiftLeft'), undefined); // auto-repeat
+  assert.equal(held.release('ShiftLeft'), undefined);
+  assert.equal(held.release('ShiftRight'), 0x70);
+  assert.equal(held.release('ShiftRight'), undefined);
+  assert.equal(held.release('KeyA'), undefined); // went down before the page had the keyboard
+  assert.equal(held.press('F12'), undefined); // no PC-9801 key
+});
+
+test('forgetting every key: what was held can be pressed again', () => {
+  const held = new HeldKeys();
+  held.press('Space');
+  held.clear();
+  assert.equal(held.release('Space'), undefined);
+  assert.equal(held.press('Space'), 0x34);
+});
+
+const chunk = (from, n) => Float32Array.from({ length: n }, (_, i) => from + i);
+
+test('the sound starts once the lead is queued, and in order', () => {
+  const queue = new SampleQueue(4, 100);
+  const out = new Float32Array(3);
+  queue.push(chunk(1, 3));
+  queue.pull(out);
+  assert.deepEqual([...out], [0, 0, 0]); // still building the lead
+  queue.push(chunk(4, 3));
+  queue.pull(out);
+  assert.deepEqual([...out], [1, 2, 3]);
+  queue.pull(out);
+  assert.deepEqual([...out], [4, 5, 6]);
+});
+
+test('running dry gives silence and builds the lead up again', () => {
+  const queue = new SampleQueue(2, 100);
+  const out = new Float32Array(4);
+  queue.push(chunk(1, 3));
+  queue.pull(out);
+  assert.deepEqual([...out], [1, 2, 3, 0]);
+  queue.push(chunk(7, 1));
+  queue.pull(out);
+  assert.deepEqual([...out], [0, 0, 0, 0]);
+  queue.push(chunk(8, 1));
+  queue.pull(out);
+  assert.deepEqual([...out], [7, 8, 0, 0]);
+});
+
+test('far ahead of the device, the oldest samples go, down to the lead', () => {
+  const queue = new SampleQueue(2, 5);
+  queue.push(chunk(1, 4));
+  queue.push(chunk(5, 2)); // 6 queued, more than 5: keep the newest 2
+  assert.equal(queue.queued, 2);
+  const out = new Float32Array(2);
+  queue.pull(out);
+  assert.deepEqual([...out], [5, 6]);
+});
+
+test('a flush silences what is queued', () => {
+  const queue = new SampleQueue(1, 100);
+  queue.push(chunk(1, 5));
+  queue.flush();
+  const out = new Float32Array(2);
+  queue.pull(out);
+  assert.deepEqual([...out], [0, 0]);
+});
+
+test('?args= splits into words as a shell would', () => {
+  assert.deepEqual(splitWords(''), []);
+  assert.deepEqual(splitWords('  -S  '), ['-S']);
+  assert.deepEqual(splitWords('--timer-clock 2.4576 -- -s'), ['--timer-clock', '2.4576', '--', '-s']);
+  assert.deepEqual(splitWords('--start-time "1994-04-01 12:00:00"'), [
+    '--start-time',
+    '1994-04-01 12:00:00',
+  ]);
+  assert.deepEqual(splitWords("a'b c'd ''"), ['ab cd', '']);
+});
