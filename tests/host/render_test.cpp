@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -332,32 +333,87 @@ TEST(Render, CursorBlocksItsCell24FramesOnAnd24Off) {
   }
 }
 
-TEST(PictureKey, ChangesWithWhatThePictureShows) {
+TEST(PictureKey, ReportsTheRowsThatChanged) {
+  constexpr uint32_t kAll = (1u << 25) - 1;
   Panel panel;
   PictureKey key;
   EXPECT_TRUE(key.update(panel));
+  EXPECT_EQ(key.changed_rows(), kAll);
   EXPECT_FALSE(key.update(panel));
+  EXPECT_EQ(key.changed_rows(), 0u);
 
-  panel.frames_ = 10;  // same blink and cursor phases
-  EXPECT_FALSE(key.update(panel));
-  panel.frames_ = 72;  // blink phase
-  EXPECT_TRUE(key.update(panel));
+  struct Step {
+    const char* what;
+    std::function<void(Panel&)> change;
+    uint32_t rows;
+  };
+  const Step steps[] = {
+      {"frames in the same phases", [](Panel& p) { p.frames_ = 10; }, 0},
+      {"blink phase with nothing blinking", [](Panel& p) { p.frames_ = 72; }, 0},
+      {"a character", [](Panel& p) { p.put_single(0, 3, 'A'); }, 1u << 3},
+      {"an attribute", [](Panel& p) { p.put_attr(0, 3, kWhite | kAttrBlink); }, 1u << 3},
+      {"blink phase", [](Panel& p) { p.frames_ = 96; }, 1u << 3},
+      {"a dot on the last line", [](Panel& p) { p.plane(2)[31999] = 1; }, 1u << 24},
+      {"a dot on line 112", [](Panel& p) { p.plane(0)[112 * 80] = 0x80; }, 1u << 7},
+      {"the palette", [](Panel& p) { p.palette_[3] = 0; }, kAll},
+      {"the cursor shown",
+       [](Panel& p) {
+         p.cursor_ = pc98::Cursor{5, 5, true};
+       },
+       1u << 5},
+      {"the cursor moved", [](Panel& p) { p.cursor_.row = 9; }, 1u << 5 | 1u << 9},
+      {"the cursor's dark phase", [](Panel& p) { p.frames_ = 120; }, 1u << 9},
+      {"the graphics hidden", [](Panel& p) { p.graphics_shown_ = false; }, kAll},
+      {"a dot of the hidden graphics", [](Panel& p) { p.plane(1)[0] = 0xFF; }, 0},
+      {"the graphics shown", [](Panel& p) { p.graphics_shown_ = true; }, kAll},
+  };
+  for (const Step& step : steps) {
+    step.change(panel);
+    EXPECT_EQ(key.update(panel), step.rows != 0) << step.what;
+    EXPECT_EQ(key.changed_rows(), step.rows) << step.what;
+  }
+}
 
-  panel.put_single(0, 0, 'A');
-  EXPECT_TRUE(key.update(panel));
-  panel.put_attr(0, 0, kWhite);
-  EXPECT_TRUE(key.update(panel));
-  panel.plane(2)[31999] = 1;
-  EXPECT_TRUE(key.update(panel));
-  panel.palette_[3] = 0;
-  EXPECT_TRUE(key.update(panel));
-  panel.cursor_ = pc98::Cursor{5, 5, true};
-  EXPECT_TRUE(key.update(panel));
-  EXPECT_FALSE(key.update(panel));
-  panel.graphics_shown_ = false;
-  EXPECT_TRUE(key.update(panel));
-  panel.plane(1)[0] = 0xFF;  // invisible while the graphics screen is off
-  EXPECT_FALSE(key.update(panel));
+TEST(Render, RowsRedrawOnlyTheirPart) {
+  Panel panel;
+  panel.put_text(0, 3, "OLD");
+  panel.put_text(0, 20, "OLD");
+  for (int column = 0; column < 3; ++column) {
+    panel.put_attr(column, 3, kWhite);
+    panel.put_attr(column, 20, kWhite);
+  }
+  std::vector<uint8_t> old_frame(kFrameBytes), frame(kFrameBytes), fresh(kFrameBytes);
+  render_frame(panel, old_frame.data());
+  frame = old_frame;
+  panel.put_text(0, 3, "NEW");
+  panel.put_text(0, 20, "NEW");
+  panel.fill_cell_graphics(9, 3, 6);
+  render_rows(panel, frame.data(), PixelOrder::kRgbaBytes, 3, 4);
+  render_frame(panel, fresh.data());
+  const size_t row = static_cast<size_t>(16 * kFrameWidth * 4);
+  EXPECT_TRUE(std::equal(frame.begin(), frame.begin() + 3 * row, old_frame.begin()));
+  EXPECT_TRUE(
+      std::equal(frame.begin() + 3 * row, frame.begin() + 4 * row, fresh.begin() + 3 * row));
+  EXPECT_FALSE(
+      std::equal(fresh.begin() + 3 * row, fresh.begin() + 4 * row, old_frame.begin() + 3 * row));
+  EXPECT_TRUE(std::equal(frame.begin() + 4 * row, frame.end(), old_frame.begin() + 4 * row));
+}
+
+TEST(Render, WordOrderHoldsTheSameColours) {
+  Panel panel;
+  panel.fill_cell_graphics(1, 1, 3);
+  panel.put_single(2, 1, 'A');
+  panel.put_attr(2, 1, 0xC1);
+  std::vector<uint8_t> bytes(kFrameBytes), words(kFrameBytes);
+  render_frame(panel, bytes.data());
+  render_frame(panel, words.data(), PixelOrder::kXrgbWord);
+  for (size_t i = 0; i < bytes.size(); i += 4) {
+    uint32_t word;
+    std::memcpy(&word, &words[i], 4);
+    const uint32_t expected = 0xFFu << 24 | static_cast<uint32_t>(bytes[i]) << 16 |
+                              static_cast<uint32_t>(bytes[i + 1]) << 8 | bytes[i + 2];
+    ASSERT_EQ(word, expected) << i / 4;
+  }
 }
 
 std::vector<uint8_t> frame_of(uint32_t (*colour)(int x, int y)) {
@@ -435,6 +491,35 @@ TEST(Scaler, FourByThreeGivesEveryLineTheSameShare) {
     }
     EXPECT_NEAR(least / (255.0 * 1.2 * n), 1.0, 0.01) << n;
     EXPECT_LT(most / least, 1.01) << n;
+  }
+}
+
+TEST(Scaler, PartOfThePictureScalesAsInTheWhole) {
+  auto frame =
+      frame_of([](int x, int y) { return static_cast<uint32_t>(x * 3 + y * 5) * 0x10307u; });
+  auto changed = frame;
+  // Frame lines 100..131 (text rows 6 and 7) change.
+  std::fill(changed.begin() + 100 * 640 * 4, changed.begin() + 132 * 640 * 4, 0x77);
+  for (bool four_by_three : {false, true}) {
+    Scaler scaler(2, four_by_three);
+    const int pitch = scaler.width() * 4;
+    std::vector<uint8_t> before(static_cast<size_t>(pitch * scaler.height()));
+    auto after = before;
+    scaler.scale(frame.data(), before.data(), pitch);
+    scaler.scale(changed.data(), after.data(), pitch);
+    const Scaler::Lines lines = scaler.lines_showing(100, 132);
+    ASSERT_LT(lines.first, lines.end);
+    auto line_differs = [&](int y) {
+      return !std::equal(before.begin() + y * pitch, before.begin() + (y + 1) * pitch,
+                         after.begin() + y * pitch);
+    };
+    for (int y = 0; y < scaler.height(); ++y) {
+      EXPECT_EQ(line_differs(y), y >= lines.first && y < lines.end) << four_by_three << " " << y;
+    }
+    // Scaling just those lines gives the same pixels.
+    std::vector<uint8_t> part(static_cast<size_t>(pitch * (lines.end - lines.first)));
+    scaler.scale(changed.data(), part.data(), pitch, lines.first, lines.end);
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), after.begin() + lines.first * pitch));
   }
 }
 

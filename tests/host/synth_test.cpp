@@ -9,7 +9,11 @@
 #include <iterator>
 #include <numbers>
 #include <string>
+#include <variant>
 #include <vector>
+
+#include "host/cli/options.hpp"
+#include "host/headless/runner.hpp"
 
 namespace host {
 namespace {
@@ -240,6 +244,48 @@ TEST(WriteWav, FailureLeavesNoFile) {
   EXPECT_FALSE(write_wav((dir / "x.wav").string(), {1, 2, 3}, 48000, &error));
   EXPECT_NE(error.find("x.wav"), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(dir));
+}
+
+// The beeper of a whole run, as the headless runner's --wav writes it.
+std::vector<int16_t> game_sound(const std::string& name, std::vector<std::string> program_args) {
+  const auto dir = std::filesystem::temp_directory_path();
+  const auto script = dir / ("porutanga_" + name + ".scn");
+  const auto wav = dir / ("porutanga_" + name + ".wav");
+  // RETURN on the title screen, then no key: the ship climbs into the roof
+  // and the game ends with its five bells.
+  std::ofstream(script) << "500ms tap RETURN\n8s end\n";
+  std::vector<std::string> args = {"--headless", script.string(), "--wav", wav.string(), "--"};
+  args.insert(args.end(), program_args.begin(), program_args.end());
+  auto parsed = parse_options(args);
+  EXPECT_TRUE(std::holds_alternative<Options>(parsed));
+  if (!std::holds_alternative<Options>(parsed)) return {};
+  EXPECT_EQ(run_headless(std::get<Options>(parsed)), 0);
+  const std::string bytes = read_file(wav);
+  std::filesystem::remove(script);
+  std::filesystem::remove(wav);
+  std::vector<int16_t> samples;
+  for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+    samples.push_back(static_cast<int16_t>(le(bytes, i, 2)));
+  }
+  return samples;
+}
+
+TEST(GameSound, TheFirstGameOpensWithTheTunesFirstNote) {
+  const auto sound = game_sound("sound_on", {});
+  ASSERT_GE(sound.size(), static_cast<size_t>(8 * kAudioRate - 1));
+  size_t start = 0;
+  while (start < sound.size() && sound[start] == 0) ++start;
+  ASSERT_LT(start, sound.size()) << "no sound at all";
+  EXPECT_GT(start, static_cast<size_t>(kAudioRate / 2)) << "sound before the game";
+  // C#5, count 3604 at 1.9968 MHz, for 14 retraces (248 ms).
+  EXPECT_NEAR(crossing_frequency(sound, start, start + kAudioRate / 5, kAudioRate), 554.0,
+              554.0 * 0.01);
+}
+
+TEST(GameSound, MinusSIsSilent) {
+  const auto sound = game_sound("sound_off", {"-S"});
+  ASSERT_GE(sound.size(), static_cast<size_t>(8 * kAudioRate - 1));
+  for (size_t i = 0; i < sound.size(); ++i) ASSERT_EQ(sound[i], 0) << "at sample " << i;
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The window host's share of one processor core while it plays: 30 s of
+# games against the real clock (RETURN to start, SPACE held and released in
+# turns, RETURN again after each game over), in SDL's offscreen video driver
+# with the dummy sound driver, so that it runs without a display.
+#
+# By default SDL draws with its software renderer into a plain memory frame
+# buffer, which is what presenting costs without a GPU. With --gl it draws
+# through OpenGL as on a desktop; without a GPU that is Mesa's software
+# rasteriser (llvmpipe), whose cost for 1280 x 960 pixels a frame is the
+# emulated GPU's, not the program's.
+#
+# Usage: bench/window_cpu.sh [--gl] [path/to/porutanga]   (default build/release)
+set -euo pipefail
+gl=0
+if [ "${1:-}" = "--gl" ]; then
+  gl=1
+  shift
+fi
+exe=${1:-build/release/porutanga}
+seconds=${SECONDS_OF_PLAY:-30}
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+{
+  echo "# ${seconds} s of play for the window CPU benchmark"
+  t=1000
+  end=$((seconds * 1000))
+  while [ $t -lt $((end - 1000)) ]; do
+    if [ $((t % 8000)) -eq 1000 ]; then echo "${t}ms tap RETURN 150ms"; fi
+    echo "$((t + 200))ms press SPACE"
+    echo "$((t + 360))ms release SPACE"
+    t=$((t + 400))
+  done
+  echo "${seconds}s end"
+} > "$dir/play.scn"
+
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+if [ $gl -eq 0 ]; then
+  export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+  how="software renderer"
+else
+  how="OpenGL renderer"
+fi
+
+# bash's time reports the child's processor time (all its threads).
+TIMEFORMAT='%R %U %S'
+{ time "$exe" --window --script "$dir/play.scn" > /dev/null 2> "$dir/stderr"; } 2> "$dir/time"
+read -r real user sys < "$dir/time"
+awk -v r="$real" -v u="$user" -v s="$sys" -v how="$how" 'BEGIN {
+  printf "window (offscreen, %s, --scale 2 --aspect 4:3): %.2f s of processor in %.2f s: %.1f %% of one core\n",
+         how, u + s, r, 100 * (u + s) / r
+}'

@@ -1,0 +1,131 @@
+#include "host/audio/synth.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "machine/host.hpp"
+
+namespace host {
+
+namespace {
+
+// Loud enough to hear, with headroom for the band-limiting's overshoot.
+constexpr double kAmplitude = 8000.0;
+// Switching on or off fades over this long.
+constexpr double kFadeSeconds = 0.001;
+// The 8253 reads a count of 0 as 65536.
+constexpr uint64_t kCountOfZero = 65536;
+// A wave whose edges come closer than two a sample cannot be carried.
+constexpr double kHighestStep = 0.5;
+
+// The polyBLEP residual: what takes the corner off an ideal step at phase
+// 0 when the phase advances `step` a sample.
+double blep(double phase, double step) {
+  if (phase < step) {
+    const double t = phase / step;
+    return t + t - t * t - 1.0;
+  }
+  if (phase > 1.0 - step) {
+    const double t = (phase - 1.0) / step;
+    return t * t + t + t + 1.0;
+  }
+  return 0.0;
+}
+
+}  // namespace
+
+BeeperSynth::BeeperSynth(int rate) : rate_(rate > 0 ? rate : kAudioRate) {}
+
+double BeeperSynth::frequency(uint16_t count, double clock_hz) {
+  return clock_hz / static_cast<double>(count == 0 ? kCountOfZero : count);
+}
+
+uint64_t BeeperSynth::sample_time(uint64_t sample) const {
+  const unsigned __int128 t = static_cast<unsigned __int128>(sample) * pc98::kNanosPerSecond;
+  const unsigned __int128 r = static_cast<unsigned __int128>(rate_);
+  return static_cast<uint64_t>((t + r - 1) / r);  // the first ns at or after the sample
+}
+
+uint64_t BeeperSynth::sample_at(uint64_t time) const {
+  // The smallest n with sample_time(n) >= time, so that both agree on which
+  // samples come before a change.
+  if (time == 0) return 0;
+  const unsigned __int128 t =
+      static_cast<unsigned __int128>(time - 1) * static_cast<unsigned>(rate_);
+  return static_cast<uint64_t>(t / pc98::kNanosPerSecond) + 1;
+}
+
+uint64_t BeeperSynth::rendered_until() const { return sample_time(next_sample_); }
+
+void BeeperSynth::change(uint64_t time_ns, bool on, uint16_t count, double clock_hz) {
+  time_ns = std::max(time_ns, last_change_);
+  last_change_ = time_ns;
+  pending_.push_back(Change{time_ns, on, count, clock_hz});
+}
+
+void BeeperSynth::apply(const Change& change) {
+  on_ = change.on;
+  const uint64_t count = change.count == 0 ? kCountOfZero : change.count;
+  const uint64_t period = count * static_cast<uint64_t>(rate_);
+  const auto increment = static_cast<uint64_t>(std::llround(std::max(0.0, change.clock_hz)));
+  if (period != period_) {
+    // A new count goes on from the same point of the cycle.
+    position_ = static_cast<uint64_t>(static_cast<unsigned __int128>(position_) * period / period_);
+    period_ = period;
+  }
+  increment_ = increment;
+  step_ = static_cast<double>(increment_) / static_cast<double>(period_);
+}
+
+int16_t BeeperSynth::next_value() {
+  const double target = on_ ? 1.0 : 0.0;
+  const double fade = 1.0 / (kFadeSeconds * static_cast<double>(rate_));
+  if (gain_ < target) {
+    gain_ = std::min(target, gain_ + fade);
+  } else if (gain_ > target) {
+    gain_ = std::max(target, gain_ - fade);
+  }
+
+  double value = 0.0;
+  if (gain_ > 0.0 && step_ > 0.0 && step_ < kHighestStep) {
+    const double phase = static_cast<double>(position_) / static_cast<double>(period_);
+    value = phase < 0.5 ? 1.0 : -1.0;
+    value += blep(phase, step_);
+    double falling = phase + 0.5;
+    if (falling >= 1.0) falling -= 1.0;
+    value -= blep(falling, step_);
+  }
+  position_ = (position_ + increment_ % period_) % period_;
+  return static_cast<int16_t>(std::lround(value * gain_ * kAmplitude));
+}
+
+void BeeperSynth::skip_silence(uint64_t end, std::vector<int16_t>& out) {
+  const uint64_t n = end - next_sample_;
+  out.insert(out.end(), n, 0);
+  const unsigned __int128 advance = static_cast<unsigned __int128>(n) * (increment_ % period_);
+  position_ = static_cast<uint64_t>((position_ + advance) % period_);
+  next_sample_ = end;
+}
+
+void BeeperSynth::render_until(uint64_t time_ns, std::vector<int16_t>& out) {
+  for (;;) {
+    const uint64_t now = sample_time(next_sample_);
+    while (!pending_.empty() && pending_.front().time <= now) {
+      apply(pending_.front());
+      pending_.pop_front();
+    }
+    if (now >= time_ns) break;
+    if (!on_ && gain_ == 0.0) {
+      // Off and faded out: nothing to compute until the next change.
+      uint64_t until = time_ns;
+      if (!pending_.empty()) until = std::min(until, pending_.front().time);
+      const uint64_t end = std::max(sample_at(until), next_sample_ + 1);
+      skip_silence(end, out);
+      continue;
+    }
+    out.push_back(next_value());
+    ++next_sample_;
+  }
+}
+
+}  // namespace host

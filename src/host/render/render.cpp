@@ -1,0 +1,241 @@
+#include "host/render/render.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/render/font.hpp"
+
+namespace host {
+
+namespace {
+
+constexpr int kColours = 8;
+constexpr uint8_t kColourMask = kColours - 1;
+constexpr uint8_t kFullIntensity = 0xFF;
+constexpr uint8_t kOpaque = 0xFF;
+constexpr int kColourBlueBit = 0, kColourRedBit = 1, kColourGreenBit = 2;
+
+// The planes that make up a dot's palette number in 8-colour mode, as its
+// bits 0, 1 and 2; the intensity plane belongs to the 16-colour mode.
+constexpr int kBluePlane = 0, kRedPlane = 1, kGreenPlane = 2;
+constexpr int kPlaneLineBytes = pc98::kGraphicsWidth / 8;
+constexpr int kDotsPerByte = 8;
+constexpr uint8_t kLeftmostDot = 0x80;
+
+constexpr int kCellWidth = kNarrowGlyphWidth;
+constexpr int kCellLines = kGlyphLines;
+constexpr int kLastCellLine = kCellLines - 1;
+constexpr uint8_t kAllDots = 0xFF;
+
+// Text VRAM's double-width halves: byte 0 is the JIS row less 20h, byte 1
+// the cell with bit 7 set in the right half (the glyph ignores that bit).
+constexpr int kJisRowOffset = 0x20;
+constexpr uint8_t kRightHalfBit = 0x80;
+constexpr uint8_t kJisCellMask = 0x7F;
+
+uint32_t pack(Rgb c, PixelOrder order) {
+  if (order == PixelOrder::kXrgbWord) {
+    return static_cast<uint32_t>(kOpaque) << 24 | static_cast<uint32_t>(c.r) << 16 |
+           static_cast<uint32_t>(c.g) << 8 | c.b;
+  }
+  const uint8_t bytes[kFrameBytesPerPixel] = {c.r, c.g, c.b, kOpaque};
+  uint32_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+inline void store(uint8_t* rgba, size_t pixel, uint32_t value) {
+  std::memcpy(rgba + pixel * kFrameBytesPerPixel, &value, sizeof value);
+}
+
+size_t pixel_index(int x, int y) { return static_cast<size_t>(y * kFrameWidth + x); }
+
+// Text rows [first, end) and the graphics lines under them.
+struct Rows {
+  int first, end;
+};
+
+void draw_graphics(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba, Rows rows) {
+  const size_t band = static_cast<size_t>(kPlaneLineBytes) * kCellLines;
+  const size_t begin = static_cast<size_t>(rows.first) * band;
+  const size_t end = static_cast<size_t>(rows.end) * band;
+  if (!panel.graphics_shown()) {
+    for (size_t i = begin * kDotsPerByte; i < end * kDotsPerByte; ++i) store(rgba, i, colours[0]);
+    return;
+  }
+  uint32_t dot[kColours];
+  for (int n = 0; n < kColours; ++n) dot[n] = colours[panel.palette(n) & kColourMask];
+  const uint8_t* blue = panel.graphics_plane(kBluePlane);
+  const uint8_t* red = panel.graphics_plane(kRedPlane);
+  const uint8_t* green = panel.graphics_plane(kGreenPlane);
+  for (size_t i = begin; i < end; ++i) {
+    const unsigned b = blue[i], r = red[i], g = green[i];
+    const size_t first = i * kDotsPerByte;
+    if ((b | r | g) == 0) {
+      for (size_t d = 0; d < kDotsPerByte; ++d) store(rgba, first + d, dot[0]);
+      continue;
+    }
+    for (int d = 0; d < kDotsPerByte; ++d) {
+      const int shift = kDotsPerByte - 1 - d;
+      const unsigned number =
+          ((b >> shift) & 1u) | (((r >> shift) & 1u) << 1) | (((g >> shift) & 1u) << 2);
+      store(rgba, first + static_cast<size_t>(d), dot[number]);
+    }
+  }
+}
+
+// The 16 lines of dots of one cell before its attribute is applied.
+void cell_glyph(uint8_t byte0, uint8_t byte1, uint8_t* lines) {
+  if (byte1 == 0) {
+    std::memcpy(lines, glyph8x16(byte0), kCellLines);
+    return;
+  }
+  const int row = byte0 + kJisRowOffset;
+  const int cell = byte1 & kJisCellMask;
+  const uint8_t* glyph = glyph16x16(static_cast<uint16_t>((row << 8) | cell));
+  const int half = (byte1 & kRightHalfBit) != 0 ? 1 : 0;
+  for (int line = 0; line < kCellLines; ++line) lines[line] = glyph[2 * line + half];
+}
+
+void draw_text(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba, Rows rows) {
+  const uint8_t* chars = panel.text_chars();
+  const uint8_t* attrs = panel.text_attrs();
+  const uint64_t frames = panel.frames();
+  const bool blink_on = blink_visible(frames);
+  const pc98::Cursor cursor = panel.cursor();
+  const bool cursor_on = cursor.shown && cursor_lit(frames);
+
+  for (int row = rows.first; row < rows.end; ++row) {
+    for (int column = 0; column < pc98::kTextColumns; ++column) {
+      const size_t at = static_cast<size_t>(2 * (row * pc98::kTextColumns + column));
+      const uint8_t attr = attrs[at];
+      const bool shown = (attr & kAttrShown) != 0;
+      const bool at_cursor = cursor_on && row == cursor.row && column == cursor.column;
+      if (!shown && !at_cursor) continue;
+
+      uint8_t lines[kCellLines] = {};
+      if (shown) {
+        cell_glyph(chars[at], chars[at + 1], lines);
+        if ((attr & kAttrVerticalLine) != 0) {
+          for (uint8_t& line : lines) line = static_cast<uint8_t>(line | kLeftmostDot);
+        }
+        if ((attr & kAttrUnderline) != 0) lines[kLastCellLine] = kAllDots;
+        if ((attr & kAttrBlink) != 0 && !blink_on) std::fill(std::begin(lines), std::end(lines), 0);
+        if ((attr & kAttrReverse) != 0) {
+          for (uint8_t& line : lines) line = static_cast<uint8_t>(~line);
+        }
+      }
+      if (at_cursor) {
+        for (uint8_t& line : lines) line = static_cast<uint8_t>(~line);
+      }
+
+      const uint32_t colour = colours[attr >> kAttrColourShift];
+      for (int line = 0; line < kCellLines; ++line) {
+        const unsigned bits = lines[line];
+        if (bits == 0) continue;
+        const size_t first = pixel_index(column * kCellWidth, row * kCellLines + line);
+        for (int d = 0; d < kCellWidth; ++d) {
+          if ((bits & (kLeftmostDot >> d)) != 0)
+            store(rgba, first + static_cast<size_t>(d), colour);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Rgb colour_rgb(int colour) {
+  auto level = [colour](int bit) {
+    return static_cast<uint8_t>((colour >> bit) & 1 ? kFullIntensity : 0);
+  };
+  return Rgb{level(kColourRedBit), level(kColourGreenBit), level(kColourBlueBit)};
+}
+
+void render_frame(const pc98::Panel& panel, uint8_t* rgba) {
+  render_frame(panel, rgba, PixelOrder::kRgbaBytes);
+}
+
+void render_frame(const pc98::Panel& panel, uint8_t* pixels, PixelOrder order) {
+  render_rows(panel, pixels, order, 0, pc98::kTextRows);
+}
+
+void render_rows(const pc98::Panel& panel, uint8_t* pixels, PixelOrder order, int first_row,
+                 int end_row) {
+  const Rows rows{std::clamp(first_row, 0, pc98::kTextRows),
+                  std::clamp(end_row, 0, pc98::kTextRows)};
+  if (rows.first >= rows.end) return;
+  uint32_t colours[kColours];
+  for (int c = 0; c < kColours; ++c) colours[c] = pack(colour_rgb(c), order);
+  draw_graphics(panel, colours, pixels, rows);
+  draw_text(panel, colours, pixels, rows);
+}
+
+bool PictureKey::update(const pc98::Panel& panel) {
+  constexpr uint32_t kAllRows = (1u << pc98::kTextRows) - 1;
+  constexpr size_t kRowBytes = 2 * pc98::kTextColumns;
+  constexpr size_t kBandBytes = static_cast<size_t>(kPlaneLineBytes) * kCellLines;
+  constexpr int kColourPlanes = 3;
+  uint32_t changed = 0;
+
+  Global global;
+  global.graphics = panel.graphics_shown();
+  for (int n = 0; n < kColours; ++n) global.palette[n] = global.graphics ? panel.palette(n) : 0;
+  if (first_ || !(global == global_)) changed = kAllRows;
+  global_ = global;
+
+  const uint64_t frames = panel.frames();
+  const pc98::Cursor cursor = panel.cursor();
+  const CursorState now_cursor{cursor.shown && cursor_lit(frames), cursor.column, cursor.row};
+  if (!(now_cursor == cursor_)) {
+    auto mark = [&changed](const CursorState& c) {
+      if (c.lit && c.row >= 0 && c.row < pc98::kTextRows) changed |= 1u << c.row;
+    };
+    mark(cursor_);
+    mark(now_cursor);
+    cursor_ = now_cursor;
+  }
+
+  if (first_) {
+    chars_.assign(pc98::kTextBytes, 0);
+    attrs_.assign(pc98::kTextBytes, 0);
+    planes_.assign(kColourPlanes * static_cast<size_t>(pc98::kPlaneBytes), 0);
+  }
+  // Compared where they lie, copied only when they differ: most frames
+  // change nothing.
+  auto sync = [](uint8_t* kept, const uint8_t* bytes, size_t size) {
+    if (std::memcmp(kept, bytes, size) == 0) return false;
+    std::memcpy(kept, bytes, size);
+    return true;
+  };
+  const uint8_t* chars = panel.text_chars();
+  const uint8_t* attrs = panel.text_attrs();
+  const bool blink = blink_visible(frames);
+  for (int row = 0; row < pc98::kTextRows; ++row) {
+    const size_t at = static_cast<size_t>(row) * kRowBytes;
+    bool row_changed = sync(&chars_[at], chars + at, kRowBytes);
+    row_changed = sync(&attrs_[at], attrs + at, kRowBytes) || row_changed;
+    if (blink != blink_) {
+      // The blink phase shows only where something blinks.
+      for (size_t cell = at; cell < at + kRowBytes && !row_changed; cell += 2) {
+        row_changed = (attrs[cell] & (kAttrBlink | kAttrShown)) == (kAttrBlink | kAttrShown);
+      }
+    }
+    // A hidden graphics screen shows nothing of its planes.
+    if (global.graphics) {
+      for (int plane = 0; plane < kColourPlanes; ++plane) {
+        const size_t band = static_cast<size_t>(row) * kBandBytes;
+        row_changed = sync(&planes_[static_cast<size_t>(plane) * pc98::kPlaneBytes + band],
+                           panel.graphics_plane(plane) + band, kBandBytes) ||
+                      row_changed;
+      }
+    }
+    if (row_changed) changed |= 1u << row;
+  }
+  blink_ = blink;
+  first_ = false;
+  changed_rows_ = changed;
+  return changed != 0;
+}
+
+}  // namespace host

@@ -1,0 +1,742 @@
+#include "host/window/window.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "game/game.hpp"
+#include "host/audio/synth.hpp"
+#include "host/common/atomic_file.hpp"
+#include "host/common/keys.hpp"
+#include "host/common/text_decode.hpp"
+#include "host/common/trace_file.hpp"
+#include "host/headless/player.hpp"
+#include "host/headless/recording.hpp"
+#include "host/headless/runner.hpp"
+#include "host/headless/scenario.hpp"
+#include "host/render/png.hpp"
+#include "host/render/render.hpp"
+#include "host/render/scale.hpp"
+#include "host/window/keymap.hpp"
+
+namespace host {
+
+namespace {
+
+using Wall = std::chrono::steady_clock;
+
+constexpr char kTitle[] = "ポルタンガ！";
+
+// Longest single wait, so that the sound keeps being fed while the machine
+// idles towards a far event.
+constexpr uint64_t kWaitSliceNs = 4 * pc98::kNanosPerMilli;
+// Behind the real clock by more than this, the machine slows down instead
+// of catching up: it goes on from where it is, losing no tick.
+constexpr uint64_t kMaxLagNs = 100 * pc98::kNanosPerMilli;
+
+// Sound: SDL's own buffer, and how much the host keeps queued in front of
+// it, so that the chunks rendered between two waits arrive in time.
+// Together they make the latency: 512 + 480 samples, about 21 ms.
+constexpr uint16_t kDeviceBufferSamples = 512;
+constexpr size_t kAudioLeadSamples = 480;
+// More queued than this (the machine ran ahead after a stall) is cut back
+// to the lead, so that the latency stays below 30 ms.
+constexpr size_t kAudioMostSamples = 768;
+constexpr int kAudioBytesPerSample = 2;
+
+// Only at the real pace does the beeper sound as the machine plays it.
+constexpr double kRealSpeed = 1.0;
+
+constexpr int kMaxFullscreenScale = kMaxScale;
+constexpr int kRowLines = kFrameHeight / pc98::kTextRows;  // a text row's graphics lines
+
+#ifdef PORUTANGA_VERSION
+constexpr char kVersion[] = PORUTANGA_VERSION;
+#else
+constexpr char kVersion[] = "unknown";  // the executable's build knows it
+#endif
+
+void say(const std::string& message) { std::fprintf(stderr, "porutanga: %s\n", message.c_str()); }
+
+// Without a display SDL falls back to drivers that draw into memory only;
+// those are for tests and benchmarks, which ask for them by name.
+bool shows_a_window() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+  if (wanted != nullptr && *wanted != '\0') return true;
+  return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+std::string sdl_error() { return SDL_GetError(); }
+
+// A file name for a screenshot that does not exist yet.
+std::string screenshot_name() {
+  std::time_t now = std::time(nullptr);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+  std::string base = std::string("porutanga-") + stamp;
+  std::string name = base + ".png";
+  for (int n = 2; std::filesystem::exists(name); ++n)
+    name = base + "-" + std::to_string(n) + ".png";
+  return name;
+}
+
+class WindowHost final : public pc98::Host {
+ public:
+  WindowHost(const Options& options, ScenarioPlayer* player, Recorder& recorder)
+      : options_(options), player_(player), recorder_(recorder), frame_(kFrameBytes) {}
+  ~WindowHost() override { close(); }
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  bool open();
+  void close();
+
+  uint64_t next_event() override {
+    return player_ != nullptr ? player_->next_time() : pc98::kNever;
+  }
+  uint64_t advance(pc98::Panel& panel, uint64_t target) override;
+  void frame(pc98::Panel& panel) override;
+  void beeper(uint64_t time, bool on, uint16_t count) override;
+
+  // The timer clock that divides the beeper's count.
+  void set_timer_clock(double hz) { clock_hz_ = hz; }
+  // The run's end: the rest of the sound, the recording and the WAV.
+  void finish(const pc98::Panel& panel);
+
+  bool closed_by_user() const { return closed_by_user_; }
+  bool script_failed() const { return script_failed_; }
+  bool files_failed() const { return files_failed_; }
+
+ private:
+  // Machine time and the real clock.
+  uint64_t machine_at(Wall::time_point wall) const;
+  Wall::time_point wall_at(uint64_t machine) const;
+  void anchor(uint64_t machine, Wall::time_point wall);
+
+  // Input.
+  // Handles the host's events as at machine time `at`; true when something
+  // the machine sees changed.
+  bool pump_events(pc98::Panel& panel, uint64_t at);
+  bool handle(const SDL_Event& event, pc98::Panel& panel, uint64_t at);
+  void set_host_key(pc98::Panel& panel, uint8_t code, bool down, uint64_t at);
+  bool run_script(pc98::Panel& panel, uint64_t time);
+
+  // Picture.
+  void choose_texture_format();
+  void layout();
+  bool make_picture_store();
+  // Shows the picture; present_lines() may copy only those lines to the
+  // window's surface (a renderer always draws it whole).
+  void present();
+  void present_lines(Scaler::Lines lines);
+  void toggle_fullscreen();
+  void screenshot(const pc98::Panel& panel);
+
+  // Sound.
+  void open_audio();
+  void feed_audio(uint64_t machine_time);
+
+  const Options& options_;
+  ScenarioPlayer* player_;
+  Recorder& recorder_;  // every key the host applies goes through it
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;  // the scaled picture, with a renderer
+  SDL_Surface* picture_ = nullptr;  // the same, for the window's surface
+  Uint32 texture_format_ = SDL_PIXELFORMAT_RGBA32;
+  PixelOrder pixel_order_ = PixelOrder::kRgbaBytes;
+  std::optional<Scaler> scaler_;
+  SDL_Rect target_{0, 0, 0, 0};  // where the picture goes in the window
+  bool bars_ = false;            // the picture leaves parts of the window black
+  bool whole_ = true;            // the window's surface needs all of it again
+  bool fullscreen_ = false;
+  bool upload_ = true;  // the texture needs the picture again
+  PictureKey key_;
+  std::vector<uint8_t> frame_;
+
+  bool waits_for_events_ = false;
+  bool anchored_ = false;
+  uint64_t anchor_machine_ = 0;
+  Wall::time_point anchor_wall_;
+
+  std::array<int, kKeyCodeLimit> held_{};  // host keys down for each PC-9801 key
+  bool closed_by_user_ = false;
+  bool script_failed_ = false;
+  bool files_failed_ = false;
+
+  double clock_hz_ = 0.0;
+  SDL_AudioDeviceID audio_ = 0;
+  std::unique_ptr<BeeperSynth> synth_;
+  std::vector<int16_t> samples_;
+
+  std::unique_ptr<BeeperSynth> wav_synth_;  // --wav, over machine time
+  std::vector<int16_t> wav_;
+};
+
+bool WindowHost::open() {
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    say("cannot open a window: " + sdl_error());
+    return false;
+  }
+  if (!shows_a_window()) {
+    say("cannot open a window: no display (set DISPLAY, or SDL_VIDEODRIVER=offscreen to run "
+        "without one)");
+    return false;
+  }
+  fullscreen_ = options_.fullscreen;
+  const Scaler initial(options_.scale, options_.aspect == Aspect::k4to3);
+  Uint32 flags = SDL_WINDOW_SHOWN;
+  if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             initial.width(), initial.height(), flags);
+  if (window_ == nullptr) {
+    say("cannot open a window: " + sdl_error());
+    return false;
+  }
+  // The drivers whose event wait sleeps until an event comes.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  for (const char* waiting : {"x11", "wayland", "windows", "cocoa"}) {
+    if (driver != nullptr && std::strcmp(driver, waiting) == 0) waits_for_events_ = true;
+  }
+  // Never PRESENTVSYNC: the machine does not wait for the host's display.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  SDL_RendererInfo info{};
+  if (renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+      std::strcmp(info.name, "software") == 0) {
+    // Without a GPU the window's own surface is quicker than SDL's
+    // software renderer: only the lines that changed are copied to it.
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (renderer_ != nullptr) choose_texture_format();
+  layout();
+  if (texture_ == nullptr && picture_ == nullptr) return false;
+
+  if (!options_.mute && options_.speed == kRealSpeed) open_audio();
+  if (!options_.wav_file.empty()) wav_synth_ = std::make_unique<BeeperSynth>(kAudioRate);
+  return true;
+}
+
+void WindowHost::close() {
+  if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+  audio_ = 0;
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  texture_ = nullptr;
+  if (picture_ != nullptr) SDL_FreeSurface(picture_);
+  picture_ = nullptr;
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+}
+
+// ------------------------------------------------------------------ time
+
+uint64_t WindowHost::machine_at(Wall::time_point wall) const {
+  if (wall <= anchor_wall_) return anchor_machine_;
+  const double real_ns = std::chrono::duration<double, std::nano>(wall - anchor_wall_).count();
+  return anchor_machine_ + static_cast<uint64_t>(real_ns * options_.speed);
+}
+
+Wall::time_point WindowHost::wall_at(uint64_t machine) const {
+  if (machine <= anchor_machine_) return anchor_wall_;
+  const double real_ns = static_cast<double>(machine - anchor_machine_) / options_.speed;
+  return anchor_wall_ + std::chrono::duration_cast<Wall::duration>(
+                            std::chrono::duration<double, std::nano>(real_ns));
+}
+
+void WindowHost::anchor(uint64_t machine, Wall::time_point wall) {
+  anchor_machine_ = machine;
+  anchor_wall_ = wall;
+  anchored_ = true;
+}
+
+uint64_t WindowHost::advance(pc98::Panel& panel, uint64_t target) {
+  const uint64_t now = panel.now();
+  if (!anchored_) anchor(now, Wall::now());
+  // Commands the machine ran past take effect now, before time moves on.
+  if (!run_script(panel, now)) return target;
+
+  for (;;) {
+    const Wall::time_point wall = Wall::now();
+    const uint64_t clock = machine_at(wall);
+    // Input is acted on at the machine time the real clock has reached.
+    const uint64_t reached = std::clamp(clock, std::min(now + 1, target), target);
+    if (pump_events(panel, reached) || closed_by_user_) {
+      feed_audio(reached);
+      run_script(panel, reached);
+      return reached;
+    }
+    if (clock >= target) {
+      if (clock - target > kMaxLagNs) anchor(target, wall);
+      feed_audio(target);
+      run_script(panel, target);
+      return target;
+    }
+    feed_audio(std::max(now, clock));
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(wall_at(target) - wall);
+    const auto slice = std::min<uint64_t>(static_cast<uint64_t>(left.count()), kWaitSliceNs);
+    if (waits_for_events_ && slice >= pc98::kNanosPerMilli) {
+      // Woken at once by a key.
+      SDL_WaitEventTimeout(nullptr, static_cast<int>(slice / pc98::kNanosPerMilli));
+    } else {
+      // Elsewhere SDL's wait would poll every millisecond; a key waits at
+      // most one slice.
+      std::this_thread::sleep_for(std::chrono::nanoseconds(slice));
+    }
+  }
+}
+
+bool WindowHost::run_script(pc98::Panel& panel, uint64_t time) {
+  if (player_ == nullptr || script_failed_) return !script_failed_;
+  if (!player_->run_due(panel, time)) {
+    script_failed_ = true;
+    panel.power_off();
+    return false;
+  }
+  return true;
+}
+
+// ----------------------------------------------------------------- input
+
+bool WindowHost::pump_events(pc98::Panel& panel, uint64_t at) {
+  bool changed = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) changed = handle(event, panel, at) || changed;
+  return changed;
+}
+
+bool WindowHost::handle(const SDL_Event& event, pc98::Panel& panel, uint64_t at) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closed_by_user_ = true;
+      panel.power_off();
+      return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const bool down = event.type == SDL_KEYDOWN;
+      if (event.key.repeat != 0) return false;
+      const SDL_Scancode scancode = event.key.keysym.scancode;
+      if (std::optional<uint8_t> code = pc98_key(scancode)) {
+        set_host_key(panel, *code, down, at);
+        return true;
+      }
+      if (!down) return false;
+      switch (host_action(scancode)) {
+        case HostAction::ToggleFullscreen:
+          toggle_fullscreen();
+          return false;
+        case HostAction::Screenshot:
+          screenshot(panel);
+          return false;
+        case HostAction::PowerOff:
+          closed_by_user_ = true;
+          panel.power_off();
+          return true;
+        case HostAction::None:
+          return false;
+      }
+      return false;
+    }
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // Key-up events of a window without focus go elsewhere; a key
+          // left held would stay held for the game.
+          held_.fill(0);
+          recorder_.release_all_keys(panel, at);
+          return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          layout();
+          present();
+          return false;
+        case SDL_WINDOWEVENT_EXPOSED:
+          present();
+          return false;
+        default:
+          return false;
+      }
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      upload_ = true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+void WindowHost::set_host_key(pc98::Panel& panel, uint8_t code, bool down, uint64_t at) {
+  // Two host keys may share a PC-9801 key (both Shifts, both Returns): it is
+  // held while either is.
+  int& count = held_[code];
+  count = down ? count + 1 : std::max(0, count - 1);
+  recorder_.set_key(panel, code, count > 0, at);
+}
+
+// --------------------------------------------------------------- picture
+
+void WindowHost::choose_texture_format() {
+  // What the renderer keeps natively is uploaded and drawn without a
+  // conversion: 0xXXRRGGBB words for most of them.
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) != 0) return;
+  for (Uint32 wanted : {static_cast<Uint32>(SDL_PIXELFORMAT_RGB888),
+                        static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888)}) {
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+      if (info.texture_formats[i] == wanted) {
+        texture_format_ = wanted;
+        pixel_order_ = PixelOrder::kXrgbWord;
+        return;
+      }
+    }
+  }
+}
+
+void WindowHost::layout() {
+  int width = 0, height = 0;
+  if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) {
+    SDL_GetWindowSize(window_, &width, &height);
+  }
+  const bool four_by_three = options_.aspect == Aspect::k4to3;
+  int scale = options_.scale;
+  if (fullscreen_) {
+    // The largest whole number that fits the screen.
+    for (scale = kMaxFullscreenScale; scale > 1; --scale) {
+      const Scaler candidate(scale, four_by_three);
+      if (candidate.width() <= width && candidate.height() <= height) break;
+    }
+  }
+  const bool stored = texture_ != nullptr || picture_ != nullptr;
+  if (!scaler_ || scaler_->width() != Scaler(scale, four_by_three).width() || !stored) {
+    scaler_.emplace(scale, four_by_three);
+    if (!make_picture_store()) return;
+    upload_ = true;
+  }
+  int w = scaler_->width(), h = scaler_->height();
+  if (width > 0 && height > 0 && (w > width || h > height)) {
+    // Shrink to fit, keeping the shape.
+    if (static_cast<int64_t>(w) * height > static_cast<int64_t>(h) * width) {
+      h = static_cast<int>(static_cast<int64_t>(h) * width / w);
+      w = width;
+    } else {
+      w = static_cast<int>(static_cast<int64_t>(w) * height / h);
+      h = height;
+    }
+  }
+  target_ = SDL_Rect{(width - w) / 2, (height - h) / 2, w, h};
+  bars_ = target_.x > 0 || target_.y > 0 || target_.w < width || target_.h < height;
+  whole_ = true;
+}
+
+bool WindowHost::make_picture_store() {
+  if (renderer_ != nullptr) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, texture_format_, SDL_TEXTUREACCESS_STREAMING,
+                                 scaler_->width(), scaler_->height());
+    if (texture_ == nullptr) {
+      say("cannot draw in the window: " + sdl_error());
+      return false;
+    }
+    // The picture is opaque: a blend would only cost time.
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    // Only a screen too small for the picture makes the renderer scale it.
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+    return true;
+  }
+  if (picture_ != nullptr) SDL_FreeSurface(picture_);
+  picture_ = SDL_CreateRGBSurfaceWithFormat(0, scaler_->width(), scaler_->height(), 32,
+                                            SDL_PIXELFORMAT_RGB888);
+  if (picture_ == nullptr) {
+    say("cannot draw in the window: " + sdl_error());
+    return false;
+  }
+  SDL_SetSurfaceBlendMode(picture_, SDL_BLENDMODE_NONE);
+  pixel_order_ = PixelOrder::kXrgbWord;
+  return true;
+}
+
+void WindowHost::present() {
+  whole_ = true;
+  present_lines(Scaler::Lines{0, scaler_ ? scaler_->height() : 0});
+}
+
+void WindowHost::present_lines(Scaler::Lines lines) {
+  if (renderer_ != nullptr) {
+    if (texture_ == nullptr) return;
+    if (bars_) {
+      // Bars around a picture that does not fill the screen.
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+      SDL_RenderClear(renderer_);
+    }
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target_);
+    SDL_RenderPresent(renderer_);
+    return;
+  }
+  SDL_Surface* screen = SDL_GetWindowSurface(window_);
+  if (screen == nullptr || picture_ == nullptr) return;
+  const bool same_size = target_.w == picture_->w && target_.h == picture_->h;
+  if (whole_ || !same_size) {
+    if (bars_) SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    SDL_Rect to = target_;
+    if (same_size) {
+      SDL_BlitSurface(picture_, nullptr, screen, &to);
+    } else {
+      SDL_BlitScaled(picture_, nullptr, screen, &to);
+    }
+    SDL_UpdateWindowSurface(window_);
+    whole_ = false;
+    return;
+  }
+  if (lines.end <= lines.first) return;
+  SDL_Rect from{0, lines.first, picture_->w, lines.end - lines.first};
+  SDL_Rect to{target_.x, target_.y + lines.first, from.w, from.h};
+  const SDL_Rect changed = to;
+  SDL_BlitSurface(picture_, &from, screen, &to);
+  SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+}
+
+void WindowHost::frame(pc98::Panel& panel) {
+  const bool changed = key_.update(panel);
+  if ((!changed && !upload_) || !scaler_ || (texture_ == nullptr && picture_ == nullptr)) return;
+  // Only the text rows that changed (and the graphics under them) are
+  // scaled and copied again, unless the store lost the picture.
+  uint32_t rows = upload_ ? ~0u : key_.changed_rows();
+  int from = 0;
+  while (from < pc98::kTextRows && (rows & (1u << from)) == 0) ++from;
+  int to = pc98::kTextRows;
+  while (to > from && (rows & (1u << (to - 1))) == 0) --to;
+  render_rows(panel, frame_.data(), pixel_order_, from, to);
+  const Scaler::Lines lines = scaler_->lines_showing(from * kRowLines, to * kRowLines);
+  if (lines.end > lines.first) {
+    if (texture_ != nullptr) {
+      const SDL_Rect rect{0, lines.first, scaler_->width(), lines.end - lines.first};
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(texture_, &rect, &pixels, &pitch) != 0) return;
+      scaler_->scale(frame_.data(), static_cast<uint8_t*>(pixels), pitch, lines.first, lines.end);
+      SDL_UnlockTexture(texture_);
+    } else {
+      auto* pixels = static_cast<uint8_t*>(picture_->pixels) +
+                     static_cast<ptrdiff_t>(lines.first) * picture_->pitch;
+      scaler_->scale(frame_.data(), pixels, picture_->pitch, lines.first, lines.end);
+    }
+  }
+  upload_ = false;
+  present_lines(lines);
+}
+
+void WindowHost::toggle_fullscreen() {
+  fullscreen_ = !fullscreen_;
+  if (SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    fullscreen_ = !fullscreen_;
+    say("cannot switch full screen: " + sdl_error());
+    return;
+  }
+  if (!fullscreen_ && scaler_) {
+    const Scaler windowed(options_.scale, options_.aspect == Aspect::k4to3);
+    SDL_SetWindowSize(window_, windowed.width(), windowed.height());
+  }
+  layout();
+  present();
+}
+
+void WindowHost::screenshot(const pc98::Panel& panel) {
+  std::vector<uint8_t> picture(kFrameBytes);
+  render_frame(panel, picture.data());
+  const std::string name = screenshot_name();
+  std::string error;
+  if (write_png(name, picture.data(), kFrameWidth, kFrameHeight, &error)) {
+    say("screenshot " + name);
+  } else {
+    say("screenshot: " + error);
+  }
+}
+
+// ----------------------------------------------------------------- sound
+
+void WindowHost::open_audio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    say("no sound device (" + sdl_error() + "): playing without sound");
+    return;
+  }
+  SDL_AudioSpec want{};
+  want.freq = kAudioRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = kDeviceBufferSamples;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the device takes.
+  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (audio_ == 0) {
+    say("no sound device (" + sdl_error() + "): playing without sound");
+    return;
+  }
+  synth_ = std::make_unique<BeeperSynth>(kAudioRate);
+  SDL_PauseAudioDevice(audio_, 0);
+}
+
+void WindowHost::feed_audio(uint64_t machine_time) {
+  if (wav_synth_) wav_synth_->render_until(machine_time, wav_);
+  if (audio_ == 0) return;
+  samples_.clear();
+  synth_->render_until(machine_time, samples_);
+  if (samples_.empty()) return;
+  const size_t queued = SDL_GetQueuedAudioSize(audio_) / kAudioBytesPerSample;
+  const bool silent =
+      std::all_of(samples_.begin(), samples_.end(), [](int16_t sample) { return sample == 0; });
+  if (queued == 0 && silent) return;  // SDL plays silence of its own
+  if (queued == 0) {
+    // Ran dry (a stall, or the start): a lead of silence again, so that
+    // the next chunks arrive before they are due.
+    const std::vector<int16_t> lead(kAudioLeadSamples, 0);
+    SDL_QueueAudio(audio_, lead.data(), static_cast<Uint32>(lead.size() * kAudioBytesPerSample));
+  } else if (queued + samples_.size() > kAudioMostSamples) {
+    // Ahead of the device: drop the oldest of the new samples.
+    const size_t keep = queued >= kAudioLeadSamples ? 0 : kAudioLeadSamples - queued;
+    samples_.erase(samples_.begin(),
+                   samples_.end() - static_cast<ptrdiff_t>(std::min(keep, samples_.size())));
+  }
+  if (samples_.empty()) return;
+  SDL_QueueAudio(audio_, samples_.data(),
+                 static_cast<Uint32>(samples_.size() * kAudioBytesPerSample));
+}
+
+void WindowHost::beeper(uint64_t time, bool on, uint16_t count) {
+  if (synth_) synth_->change(time, on, count, clock_hz_);
+  if (wav_synth_) wav_synth_->change(time, on, count, clock_hz_);
+}
+
+void WindowHost::finish(const pc98::Panel& panel) {
+  feed_audio(panel.now());
+  if (audio_ != 0) {
+    // Let what is queued play out; it is a few milliseconds.
+    while (SDL_GetQueuedAudioSize(audio_) > 0 && !closed_by_user_) SDL_Delay(1);
+  }
+  if (!options_.wav_file.empty()) {
+    std::string error;
+    if (!write_wav(options_.wav_file, wav_, kAudioRate, &error)) {
+      say("--wav: " + error);
+      files_failed_ = true;
+    }
+  }
+}
+
+}  // namespace
+
+bool window_available() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const bool shows = shows_a_window();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return shows;
+}
+
+int run_window(const Options& given) {
+  Options options = given;
+  std::optional<ScenarioPlayer> player;
+  if (!options.script.empty()) {
+    auto loaded = load_scenario(options.script);
+    if (auto* error = std::get_if<ScenarioError>(&loaded)) {
+      say(error->message);
+      return kStatusUsage;
+    }
+    // A recording brings the settings it was made with.
+    if (auto error = apply_settings(std::get<Scenario>(loaded), options)) {
+      say(error->message);
+      return kStatusUsage;
+    }
+    player.emplace(std::move(std::get<Scenario>(loaded)));
+    auto unsupported = player->unsupported();
+    if (!unsupported.empty()) {
+      say(unsupported.front());
+      return kStatusUsage;
+    }
+  }
+
+  TraceFile trace;
+  if (!options.trace_file.empty()) {
+    std::string error = trace.open(options.trace_file);
+    if (!error.empty()) {
+      say("--trace: " + error);
+      return kStatusUsage;
+    }
+  }
+  Recorder recorder;
+  if (!options.record_file.empty()) {
+    std::string error = recorder.open(options.record_file, options, kVersion);
+    if (!error.empty()) {
+      say("--record: " + error);
+      return kStatusUsage;
+    }
+  }
+
+  int status = 0;
+  std::string final_rows;
+  {
+    WindowHost window(options, player ? &*player : nullptr, recorder);
+    if (!window.open()) {
+      window.close();
+      SDL_Quit();
+      return kStatusUsage;
+    }
+    pc98::Computer computer(options.settings);
+    if (!options.trace_file.empty()) computer.set_trace(&trace);
+    window.set_timer_clock(computer.panel().timer_clock_hz());
+    const pc98::RunResult result =
+        computer.run(window, porutanga::program_entry, options.command_line());
+    pc98::Panel& panel = computer.panel();
+    window.finish(panel);
+    recorder.finish(result, panel.now());
+
+    const bool exited = result.end == pc98::RunResult::End::Exit;
+    if (window.script_failed()) {
+      say(player->error());
+      status = kStatusUsage;
+    } else if (result.end == pc98::RunResult::End::Fault) {
+      say("machine fault: " + result.fault);
+      status = kStatusFault;
+    } else if (exited) {
+      status = result.status;
+      if (player && !player->run_at_exit(panel)) {
+        say(player->error());
+        status = kStatusUsage;
+      }
+    }
+    // Closing the window is the user's "enough": nothing left unreached.
+    if (player && !window.script_failed() && !window.closed_by_user()) {
+      for (const std::string& message : player->unreached(panel.now(), exited)) say(message);
+    }
+    if (window.files_failed() && status == 0) status = kStatusUsage;
+    if (exited) final_rows = screen_rows_text(panel.text_chars());
+  }
+  SDL_Quit();
+
+  if (!options.trace_file.empty()) {
+    std::string error = trace.finish();
+    if (!error.empty()) {
+      say("--trace: " + error);
+      if (status == 0) status = kStatusUsage;
+    }
+  }
+  std::fwrite(final_rows.data(), 1, final_rows.size(), stdout);
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace host

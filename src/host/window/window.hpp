@@ -1,0 +1,22 @@
+// The window host: the machine in an SDL2 window, against the real clock.
+//
+// The 640 x 400 picture scaled by a whole number (--scale), stretched to the
+// 4:3 monitor the PC-9801 had or kept with square dots (--aspect), in a
+// window or full screen (--fullscreen, F11); the keyboard as the PC-9801's
+// key matrix by physical key; the beeper through the sound device.
+// The machine never waits for the display: the picture is presented at the
+// retrace that changed it, without waiting for the host's vertical sync.
+#pragma once
+
+#include "host/cli/options.hpp"
+
+namespace host {
+
+// Whether a window can be opened here (a display, or SDL_VIDEODRIVER).
+bool window_available();
+
+// Runs the program in a window; returns the executable's exit status.
+// Closing the window switches the machine off: the run ends with status 0.
+int run_window(const Options& options);
+
+}  // namespace host

@@ -1,0 +1,279 @@
+// The window host end to end, without a display: SDL's offscreen video
+// driver and dummy sound driver, driven by a scenario against the real
+// clock. It plays into a game, takes screenshots and records the beeper.
+#if defined(PORUTANGA_HAVE_SDL)
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "host/cli/options.hpp"
+#include "host/headless/runner.hpp"
+#include "host/window/keymap.hpp"
+#include "host/window/window.hpp"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRate = 48000;
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  uint32_t at(int x, int y) const {
+    const uint8_t* p = &rgba[static_cast<size_t>((y * width + x) * 4)];
+    return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+  }
+};
+
+Image read_png(const fs::path& path) {
+  Image image;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
+  png.format = PNG_FORMAT_RGBA;
+  image.rgba.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) return {};
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  return image;
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The samples of a mono 16-bit WAV file as write_wav writes it.
+std::vector<int16_t> read_wav(const fs::path& path) {
+  const std::string wav = read_text(path);
+  constexpr size_t kHeader = 44;
+  std::vector<int16_t> samples;
+  if (wav.size() < kHeader || wav.compare(0, 4, "RIFF") != 0) return samples;
+  for (size_t i = kHeader; i + 1 < wav.size(); i += 2) {
+    samples.push_back(
+        static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | static_cast<uint8_t>(wav[i + 1]) << 8));
+  }
+  return samples;
+}
+
+// Frequency from the sign changes of samples [from, to).
+double crossing_frequency(const std::vector<int16_t>& s, size_t from, size_t to) {
+  int crossings = 0, previous = 0;
+  size_t first = 0, last = 0;
+  for (size_t i = from; i < to && i < s.size(); ++i) {
+    const int sign = s[i] > 0 ? 1 : s[i] < 0 ? -1 : 0;
+    if (sign == 0) continue;
+    if (previous != 0 && sign != previous) {
+      if (crossings++ == 0) first = i;
+      last = i;
+    }
+    previous = sign;
+  }
+  if (crossings < 3) return 0.0;
+  return (crossings - 1) / 2.0 * kRate / static_cast<double>(last - first);
+}
+
+class WindowSmoke : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A display of its own choosing may be given; otherwise none is needed.
+    // SDL's software renderer keeps OpenGL out: without a GPU it would be
+    // Mesa's, slow, and leaking as far as LeakSanitizer can tell.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    dir_ = fs::temp_directory_path() /
+           ("porutanga_window_smoke_" +
+            std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  int run(const std::string& script, std::vector<std::string> args) {
+    const fs::path path = dir_ / "play.scn";
+    std::ofstream(path) << script;
+    args.insert(args.begin(), {"--window", "--script", path.string()});
+    auto parsed = parse_options(args);
+    if (auto* error = std::get_if<OptionError>(&parsed)) {
+      ADD_FAILURE() << error->message;
+      return -1;
+    }
+    return run_window(std::get<Options>(parsed));
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(WindowSmoke, PlaysIntoAGameAndTakesScreenshots) {
+  if (!window_available()) GTEST_SKIP() << "SDL cannot open even an offscreen window here";
+  const std::string d = dir_.string() + "/";
+  const std::string script = "500ms png " + d + "title.png\n" +
+                             "600ms tap RETURN\n"
+                             "850ms png " +
+                             d + "game.png\n" + "850ms text " + d + "game.txt\n" + "1s end\n";
+  ASSERT_EQ(run(script, {"--wav", d + "sound.wav"}), 0);
+
+  const std::string text = read_text(dir_ / "game.txt");
+  EXPECT_NE(text.find("ポルタンガ！"), std::string::npos) << text;
+  EXPECT_NE(text.find("SCORE:0000"), std::string::npos) << text;
+  EXPECT_NE(text.find("HISCORE:010000"), std::string::npos) << text;
+
+  const Image title = read_png(dir_ / "title.png");
+  const Image game = read_png(dir_ / "game.png");
+  ASSERT_EQ(title.width, 640);
+  ASSERT_EQ(title.height, 400);
+  ASSERT_EQ(game.width, 640);
+  ASSERT_EQ(game.height, 400);
+  // The cave's roof, a white band over text row 6, comes with the game.
+  EXPECT_EQ(title.at(4, 100), 0x000000u);
+  EXPECT_EQ(game.at(4, 100), 0xFFFFFFu);
+  EXPECT_EQ(game.at(635, 295), 0xFFFFFFu);  // and its floor over row 18
+  // The title, in red, at column 28 of row 2.
+  int red = 0;
+  for (int y = 32; y < 48; ++y) {
+    for (int x = 28 * 8; x < 40 * 8; ++x) red += title.at(x, y) == 0xFF0000u;
+  }
+  EXPECT_GT(red, 50);
+
+  // The game opens with the tune's first note, C#5 (count 3604): 554 Hz.
+  const std::vector<int16_t> sound = read_wav(dir_ / "sound.wav");
+  ASSERT_GE(sound.size(), static_cast<size_t>(kRate * 0.95));
+  size_t start = 0;
+  while (start < sound.size() && sound[start] == 0) ++start;
+  ASSERT_LT(start, sound.size()) << "no sound at all";
+  EXPECT_GT(start, static_cast<size_t>(kRate * 0.6)) << "sound before the game";
+  EXPECT_NEAR(crossing_frequency(sound, start, start + kRate / 5), 554.0, 554.0 * 0.01);
+}
+
+TEST_F(WindowSmoke, SoundOffIsSilent) {
+  if (!window_available()) GTEST_SKIP() << "SDL cannot open even an offscreen window here";
+  const std::string d = dir_.string() + "/";
+  // Through a game and its game over (five bells with sound on), faster
+  // than real time.
+  const std::string script = "300ms tap RETURN\n8s end\n";
+  ASSERT_EQ(run(script, {"--speed", "8", "--wav", d + "sound.wav", "--", "-S"}), 0);
+  const std::vector<int16_t> sound = read_wav(dir_ / "sound.wav");
+  ASSERT_GE(sound.size(), static_cast<size_t>(kRate * 7.9));
+  for (size_t i = 0; i < sound.size(); ++i) ASSERT_EQ(sound[i], 0) << "at sample " << i;
+}
+
+TEST(WindowKeys, PhysicalKeysFindTheirPc98Keys) {
+  struct Case {
+    SDL_Scancode scancode;
+    int code;  // -1: no PC-9801 key
+  };
+  for (Case c : {Case{SDL_SCANCODE_ESCAPE, 0x00},   Case{SDL_SCANCODE_0, 0x0A},
+                 Case{SDL_SCANCODE_RETURN, 0x1C},   Case{SDL_SCANCODE_KP_ENTER, 0x1C},
+                 Case{SDL_SCANCODE_SPACE, 0x34},    Case{SDL_SCANCODE_INTERNATIONAL4, 0x35},
+                 Case{SDL_SCANCODE_RALT, 0x35},     Case{SDL_SCANCODE_APPLICATION, 0x35},
+                 Case{SDL_SCANCODE_PAGEDOWN, 0x36}, Case{SDL_SCANCODE_UP, 0x3A},
+                 Case{SDL_SCANCODE_RIGHT, 0x3C},    Case{SDL_SCANCODE_END, 0x3F},
+                 Case{SDL_SCANCODE_KP_MINUS, 0x40}, Case{SDL_SCANCODE_KP_PERIOD, 0x50},
+                 Case{SDL_SCANCODE_LALT, 0x51},     Case{SDL_SCANCODE_F1, 0x62},
+                 Case{SDL_SCANCODE_F10, 0x6B},      Case{SDL_SCANCODE_RSHIFT, 0x70},
+                 Case{SDL_SCANCODE_RCTRL, 0x73},    Case{SDL_SCANCODE_LCTRL, 0x74},
+                 Case{SDL_SCANCODE_F11, -1},        Case{SDL_SCANCODE_F12, -1},
+                 Case{SDL_SCANCODE_SCROLLLOCK, -1}, Case{SDL_SCANCODE_UNKNOWN, -1}}) {
+    auto code = pc98_key(c.scancode);
+    EXPECT_EQ(code ? int{*code} : -1, c.code) << SDL_GetScancodeName(c.scancode);
+  }
+}
+
+TEST(WindowKeys, HostKeysPressNoPc98Key) {
+  int actions = 0;
+  for (int i = 0; i < SDL_NUM_SCANCODES; ++i) {
+    const auto scancode = static_cast<SDL_Scancode>(i);
+    if (host_action(scancode) == HostAction::None) continue;
+    ++actions;
+    EXPECT_FALSE(pc98_key(scancode).has_value()) << SDL_GetScancodeName(scancode);
+  }
+  EXPECT_EQ(actions, 3);  // full screen, screenshot, power off
+  EXPECT_EQ(host_action(SDL_SCANCODE_F11), HostAction::ToggleFullscreen);
+  EXPECT_EQ(host_action(SDL_SCANCODE_F12), HostAction::Screenshot);
+  EXPECT_EQ(host_action(SDL_SCANCODE_SCROLLLOCK), HostAction::PowerOff);
+}
+
+void push_key(SDL_Scancode scancode, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.scancode = scancode;
+  SDL_PushEvent(&event);
+}
+
+TEST_F(WindowSmoke, KeysFromTheKeyboardReachTheGame) {
+  if (!window_available()) GTEST_SKIP() << "SDL cannot open even an offscreen window here";
+  // RETURN as a person presses it, while the title screen waits; the
+  // script only looks and ends the run.
+  std::thread person([] {
+    using namespace std::chrono_literals;
+    while (SDL_WasInit(SDL_INIT_VIDEO) == 0) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(300ms);
+    push_key(SDL_SCANCODE_RETURN, true);
+    std::this_thread::sleep_for(150ms);
+    push_key(SDL_SCANCODE_RETURN, false);
+  });
+  const std::string d = dir_.string() + "/";
+  const int status =
+      run("1200ms text " + d + "game.txt\n1300ms end\n", {"--record", d + "keys.scn"});
+  person.join();
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(read_text(dir_ / "game.txt").find("SCORE:"), std::string::npos);
+  // And the recording has them, to replay the run.
+  const std::string recording = read_text(dir_ / "keys.scn");
+  EXPECT_NE(recording.find(" press RETURN"), std::string::npos) << recording;
+  EXPECT_NE(recording.find(" release RETURN"), std::string::npos) << recording;
+}
+
+TEST_F(WindowSmoke, LosingFocusReleasesEveryKey) {
+  if (!window_available()) GTEST_SKIP() << "SDL cannot open even an offscreen window here";
+  std::thread person([] {
+    using namespace std::chrono_literals;
+    while (SDL_WasInit(SDL_INIT_VIDEO) == 0) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(200ms);
+    push_key(SDL_SCANCODE_SPACE, true);
+    push_key(SDL_SCANCODE_LSHIFT, true);
+    std::this_thread::sleep_for(200ms);
+    // The key-up events go to another window.
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&event);
+  });
+  const std::string d = dir_.string() + "/";
+  const int status = run("800ms end\n", {"--record", d + "keys.scn", "--speed", "0.5"});
+  person.join();
+  ASSERT_EQ(status, 0);
+  const std::string recording = read_text(dir_ / "keys.scn");
+  for (const char* line : {" press SPACE", " press SHIFT", " release SPACE", " release SHIFT"}) {
+    EXPECT_NE(recording.find(line), std::string::npos) << line << " in\n" << recording;
+  }
+}
+
+TEST_F(WindowSmoke, AScriptThatCannotBeReadIsAnError) {
+  auto parsed = parse_options({"--window", "--script", (dir_ / "missing.scn").string()});
+  ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+  EXPECT_EQ(run_window(std::get<Options>(parsed)), kStatusUsage);
+}
+
+}  // namespace
+}  // namespace host
+
+#endif
