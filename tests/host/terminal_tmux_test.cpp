@@ -137,7 +137,7 @@ int score_of(const Tmux& t) {
 TEST(TerminalTmux, AGameInProgressShowsShipScoreAndCave) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   // Slowed down, so that the ship, left alone, takes its time to crash.
-  Tmux t(driver_command("--terminal --speed 0.25"));
+  Tmux t(driver_command("--terminal --speed 0.1"));
   ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen";
   t.tmux("send-keys -t game Enter");
   ASSERT_TRUE(t.wait_for([&] { return score_of(t) >= 0; })) << "no game";
@@ -159,15 +159,23 @@ TEST(TerminalTmux, AGameInProgressShowsShipScoreAndCave) {
   std::vector<std::string> cells;
   std::istringstream text(ref.cells);
   for (std::string line; std::getline(text, line);) cells.push_back(line);
-  std::vector<std::string> coloured = t.capture(true);
-  pad(coloured);
   const std::regex background("\x1B\\[[0-9;]*(4[1-7]|10[0-7])m");
+  // A capture can fall between two frames of a slow (sanitized, loaded)
+  // run; the bands must show in colour within a few captures.
   int bands = 0;
-  for (size_t row = 0; row < cells.size(); ++row) {
-    if (cells[row] != std::string(80, '#')) continue;
-    ++bands;
-    EXPECT_TRUE(std::regex_search(coloured[row], background)) << "row " << row << " has no colour";
-  }
+  std::string missing;
+  EXPECT_TRUE(t.wait_for([&] {
+    std::vector<std::string> coloured = t.capture(true);
+    pad(coloured);
+    bands = 0;
+    missing.clear();
+    for (size_t row = 0; row < cells.size(); ++row) {
+      if (cells[row] != std::string(80, '#')) continue;
+      ++bands;
+      if (!std::regex_search(coloured[row], background)) missing += " " + std::to_string(row);
+    }
+    return missing.empty();
+  })) << "rows without colour:" << missing;
   EXPECT_GE(bands, 2) << "roof and floor";
 }
 

@@ -30,7 +30,13 @@ bool ScenarioPlayer::run_due(pc98::Panel& panel, uint64_t time) {
     switch (command.op) {
       case Op::Press:
       case Op::Release:
-        for (uint8_t key : command.keys) panel.set_key(key, command.op == Op::Press);
+        for (uint8_t key : command.keys) {
+          if (recorder_ != nullptr) {
+            recorder_->set_key(panel, key, command.op == Op::Press, time);
+          } else {
+            panel.set_key(key, command.op == Op::Press);
+          }
+        }
         break;
       case Op::End:
         ended_ = true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/headless/recording.hpp"
 #include "host/headless/scenario.hpp"
 #include "machine/host.hpp"
 
@@ -26,6 +27,10 @@ class ScenarioPlayer {
   // The commands at "exit", on the final state.
   bool run_at_exit(const pc98::Panel& panel);
 
+  // Keys the script presses go through the recorder too, so that a
+  // scripted live run can be recorded and replayed.
+  void set_recorder(Recorder* recorder) { recorder_ = recorder; }
+
   bool ended() const { return ended_; }
   const std::string& error() const { return error_; }
   // One message for each dump that the run never reached; `exited` says
@@ -41,6 +46,7 @@ class ScenarioPlayer {
   size_t next_ = 0;
   bool ended_ = false;
   std::string error_;
+  Recorder* recorder_ = nullptr;
 };
 
 }  // namespace host

@@ -433,6 +433,7 @@ int run_terminal(const Options& given, const BeeperSink& beeper) {
       return kStatusUsage;
     }
   }
+  if (player) player->set_recorder(&recorder);
 
   pc98::RunResult result;
   std::string final_rows;
