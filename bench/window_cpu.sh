@@ -4,11 +4,11 @@
 # turns, RETURN again after each game over), in SDL's offscreen video driver
 # with the dummy sound driver, so that it runs without a display.
 #
-# By default SDL draws with its software renderer into a plain memory frame
-# buffer, which is what presenting costs without a GPU. With --gl it draws
-# through OpenGL as on a desktop; without a GPU that is Mesa's software
-# rasteriser (llvmpipe), whose cost for 1280 x 960 pixels a frame is the
-# emulated GPU's, not the program's.
+# By default SDL is told there is no GPU (SDL_RENDER_DRIVER=software): the
+# host then copies the lines that changed into the window's plain memory
+# surface. With --gl it draws through OpenGL as on a desktop; without a GPU
+# that is Mesa's software rasteriser (llvmpipe), whose cost for 1280 x 960
+# pixels a frame is the emulated GPU's, not the program's.
 #
 # Usage: bench/window_cpu.sh [--gl] [path/to/porutanga]   (default build/release)
 set -euo pipefail
@@ -36,8 +36,8 @@ trap 'rm -rf "$dir"' EXIT
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 if [ $gl -eq 0 ]; then
-  export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
-  how="software renderer"
+  export SDL_RENDER_DRIVER=software
+  how="no GPU: the window's surface"
 else
   how="OpenGL renderer"
 fi

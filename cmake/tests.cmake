@@ -58,3 +58,17 @@ if(TARGET porutanga_host)
   target_compile_options(porutanga_web_host PRIVATE ${PORUTANGA_WARNINGS})
   porutanga_test(test_web DIRS web LIBS porutanga_web_host porutanga_host porutanga_program)
 endif()
+
+# Live runs recorded and replayed headless, and the recorded games.
+if(TARGET porutanga)
+  add_test(NAME replay.window_roundtrip
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/replay-roundtrip.sh $<TARGET_FILE:porutanga> --window)
+  add_test(NAME replay.terminal_roundtrip
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/replay-roundtrip.sh $<TARGET_FILE:porutanga> --terminal)
+  file(GLOB replays CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/replays/*.scn)
+  foreach(scn ${replays})
+    get_filename_component(stem ${scn} NAME_WE)
+    add_test(NAME replay.${stem}
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/run-scenario.sh $<TARGET_FILE:porutanga> ${scn})
+  endforeach()
+endif()

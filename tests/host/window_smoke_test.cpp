@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 
 #include "host/cli/options.hpp"
 #include "host/headless/runner.hpp"
+#include "host/render/scale.hpp"
 #include "host/window/keymap.hpp"
 #include "host/window/window.hpp"
 
@@ -91,11 +93,10 @@ class WindowSmoke : public ::testing::Test {
  protected:
   void SetUp() override {
     // A display of its own choosing may be given; otherwise none is needed.
-    // SDL's software renderer keeps OpenGL out: without a GPU it would be
-    // Mesa's, slow, and leaking as far as LeakSanitizer can tell.
+    // Saying there is no GPU keeps OpenGL out: here it would be Mesa's
+    // software one, slow, and leaking as far as LeakSanitizer can tell.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_RENDER_DRIVER", "software", 0);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     dir_ = fs::temp_directory_path() /
            ("porutanga_window_smoke_" +
@@ -265,6 +266,53 @@ TEST_F(WindowSmoke, LosingFocusReleasesEveryKey) {
   for (const char* line : {" press SPACE", " press SHIFT", " release SPACE", " release SHIFT"}) {
     EXPECT_NE(recording.find(line), std::string::npos) << line << " in\n" << recording;
   }
+}
+
+TEST_F(WindowSmoke, TheWindowShowsThePictureStretchedTo4By3) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver == nullptr || std::strcmp(driver, "offscreen") != 0 || !window_available()) {
+    GTEST_SKIP() << "needs SDL's offscreen driver, which can save what the window shows";
+  }
+  // The offscreen driver writes every frame the window shows as a BMP into
+  // the current directory.
+  const fs::path was = fs::current_path();
+  fs::current_path(dir_);
+  setenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES", "1", 1);
+  const int status = run("700ms png picture.png\n700ms end\n", {"--scale", "2"});
+  unsetenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES");
+  fs::current_path(was);
+  ASSERT_EQ(status, 0);
+
+  fs::path last;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    if (entry.path().extension() == ".bmp" && entry.path().filename() > last.filename()) {
+      last = entry.path();
+    }
+  }
+  ASSERT_FALSE(last.empty()) << "no frame was shown";
+  SDL_Surface* bmp = SDL_LoadBMP(last.c_str());
+  ASSERT_NE(bmp, nullptr) << SDL_GetError();
+  SDL_Surface* shown = SDL_ConvertSurfaceFormat(bmp, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(bmp);
+  ASSERT_NE(shown, nullptr) << SDL_GetError();
+
+  const Image picture = read_png(dir_ / "picture.png");
+  ASSERT_EQ(picture.width, 640);
+  const Scaler scaler(2, true);
+  std::vector<uint8_t> expected(static_cast<size_t>(scaler.width() * scaler.height() * 4));
+  scaler.scale(picture.rgba.data(), expected.data(), scaler.width() * 4);
+  ASSERT_EQ(shown->w, scaler.width());
+  ASSERT_EQ(shown->h, scaler.height());
+  int wrong = 0;
+  for (int y = 0; y < shown->h; ++y) {
+    const auto* line = static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch;
+    for (int x = 0; x < shown->w; ++x) {
+      const uint8_t* want = &expected[static_cast<size_t>((y * shown->w + x) * 4)];
+      wrong += std::memcmp(line + x * 4, want, 3) != 0;  // the BMP has no alpha
+    }
+  }
+  SDL_FreeSurface(shown);
+  EXPECT_EQ(wrong, 0) << "pixels that differ from the 4:3 picture, in " << last;
 }
 
 TEST_F(WindowSmoke, AScriptThatCannotBeReadIsAnError) {

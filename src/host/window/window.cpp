@@ -18,7 +18,6 @@
 
 #include "game/game.hpp"
 #include "host/audio/synth.hpp"
-#include "host/common/atomic_file.hpp"
 #include "host/common/keys.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/common/trace_file.hpp"
@@ -114,7 +113,7 @@ class WindowHost final : public pc98::Host {
 
   // The timer clock that divides the beeper's count.
   void set_timer_clock(double hz) { clock_hz_ = hz; }
-  // The run's end: the rest of the sound, the recording and the WAV.
+  // The run's end: the rest of the sound, and the WAV.
   void finish(const pc98::Panel& panel);
 
   bool closed_by_user() const { return closed_by_user_; }
@@ -165,7 +164,7 @@ class WindowHost final : public pc98::Host {
   bool bars_ = false;            // the picture leaves parts of the window black
   bool whole_ = true;            // the window's surface needs all of it again
   bool fullscreen_ = false;
-  bool upload_ = true;  // the texture needs the picture again
+  bool upload_ = true;  // the store lost the picture: all of it again
   PictureKey key_;
   std::vector<uint8_t> frame_;
 
@@ -214,17 +213,15 @@ bool WindowHost::open() {
   for (const char* waiting : {"x11", "wayland", "windows", "cocoa"}) {
     if (driver != nullptr && std::strcmp(driver, waiting) == 0) waits_for_events_ = true;
   }
+  // Without a GPU (none found, or SDL_RENDER_DRIVER=software) the window's
+  // own surface is quicker than SDL's software renderer: only the lines
+  // that changed are copied to it. And it is to be a plain one, not SDL's
+  // emulation of it through OpenGL, which would then run in software too.
+  const char* render_driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool software = render_driver != nullptr && SDL_strcasecmp(render_driver, "software") == 0;
   // Never PRESENTVSYNC: the machine does not wait for the host's display.
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  SDL_RendererInfo info{};
-  if (renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 &&
-      std::strcmp(info.name, "software") == 0) {
-    // Without a GPU the window's own surface is quicker than SDL's
-    // software renderer: only the lines that changed are copied to it.
-    SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
-  }
+  if (!software) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ == nullptr) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (renderer_ != nullptr) choose_texture_format();
   layout();
   if (texture_ == nullptr && picture_ == nullptr) return false;
@@ -685,6 +682,7 @@ int run_window(const Options& given) {
       return kStatusUsage;
     }
   }
+  if (player) player->set_recorder(&recorder);
 
   int status = 0;
   std::string final_rows;
