@@ -67,12 +67,13 @@ int main(int argc, char* argv[]) {
     case host::HostKind::Window:
       return start_window(options);
     case host::HostKind::Terminal:
-      return host::run_terminal(options);
+      return host::run_terminal(options, {}, true);
     case host::HostKind::Auto:
       break;
   }
   if (window_possible()) return start_window(options);
-  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) return host::run_terminal(options);
+  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))
+    return host::run_terminal(options, {}, true);
   say("no display for a window and no terminal: run it with --headless SCRIPT (see --help)");
   return host::kStatusUsage;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/game.hpp"
+#include "host/audio/sdl_beeper.hpp"
 #include "host/common/keys.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/common/trace_file.hpp"
@@ -139,6 +140,12 @@ class TerminalHost final : public pc98::Host {
   // Before the machine starts: a terminal too small shows its message.
   void start() { check_size(); }
 
+  // The sound device, when the beeper is to be heard.
+  void set_sound(SdlBeeper* sound, double clock_hz) {
+    sound_ = sound;
+    clock_hz_ = clock_hz;
+  }
+
   bool failed() const { return failed_; }
 
   uint64_t next_event() override {
@@ -208,6 +215,7 @@ class TerminalHost final : public pc98::Host {
 
   void beeper(uint64_t time, bool on, uint16_t count) override {
     if (beeper_) beeper_(time, on, count);
+    if (sound_ != nullptr) sound_->change(time, on, count, clock_hz_);
   }
 
  private:
@@ -244,6 +252,7 @@ class TerminalHost final : public pc98::Host {
 
   uint64_t finish(pc98::Panel& panel, uint64_t reached) {
     run_script(panel, reached);
+    if (sound_ != nullptr) sound_->feed(reached);
     return reached;
   }
 
@@ -365,6 +374,8 @@ class TerminalHost final : public pc98::Host {
   ScenarioPlayer* player_;
   Recorder& recorder_;
   const BeeperSink& beeper_;
+  SdlBeeper* sound_ = nullptr;
+  double clock_hz_ = 0;
   term::InputParser parser_;
   std::deque<InputEvent> queue_;  // read, not handled yet
   term::HeldKeys keys_;
@@ -389,6 +400,10 @@ class TerminalHost final : public pc98::Host {
 int run_terminal(const Options& options) { return run_terminal(options, BeeperSink()); }
 
 int run_terminal(const Options& given, const BeeperSink& beeper) {
+  return run_terminal(given, beeper, false);
+}
+
+int run_terminal(const Options& given, const BeeperSink& beeper, bool sound) {
   Options options = given;
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     say("--terminal: standard input and output must be a terminal");
@@ -439,6 +454,10 @@ int run_terminal(const Options& given, const BeeperSink& beeper) {
   std::string final_rows;
   bool failed = false;
   uint64_t run_end = 0;
+  // Audio needs no display: the beeper is heard through the sound device
+  // when there is one (a missing one is said before the screen is taken).
+  SdlBeeper device;
+  if (sound && !options.mute && options.speed == 1.0) device.open();
   {
     term::Tty tty(STDIN_FILENO, STDOUT_FILENO);
     std::string error = tty.enter();
@@ -452,8 +471,10 @@ int run_terminal(const Options& given, const BeeperSink& beeper) {
     terminal.start();
 
     pc98::Computer computer(options.settings);
+    if (device.playing()) terminal.set_sound(&device, computer.panel().timer_clock_hz());
     if (!options.trace_file.empty()) computer.set_trace(&trace);
     result = computer.run(terminal, porutanga::program_entry, options.command_line());
+    device.finish(computer.panel().now(), result.end != pc98::RunResult::End::Exit);
     tty.leave();
     failed = terminal.failed();
     pc98::Panel& panel = computer.panel();

@@ -26,5 +26,8 @@ using BeeperSink = std::function<void(uint64_t time, bool on, uint16_t count)>;
 // program's own exit the non-empty rows of its last text screen are printed.
 int run_terminal(const Options& options);
 int run_terminal(const Options& options, const BeeperSink& beeper);
+// The executable's: the beeper also through the sound device, if there is
+// one (--mute keeps it silent).
+int run_terminal(const Options& options, const BeeperSink& beeper, bool sound);
 
 }  // namespace host

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game/game.hpp"
+#include "host/audio/sdl_beeper.hpp"
 #include "host/audio/synth.hpp"
 #include "host/common/keys.hpp"
 #include "host/common/text_decode.hpp"
@@ -44,16 +45,6 @@ constexpr uint64_t kWaitSliceNs = 4 * pc98::kNanosPerMilli;
 // Behind the real clock by more than this, the machine slows down instead
 // of catching up: it goes on from where it is, losing no tick.
 constexpr uint64_t kMaxLagNs = 100 * pc98::kNanosPerMilli;
-
-// Sound: SDL's own buffer, and how much the host keeps queued in front of
-// it, so that the chunks rendered between two waits arrive in time.
-// Together they make the latency: 512 + 480 samples, about 21 ms.
-constexpr uint16_t kDeviceBufferSamples = 512;
-constexpr size_t kAudioLeadSamples = 480;
-// More queued than this (the machine ran ahead after a stall) is cut back
-// to the lead, so that the latency stays below 30 ms.
-constexpr size_t kAudioMostSamples = 768;
-constexpr int kAudioBytesPerSample = 2;
 
 // Only at the real pace does the beeper sound as the machine plays it.
 constexpr double kRealSpeed = 1.0;
@@ -146,7 +137,6 @@ class WindowHost final : public pc98::Host {
   void screenshot(const pc98::Panel& panel);
 
   // Sound.
-  void open_audio();
   void feed_audio(uint64_t machine_time);
 
   const Options& options_;
@@ -179,8 +169,7 @@ class WindowHost final : public pc98::Host {
   bool files_failed_ = false;
 
   double clock_hz_ = 0.0;
-  SDL_AudioDeviceID audio_ = 0;
-  std::unique_ptr<BeeperSynth> synth_;
+  SdlBeeper sound_;
   std::vector<int16_t> samples_;
 
   std::unique_ptr<BeeperSynth> wav_synth_;  // --wav, over machine time
@@ -226,14 +215,13 @@ bool WindowHost::open() {
   layout();
   if (texture_ == nullptr && picture_ == nullptr) return false;
 
-  if (!options_.mute && options_.speed == kRealSpeed) open_audio();
+  if (!options_.mute && options_.speed == kRealSpeed) sound_.open();
   if (!options_.wav_file.empty()) wav_synth_ = std::make_unique<BeeperSynth>(kAudioRate);
   return true;
 }
 
 void WindowHost::close() {
-  if (audio_ != 0) SDL_CloseAudioDevice(audio_);
-  audio_ = 0;
+  sound_.close();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = nullptr;
   if (picture_ != nullptr) SDL_FreeSurface(picture_);
@@ -568,64 +556,20 @@ void WindowHost::screenshot(const pc98::Panel& panel) {
 
 // ----------------------------------------------------------------- sound
 
-void WindowHost::open_audio() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    say("no sound device (" + sdl_error() + "): playing without sound");
-    return;
-  }
-  SDL_AudioSpec want{};
-  want.freq = kAudioRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = kDeviceBufferSamples;
-  SDL_AudioSpec have{};
-  // No changes allowed: SDL converts to whatever the device takes.
-  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (audio_ == 0) {
-    say("no sound device (" + sdl_error() + "): playing without sound");
-    return;
-  }
-  synth_ = std::make_unique<BeeperSynth>(kAudioRate);
-  SDL_PauseAudioDevice(audio_, 0);
-}
-
 void WindowHost::feed_audio(uint64_t machine_time) {
   if (wav_synth_) wav_synth_->render_until(machine_time, wav_);
-  if (audio_ == 0) return;
-  samples_.clear();
-  synth_->render_until(machine_time, samples_);
-  if (samples_.empty()) return;
-  const size_t queued = SDL_GetQueuedAudioSize(audio_) / kAudioBytesPerSample;
-  const bool silent =
-      std::all_of(samples_.begin(), samples_.end(), [](int16_t sample) { return sample == 0; });
-  if (queued == 0 && silent) return;  // SDL plays silence of its own
-  if (queued == 0) {
-    // Ran dry (a stall, or the start): a lead of silence again, so that
-    // the next chunks arrive before they are due.
-    const std::vector<int16_t> lead(kAudioLeadSamples, 0);
-    SDL_QueueAudio(audio_, lead.data(), static_cast<Uint32>(lead.size() * kAudioBytesPerSample));
-  } else if (queued + samples_.size() > kAudioMostSamples) {
-    // Ahead of the device: drop the oldest of the new samples.
-    const size_t keep = queued >= kAudioLeadSamples ? 0 : kAudioLeadSamples - queued;
-    samples_.erase(samples_.begin(),
-                   samples_.end() - static_cast<ptrdiff_t>(std::min(keep, samples_.size())));
-  }
-  if (samples_.empty()) return;
-  SDL_QueueAudio(audio_, samples_.data(),
-                 static_cast<Uint32>(samples_.size() * kAudioBytesPerSample));
+  sound_.feed(machine_time);
 }
 
 void WindowHost::beeper(uint64_t time, bool on, uint16_t count) {
-  if (synth_) synth_->change(time, on, count, clock_hz_);
+  sound_.change(time, on, count, clock_hz_);
   if (wav_synth_) wav_synth_->change(time, on, count, clock_hz_);
 }
 
 void WindowHost::finish(const pc98::Panel& panel) {
   feed_audio(panel.now());
-  if (audio_ != 0) {
-    // Let what is queued play out; it is a few milliseconds.
-    while (SDL_GetQueuedAudioSize(audio_) > 0 && !closed_by_user_) SDL_Delay(1);
-  }
+  // Let what is queued play out; it is a few milliseconds.
+  sound_.finish(panel.now(), closed_by_user_);
   if (!options_.wav_file.empty()) {
     std::string error;
     if (!write_wav(options_.wav_file, wav_, kAudioRate, &error)) {

@@ -1,0 +1,145 @@
+#include "host/audio/sdl_beeper.hpp"
+
+#include <cstdio>
+
+#if defined(PORUTANGA_HAVE_SDL)
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+namespace host {
+
+namespace {
+
+// SDL's own buffer, and how much is kept queued in front of it, so that the
+// chunks rendered between two waits arrive in time. Together they make the
+// latency: 512 + 480 samples, about 21 ms.
+constexpr uint16_t kDeviceBufferSamples = 512;
+constexpr size_t kAudioLeadSamples = 480;
+// More queued than this (the machine ran ahead after a stall) is cut back
+// to the lead, so that the latency stays below 30 ms.
+constexpr size_t kAudioMostSamples = 768;
+constexpr int kAudioBytesPerSample = 2;
+
+void warn(const std::string& why) {
+  std::fprintf(stderr, "porutanga: no sound device (%s): playing without sound\n", why.c_str());
+}
+
+// Sound libraries below SDL print pages of their own complaints when there
+// is no sound card; the player gets one line from us instead.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(::dup(STDERR_FILENO)) {
+    int null = ::open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
+}  // namespace
+
+SdlBeeper::SdlBeeper() = default;
+
+SdlBeeper::~SdlBeeper() { close(); }
+
+void SdlBeeper::close() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  device_ = 0;
+}
+
+void SdlBeeper::open() {
+  std::string error;
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error = SDL_GetError();
+    } else {
+      SDL_AudioSpec want{};
+      want.freq = kAudioRate;
+      want.format = AUDIO_S16SYS;
+      want.channels = 1;
+      want.samples = kDeviceBufferSamples;
+      SDL_AudioSpec have{};
+      // No changes allowed: SDL converts to whatever the device takes.
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      if (device_ == 0) error = SDL_GetError();
+    }
+  }
+  if (device_ == 0) {
+    warn(error);
+    return;
+  }
+  synth_ = std::make_unique<BeeperSynth>(kAudioRate);
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+void SdlBeeper::change(uint64_t time, bool on, uint16_t count, double clock_hz) {
+  if (synth_) synth_->change(time, on, count, clock_hz);
+}
+
+void SdlBeeper::feed(uint64_t time) {
+  if (device_ == 0) return;
+  samples_.clear();
+  synth_->render_until(time, samples_);
+  if (samples_.empty()) return;
+  const size_t queued = SDL_GetQueuedAudioSize(device_) / kAudioBytesPerSample;
+  const bool silent =
+      std::all_of(samples_.begin(), samples_.end(), [](int16_t sample) { return sample == 0; });
+  if (queued == 0 && silent) return;  // SDL plays silence of its own
+  if (queued == 0) {
+    // Ran dry (a stall, or the start): a lead of silence again, so that
+    // the next chunks arrive before they are due.
+    const std::vector<int16_t> lead(kAudioLeadSamples, 0);
+    SDL_QueueAudio(device_, lead.data(), static_cast<Uint32>(lead.size() * kAudioBytesPerSample));
+  } else if (queued + samples_.size() > kAudioMostSamples) {
+    // Ahead of the device: drop the oldest of the new samples.
+    const size_t keep = queued >= kAudioLeadSamples ? 0 : kAudioLeadSamples - queued;
+    samples_.erase(samples_.begin(),
+                   samples_.end() - static_cast<ptrdiff_t>(std::min(keep, samples_.size())));
+  }
+  if (samples_.empty()) return;
+  SDL_QueueAudio(device_, samples_.data(),
+                 static_cast<Uint32>(samples_.size() * kAudioBytesPerSample));
+}
+
+void SdlBeeper::finish(uint64_t time, bool cut) {
+  feed(time);
+  if (device_ == 0 || cut) return;
+  while (SDL_GetQueuedAudioSize(device_) > 0) SDL_Delay(1);
+}
+
+}  // namespace host
+
+#else
+
+namespace host {
+
+SdlBeeper::SdlBeeper() = default;
+SdlBeeper::~SdlBeeper() = default;
+void SdlBeeper::close() {}
+void SdlBeeper::open() {
+  std::fprintf(stderr,
+               "porutanga: this build has no sound device support: playing without sound\n");
+}
+void SdlBeeper::change(uint64_t, bool, uint16_t, double) {}
+void SdlBeeper::feed(uint64_t) {}
+void SdlBeeper::finish(uint64_t, bool) {}
+
+}  // namespace host
+
+#endif

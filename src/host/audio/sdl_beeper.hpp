@@ -1,0 +1,42 @@
+// The beeper through the computer's sound device (SDL audio), for the hosts
+// that play in real time: the window and the terminal.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/audio/synth.hpp"
+
+namespace host {
+
+class SdlBeeper {
+ public:
+  SdlBeeper();
+  ~SdlBeeper();
+  SdlBeeper(const SdlBeeper&) = delete;
+  SdlBeeper& operator=(const SdlBeeper&) = delete;
+
+  // Opens the default sound device. Without one it says so in one line on
+  // standard error and the game plays on in silence.
+  void open();
+  bool playing() const { return device_ != 0; }
+  // Closes the device (before SDL itself is shut down).
+  void close();
+
+  // A beeper change at machine time `time`, on a timer clock of clock_hz.
+  void change(uint64_t time, bool on, uint16_t count, double clock_hz);
+  // Renders the sound up to machine time `time` and queues it: called as
+  // machine time follows the real clock.
+  void feed(uint64_t time);
+  // Lets what is queued play out (a few milliseconds) unless `cut`.
+  void finish(uint64_t time, bool cut);
+
+ private:
+  uint32_t device_ = 0;
+  std::unique_ptr<BeeperSynth> synth_;
+  std::vector<int16_t> samples_;
+};
+
+}  // namespace host
