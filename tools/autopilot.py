@@ -14,6 +14,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 STEP_MS = 80
 RETURN_MS = 500  # RETURN pressed; the first step runs at once
@@ -55,13 +56,17 @@ def main():
     ap.add_argument("steps", type=int)
     ap.add_argument("--fire-every", type=int, default=6)
     ap.add_argument("--ahead", type=int, default=4)
+    ap.add_argument("--seconds", type=float, default=120,
+                    help="give up the search then and keep the longest flight found")
     args = ap.parse_args()
     decisions = []
+    best = []
+    deadline = time.monotonic() + args.seconds
     # For each step, the choices not yet tried there: backing up a few steps
     # gets the ship out of a passage the look-ahead saw too late.
     untried = []
     with tempfile.TemporaryDirectory() as work:
-        while len(decisions) < args.steps:
+        while len(decisions) < args.steps and time.monotonic() < deadline:
             if len(untried) <= len(decisions):
                 last = decisions[-1] if decisions else False
                 untried.append([last, not last])
@@ -83,6 +88,9 @@ def main():
                 decisions.pop()
                 continue
             decisions.append(chosen)
+            if len(decisions) > len(best):
+                best = list(decisions)
+    decisions = best
     end_ms = RETURN_MS + STEP_MS * len(decisions) + 20
     sys.stdout.write(script(decisions, args.fire_every, end_ms, None))
 
