@@ -361,6 +361,17 @@ program exits. Times never go backwards.
 Without "end" the run lasts until the program exits (or --max-time). Dump
 files are written whole or not at all, relative to the current directory.
 
+Recordings (--record, in the window and the terminal) are scenarios: every
+key at the machine time it was taken, then "exit" or "TIME end", after the
+settings that decide the run, each at time 0:
+  0 set format 1        the recording format (a newer one is refused)
+  0 set timer-clock MHZ, 0 set dos-memory KB, 0 set start-time DATE TIME,
+  0 set program ARGS    taken as if given on the command line; a command
+                        line that gives another value is refused (status 2):
+                        the replay could not reproduce the run
+Replay one with --headless FILE (as fast as it goes) or --script FILE in the
+window or the terminal (at --speed N).
+
 Keys (KEY is a name below, in any case, or a key code 0x00..0x7F):
 )";
   const int kPerLine = 4;
@@ -384,6 +395,12 @@ Keys (KEY is a name below, in any case, or a key code 0x00..0x7F):
   if (!text.ends_with('\n')) text += '\n';
   text += '\n';
 #endif
+  text += R"(Terminal keys: by position as in the window; F12 or Right Alt is XFER, Left
+Alt NFER. Ctrl-\ switches off at once. Where the terminal has no key-release
+events (tmux, xterm) a key counts as held until no repeat of it has come for
+--key-linger milliseconds.
+
+)";
   text += R"(The game's keys: RETURN starts, SPACE held moves the ship down, RIGHT fires,
 ESC hides the game behind a DOS prompt (RETURN comes back, XFER quits), ESC
 on the title screen quits.
