@@ -35,7 +35,10 @@ if [[ $host == --window ]]; then
     echo "skipped: this build has no window host"
     exit 0
   fi
-  (cd live && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+  # The graphics libraries SDL loads keep allocations of their own until
+  # exit; under the leak checker those are not this program's leaks.
+  (cd live && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
     "$exe" --window --mute --script ../live.scn --record ../rec.scn --trace ../live.trace) \
     > live.out 2>&1 || { echo "FAIL: the live run failed"; cat live.out; exit 1; }
 else
