@@ -11,6 +11,7 @@
 #include "host/common/text_decode.hpp"
 #include "host/common/trace_file.hpp"
 #include "host/headless/recording.hpp"
+#include "host/headless/run_files.hpp"
 
 namespace host {
 
@@ -62,31 +63,11 @@ uint64_t HeadlessHost::advance(pc98::Panel& panel, uint64_t target) {
 }
 
 int run_headless(const Options& given) {
-  auto loaded = load_scenario(given.headless_script);
-  if (auto* error = std::get_if<ScenarioError>(&loaded)) {
-    say(error->message);
-    return kStatusUsage;
-  }
-  // A recording brings the settings it was made with.
   Options options = given;
-  if (auto error = apply_settings(std::get<Scenario>(loaded), options)) {
-    say(error->message);
-    return kStatusUsage;
-  }
-  ScenarioPlayer player(std::move(std::get<Scenario>(loaded)));
-  auto unsupported = player.unsupported();
-  if (!unsupported.empty()) {
-    say(unsupported.front());
-    return kStatusUsage;
-  }
-  TraceFile trace;
-  if (!options.trace_file.empty()) {
-    std::string error = trace.open(options.trace_file);
-    if (!error.empty()) {
-      say("--trace: " + error);
-      return kStatusUsage;
-    }
-  }
+  RunFiles files;
+  if (!open_run_files(options, options.headless_script, files)) return kStatusUsage;
+  ScenarioPlayer& player = *files.player;
+  TraceFile& trace = files.trace;
 
   if (!options.wav_file.empty()) {
     // Found out now rather than after a long run.

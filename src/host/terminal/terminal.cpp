@@ -21,6 +21,7 @@
 #include "host/common/trace_file.hpp"
 #include "host/headless/player.hpp"
 #include "host/headless/recording.hpp"
+#include "host/headless/run_files.hpp"
 #include "host/headless/runner.hpp"
 #include "host/terminal/held_keys.hpp"
 #include "host/terminal/input.hpp"
@@ -46,12 +47,6 @@ constexpr uint64_t kEscapeWait = 50 * pc98::kNanosPerMilli;
 // catch up.
 constexpr uint64_t kMaxLag = 50 * pc98::kNanosPerMilli;
 constexpr size_t kReadChunk = 4096;
-
-#ifdef PORUTANGA_VERSION
-constexpr char kVersion[] = PORUTANGA_VERSION;
-#else
-constexpr char kVersion[] = "unknown";  // the executable's build knows it
-#endif
 
 void say(const std::string& message) { std::fprintf(stderr, "porutanga: %s\n", message.c_str()); }
 
@@ -413,42 +408,11 @@ int run_terminal(const Options& given, const BeeperSink& beeper, bool sound) {
     say("--wav: the terminal host writes no sound files; use it with --headless");
     return kStatusUsage;
   }
-  std::optional<ScenarioPlayer> player;
-  if (!options.script.empty()) {
-    auto loaded = load_scenario(options.script);
-    if (auto* error = std::get_if<ScenarioError>(&loaded)) {
-      say(error->message);
-      return kStatusUsage;
-    }
-    // A recording brings the settings it was made with.
-    if (auto error = apply_settings(std::get<Scenario>(loaded), options)) {
-      say(error->message);
-      return kStatusUsage;
-    }
-    player.emplace(std::move(std::get<Scenario>(loaded)));
-    auto unsupported = player->unsupported();
-    if (!unsupported.empty()) {
-      say(unsupported.front());
-      return kStatusUsage;
-    }
-  }
-  TraceFile trace;
-  if (!options.trace_file.empty()) {
-    std::string error = trace.open(options.trace_file);
-    if (!error.empty()) {
-      say("--trace: " + error);
-      return kStatusUsage;
-    }
-  }
-  Recorder recorder;
-  if (!options.record_file.empty()) {
-    std::string error = recorder.open(options.record_file, options, kVersion);
-    if (!error.empty()) {
-      say("--record: " + error);
-      return kStatusUsage;
-    }
-  }
-  if (player) player->set_recorder(&recorder);
+  RunFiles files;
+  if (!open_run_files(options, options.script, files)) return kStatusUsage;
+  std::optional<ScenarioPlayer>& player = files.player;
+  TraceFile& trace = files.trace;
+  Recorder& recorder = files.recorder;
 
   pc98::RunResult result;
   std::string final_rows;

@@ -1,0 +1,47 @@
+#include "host/headless/run_files.hpp"
+
+#include <cstdio>
+#include <variant>
+
+namespace host {
+
+namespace {
+
+#ifdef PORUTANGA_VERSION
+constexpr char kVersion[] = PORUTANGA_VERSION;
+#else
+constexpr char kVersion[] = "unknown";
+#endif
+
+bool fail(const std::string& message) {
+  std::fprintf(stderr, "porutanga: %s\n", message.c_str());
+  return false;
+}
+
+}  // namespace
+
+bool open_run_files(Options& options, const std::string& script, RunFiles& files) {
+  if (!script.empty()) {
+    auto loaded = load_scenario(script);
+    if (auto* error = std::get_if<ScenarioError>(&loaded)) return fail(error->message);
+    // A recording brings the settings it was made with.
+    if (auto error = apply_settings(std::get<Scenario>(loaded), options)) {
+      return fail(error->message);
+    }
+    files.player.emplace(std::move(std::get<Scenario>(loaded)));
+    auto unsupported = files.player->unsupported();
+    if (!unsupported.empty()) return fail(unsupported.front());
+  }
+  if (!options.trace_file.empty()) {
+    std::string error = files.trace.open(options.trace_file);
+    if (!error.empty()) return fail("--trace: " + error);
+  }
+  if (!options.record_file.empty()) {
+    std::string error = files.recorder.open(options.record_file, options, kVersion);
+    if (!error.empty()) return fail("--record: " + error);
+    if (files.player) files.player->set_recorder(&files.recorder);
+  }
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,28 @@
+// What every host opens from the options before the machine starts: the
+// script (whose recorded settings go into the options), the trace file and
+// the recording. One place, so that the three hosts refuse the same bad
+// input with the same words.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/cli/options.hpp"
+#include "host/common/trace_file.hpp"
+#include "host/headless/player.hpp"
+#include "host/headless/recording.hpp"
+
+namespace host {
+
+struct RunFiles {
+  std::optional<ScenarioPlayer> player;  // when there is a script
+  TraceFile trace;                       // open when options.trace_file is set
+  Recorder recorder;                     // open when options.record_file is set
+};
+
+// Opens `script` (none when empty), the trace and the recording, and takes a
+// recording's settings into `options`. On failure it has said why in one
+// line on standard error and returns false.
+bool open_run_files(Options& options, const std::string& script, RunFiles& files);
+
+}  // namespace host
