@@ -75,5 +75,26 @@ prefix="env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"
 check 2 "display" -S
 prefix=
 
+# No sound device: one warning line, and the game plays on (status 0).
+if "$exe" --help | grep -q -- '--window'; then
+  printf '300ms tap ESC\n' > esc.scn
+  prefix="env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=nosuchdriver"
+  check 0 "no sound device" --window --script esc.scn
+  prefix=
+fi
+
+# A locale that is not UTF-8: the terminal says so in one line and plays.
+if command -v script > /dev/null; then
+  printf '300ms tap ESC\n' > esc.scn
+  LC_ALL=C LANG=C TERM=xterm script -qec "stty cols 80 rows 25; '$exe' --terminal --script esc.scn" \
+    /dev/null < /dev/null > term.txt 2>&1
+  got=$?
+  warnings=$(grep -c "locale is not UTF-8" term.txt)
+  if [[ $got -ne 0 ]] || [[ $warnings -ne 1 ]]; then
+    echo "FAIL: terminal in the C locale -> status $got, $warnings warning lines"
+    failures=$((failures + 1))
+  fi
+fi
+
 echo "bad input: $failures failed"
 [[ $failures -eq 0 ]]

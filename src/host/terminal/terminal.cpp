@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <optional>
@@ -392,6 +394,18 @@ class TerminalHost final : public pc98::Host {
 
 }  // namespace
 
+// The character set of the locale, as LC_ALL, LC_CTYPE and LANG choose it.
+static bool locale_is_utf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string v(value);
+    for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
 int run_terminal(const Options& options) { return run_terminal(options, BeeperSink()); }
 
 int run_terminal(const Options& given, const BeeperSink& beeper) {
@@ -407,6 +421,12 @@ int run_terminal(const Options& given, const BeeperSink& beeper, bool sound) {
   if (!options.wav_file.empty()) {
     say("--wav: the terminal host writes no sound files; use it with --headless");
     return kStatusUsage;
+  }
+  // The picture is drawn in UTF-8 whatever the locale says; many a login
+  // over SSH has no locale at all and a UTF-8 terminal all the same, so
+  // this is a warning, not a refusal.
+  if (!locale_is_utf8()) {
+    say("--terminal: the locale is not UTF-8; drawing in UTF-8 all the same");
   }
   RunFiles files;
   if (!open_run_files(options, options.script, files)) return kStatusUsage;
