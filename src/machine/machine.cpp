@@ -212,8 +212,11 @@ void Machine::poll(uint32_t signature) {
   }
   if (polls_.size() == kPollHistory) polls_.clear();
   polls_.push_back(signature);
+  // At least two polls each way round: a step that reads the same key group
+  // twice in a row (to see a key change between the reads) is not waiting.
   const size_t n = polls_.size();
-  if (n % 2 != 0 || !std::equal(polls_.begin(), polls_.begin() + n / 2, polls_.begin() + n / 2)) {
+  if (n < kPollLeast || n % 2 != 0 ||
+      !std::equal(polls_.begin(), polls_.begin() + n / 2, polls_.begin() + n / 2)) {
     return;
   }
   idle();

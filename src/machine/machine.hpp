@@ -284,6 +284,7 @@ class Machine final : public Panel {
   // idle detection
   uint64_t change_count_ = 1;
   static constexpr size_t kPollHistory = 64;
+  static constexpr size_t kPollLeast = 4;
   uint64_t poll_mark_ = 0;
   std::vector<uint32_t> polls_;
 };

@@ -311,7 +311,7 @@ TEST_F(MachineTest, IdlePollsSkipToTheNextEvent) {
   Regs r;
   // Polling the same way twice with nothing changed: time jumps to the
   // next frame instead of crawling there in microseconds.
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     r.ax = word(kDosFlushAndInput, 0);
     int86x(kIntDos, r);
   }
@@ -323,8 +323,22 @@ TEST_F(MachineTest, IdlePollsSkipToTheNextEvent) {
     int86x(kIntDos, r);
     ++polls;
   }
-  // One skip per frame, not tens of thousands of polls.
-  EXPECT_LT(polls, 200u);
+  // One skip per frame (four polls make a wait), not tens of thousands.
+  EXPECT_LT(polls, 300u);
+}
+
+TEST_F(MachineTest, TheSameKeyGroupReadTwiceIsNoWait) {
+  // The play step reads one key group twice in a row to see SPACE change
+  // between the reads: time must not jump between them.
+  start();
+  Regs r;
+  pokeb(kTextVramSegment, 0, 0x41);  // a change: what came before is forgotten
+  uint64_t t0 = machine->now();
+  for (int i = 0; i < 2; ++i) {
+    r.ax = word(kBiosKeySense, 6);
+    int86x(kIntKeyboardBios, r);
+  }
+  EXPECT_LT(machine->now() - t0, 100 * kNanosPerMicro);
 }
 
 TEST_F(MachineTest, IdleWakesForAKeyEventAtItsTime) {
