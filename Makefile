@@ -1,7 +1,7 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test build deps clean format fuzz web web-serve
+.PHONY: play test build deps clean format fuzz web web-serve bench
 
 deps:
 	@bash scripts/deps.sh
@@ -30,6 +30,12 @@ web: deps
 
 web-serve: web
 	@bash scripts/web.sh serve $(PORT)
+
+# The figures of docs/PERFORMANCE.md, measured on this machine (about 12 minutes).
+bench: deps
+	@cmake --preset release -DPORUTANGA_BENCH=ON >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target porutanga porutanga_bench
+	@bash bench/all.sh build/release
 
 # Each fuzz target for a bounded time (FUZZ_SECONDS, default 60).
 fuzz: deps

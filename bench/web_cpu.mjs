@@ -1,4 +1,4 @@
-// The browser host's cost, in headless Chromium (see docs/PERFORMANCE-web.md):
+// The browser host's cost, in headless Chromium (see docs/PERFORMANCE.md):
 //   - the page's main-thread share of the wall clock while it plays (RETURN
 //     to start, SPACE held and released in turns, RETURN again after each game
 //     over), from Chromium's own counter of task time (CDP Performance

@@ -1,0 +1,225 @@
+// A probe preloaded into the real porutanga executable (LD_PRELOAD) while it
+// runs the window host, so that start-up and sound queueing can be measured
+// without a change to the host.
+//
+// It stands in front of SDL's window, present, event and sound-queue calls,
+// hands each one on to SDL at once, and keeps:
+//   - when the window was created, when the host first looked at its events
+//     (the machine is running then), when the first picture was presented,
+//     and the first one with anything but black on it (the title screen),
+//     on CLOCK_MONOTONIC, against PORUTANGA_PROBE_T0, the clock the launcher
+//     (bench/run_probe.cpp) read just before it started the process;
+//   - the sound device's format and buffer as SDL opened it (what the host
+//     asked for and what it got);
+//   - how many samples were queued in front of the device after each chunk
+//     the host queued: what a sample rendered now waits for.
+// At exit it writes "key value..." lines to PORUTANGA_PROBE_OUT (default
+// standard error).
+#include <SDL.h>
+#include <dlfcn.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+long long monotonic_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+struct Probe {
+  long long t0 = -1;
+  long long loaded = -1;          // when the dynamic loader ran this library
+  long long window_created = -1;  // SDL_CreateWindow returned
+  long long first_poll = -1;      // the host's first look at its events: the machine runs
+  long long first_present = -1;
+  long long first_picture = -1;  // first present with a pixel that is not black
+  long long presents = 0;
+  bool opened_audio = false;
+  SDL_AudioSpec want{};
+  SDL_AudioSpec have{};
+  SDL_AudioDeviceID device = 0;
+  std::vector<unsigned> queued_after;  // bytes in the queue after each SDL_QueueAudio
+};
+
+Probe& probe() {
+  static Probe p;
+  return p;
+}
+
+template <typename F>
+F next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+bool any_colour(const void* pixels, int width, int height, int pitch, int bytes_per_pixel) {
+  const auto* base = static_cast<const unsigned char*>(pixels);
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* row = base + static_cast<long>(y) * pitch;
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = row + x * bytes_per_pixel;
+      // Red, green and blue only: the fourth byte of 32-bit formats is
+      // alpha or padding.
+      if (p[0] != 0 || p[1] != 0 || p[2] != 0) return true;
+    }
+  }
+  return false;
+}
+
+// `scan_ns`: what looking at the pixels cost, which is the probe's and not
+// the host's, so it is taken off the time the present finished.
+void presented(bool has_colour, long long scan_ns) {
+  Probe& p = probe();
+  const long long now = monotonic_ns() - scan_ns;
+  ++p.presents;
+  if (p.first_present < 0) p.first_present = now;
+  if (has_colour && p.first_picture < 0) p.first_picture = now;
+}
+
+double since_t0_ms(long long t) {
+  const Probe& p = probe();
+  if (t < 0 || p.t0 < 0) return -1.0;
+  return static_cast<double>(t - p.t0) / 1e6;
+}
+
+__attribute__((constructor)) void on_load() {
+  Probe& p = probe();
+  p.loaded = monotonic_ns();
+  if (const char* t0 = std::getenv("PORUTANGA_PROBE_T0")) p.t0 = std::atoll(t0);
+}
+
+__attribute__((destructor)) void on_unload() {
+  const Probe& p = probe();
+  FILE* out = stderr;
+  const char* path = std::getenv("PORUTANGA_PROBE_OUT");
+  if (path != nullptr && *path != '\0') out = std::fopen(path, "w");
+  if (out == nullptr) return;
+  std::fprintf(out, "loaded_ms %.3f\n", since_t0_ms(p.loaded));
+  std::fprintf(out, "window_created_ms %.3f\n", since_t0_ms(p.window_created));
+  std::fprintf(out, "first_poll_ms %.3f\n", since_t0_ms(p.first_poll));
+  std::fprintf(out, "first_present_ms %.3f\n", since_t0_ms(p.first_present));
+  std::fprintf(out, "first_picture_ms %.3f\n", since_t0_ms(p.first_picture));
+  std::fprintf(out, "presents %lld\n", p.presents);
+  if (p.opened_audio) {
+    std::fprintf(out, "audio_want freq %d samples %u channels %u format 0x%04X\n", p.want.freq,
+                 static_cast<unsigned>(p.want.samples), static_cast<unsigned>(p.want.channels),
+                 static_cast<unsigned>(p.want.format));
+    std::fprintf(out, "audio_have freq %d samples %u channels %u format 0x%04X\n", p.have.freq,
+                 static_cast<unsigned>(p.have.samples), static_cast<unsigned>(p.have.channels),
+                 static_cast<unsigned>(p.have.format));
+    std::vector<unsigned> q = p.queued_after;
+    std::sort(q.begin(), q.end());
+    const unsigned frame = SDL_AUDIO_BITSIZE(p.want.format) / 8u * p.want.channels;
+    auto at = [&](double f) {
+      if (q.empty()) return 0u;
+      size_t i = static_cast<size_t>(f * static_cast<double>(q.size() - 1) + 0.5);
+      return q[std::min(i, q.size() - 1)] / (frame == 0 ? 1u : frame);
+    };
+    std::fprintf(out, "queue_chunks %zu\n", q.size());
+    std::fprintf(out, "queued_samples median %u p99 %u max %u min %u\n", at(0.5), at(0.99), at(1.0),
+                 at(0.0));
+  }
+  if (out != stderr) std::fclose(out);
+}
+
+}  // namespace
+
+extern "C" {
+
+SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
+  static auto real =
+      next<SDL_Window* (*)(const char*, int, int, int, int, Uint32)>("SDL_CreateWindow");
+  SDL_Window* window = real(title, x, y, w, h, flags);
+  if (probe().window_created < 0) probe().window_created = monotonic_ns();
+  return window;
+}
+
+int SDL_PollEvent(SDL_Event* event) {
+  static auto real = next<int (*)(SDL_Event*)>("SDL_PollEvent");
+  if (probe().first_poll < 0) probe().first_poll = monotonic_ns();
+  return real(event);
+}
+
+int SDL_UpdateWindowSurface(SDL_Window* window) {
+  static auto real = next<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface");
+  bool colour = false;
+  long long scan = 0;
+  if (probe().first_picture < 0) {
+    const long long start = monotonic_ns();
+    if (SDL_Surface* s = SDL_GetWindowSurface(window)) {
+      colour = any_colour(s->pixels, s->w, s->h, s->pitch, s->format->BytesPerPixel);
+    }
+    scan = monotonic_ns() - start;
+  }
+  const int result = real(window);
+  presented(colour, scan);
+  return result;
+}
+
+int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
+  static auto real =
+      next<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
+  bool colour = false;
+  long long scan = 0;
+  if (probe().first_picture < 0) {
+    const long long start = monotonic_ns();
+    if (SDL_Surface* s = SDL_GetWindowSurface(window)) {
+      colour = any_colour(s->pixels, s->w, s->h, s->pitch, s->format->BytesPerPixel);
+    }
+    scan = monotonic_ns() - start;
+  }
+  const int result = real(window, rects, count);
+  presented(colour, scan);
+  return result;
+}
+
+void SDL_RenderPresent(SDL_Renderer* renderer) {
+  static auto real = next<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
+  bool colour = false;
+  long long scan = 0;
+  if (probe().first_picture < 0) {
+    const long long start = monotonic_ns();
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) == 0 && w > 0 && h > 0) {
+      std::vector<unsigned char> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+      if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), w * 4) ==
+          0) {
+        colour = any_colour(pixels.data(), w, h, w * 4, 4);
+      }
+    }
+    scan = monotonic_ns() - start;
+  }
+  real(renderer);
+  presented(colour, scan);
+}
+
+SDL_AudioDeviceID SDL_OpenAudioDevice(const char* name, int capture, const SDL_AudioSpec* want,
+                                      SDL_AudioSpec* have, int allowed) {
+  static auto real =
+      next<SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int)>(
+          "SDL_OpenAudioDevice");
+  const SDL_AudioDeviceID id = real(name, capture, want, have, allowed);
+  if (id != 0 && capture == 0) {
+    Probe& p = probe();
+    p.opened_audio = true;
+    p.device = id;
+    if (want != nullptr) p.want = *want;
+    if (have != nullptr) p.have = *have;
+  }
+  return id;
+}
+
+int SDL_QueueAudio(SDL_AudioDeviceID device, const void* data, Uint32 length) {
+  static auto real = next<int (*)(SDL_AudioDeviceID, const void*, Uint32)>("SDL_QueueAudio");
+  const int result = real(device, data, length);
+  Probe& p = probe();
+  if (device == p.device) p.queued_after.push_back(SDL_GetQueuedAudioSize(device));
+  return result;
+}
+
+}  // extern "C"
