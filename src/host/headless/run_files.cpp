@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <variant>
 
+#include "host/headless/runner.hpp"
+
 namespace host {
 
 namespace {
@@ -42,6 +44,20 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
     if (files.player) files.player->set_recorder(&files.recorder);
   }
   return true;
+}
+
+int close_run_files(const Options& options, RunFiles& files, int status,
+                    const std::string& final_rows) {
+  if (!options.trace_file.empty()) {
+    std::string error = files.trace.finish();
+    if (!error.empty()) {
+      fail("--trace: " + error);
+      if (status == 0) status = kStatusUsage;
+    }
+  }
+  std::fwrite(final_rows.data(), 1, final_rows.size(), stdout);
+  std::fflush(stdout);
+  return status;
 }
 
 }  // namespace host

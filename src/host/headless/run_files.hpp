@@ -25,4 +25,10 @@ struct RunFiles {
 // line on standard error and returns false.
 bool open_run_files(Options& options, const std::string& script, RunFiles& files);
 
+// After the run: finishes the trace (a trace that cannot be written turns a
+// good status into 2) and prints `final_rows`, what stays on the screen.
+// Returns the status.
+int close_run_files(const Options& options, RunFiles& files, int status,
+                    const std::string& final_rows);
+
 }  // namespace host

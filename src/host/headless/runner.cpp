@@ -119,21 +119,13 @@ int run_headless(const Options& given) {
     }
   }
 
-  if (!options.trace_file.empty()) {
-    std::string error = trace.finish();
-    if (!error.empty()) {
-      say("--trace: " + error);
-      if (status == 0) status = kStatusUsage;
-    }
-  }
-
   // What stays on the screen, as DOS would leave it; not after a fault or a
   // script that could not be carried out, whose messages matter more.
+  std::string rows;
   if (result.end != pc98::RunResult::End::Fault && !headless.failed()) {
-    std::string rows = screen_rows_text(panel.text_chars());
-    std::fwrite(rows.data(), 1, rows.size(), stdout);
+    rows = screen_rows_text(panel.text_chars());
   }
-  return status;
+  return close_run_files(options, files, status, rows);
 }
 
 }  // namespace host

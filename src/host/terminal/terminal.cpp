@@ -484,16 +484,7 @@ int run_terminal(const Options& given, const BeeperSink& beeper, bool sound) {
   if (player && !failed) {
     for (const std::string& message : player->unreached(run_end, exited)) say(message);
   }
-  if (!options.trace_file.empty()) {
-    std::string error = trace.finish();
-    if (!error.empty()) {
-      say("--trace: " + error);
-      if (status == 0) status = kStatusUsage;
-    }
-  }
-  std::fwrite(final_rows.data(), 1, final_rows.size(), stdout);
-  std::fflush(stdout);
-  return status;
+  return close_run_files(options, files, status, final_rows);
 }
 
 }  // namespace host

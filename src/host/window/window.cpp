@@ -632,16 +632,7 @@ int run_window(const Options& given) {
   }
   SDL_Quit();
 
-  if (!options.trace_file.empty()) {
-    std::string error = trace.finish();
-    if (!error.empty()) {
-      say("--trace: " + error);
-      if (status == 0) status = kStatusUsage;
-    }
-  }
-  std::fwrite(final_rows.data(), 1, final_rows.size(), stdout);
-  std::fflush(stdout);
-  return status;
+  return close_run_files(options, files, status, final_rows);
 }
 
 }  // namespace host
