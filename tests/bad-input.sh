@@ -78,7 +78,9 @@ prefix=
 # No sound device: one warning line, and the game plays on (status 0).
 if "$exe" --help | grep -q -- '--window'; then
   printf '300ms tap ESC\n' > esc.scn
-  prefix="env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=nosuchdriver"
+  # (The graphics libraries SDL loads keep allocations until exit: not this
+  # program's leaks.)
+  prefix="env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=nosuchdriver"
   check 0 "no sound device" --window --script esc.scn
   prefix=
 fi
