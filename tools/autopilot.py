@@ -4,7 +4,7 @@
 It plays the first game of a run on the headless runner, one play step at a
 time: for each step it tries SPACE held and released, looks a few steps
 ahead, and keeps the choice that survives. The fire key is tapped on its own
-every few steps. The result is a scenario script on standard output, to be
+every few steps (or held all along: --fire-every 0). The result is a scenario script on standard output, to be
 played into the window host with --record.
 
     tools/autopilot.py PORUTANGA STEPS [--fire-every N]
@@ -22,6 +22,10 @@ RETURN_MS = 500  # RETURN pressed; the first step runs at once
 
 def script(decisions, fire_every, end_ms, dump):
     lines = [f"{RETURN_MS}ms tap RETURN 100ms"]
+    if fire_every == 0:
+        # Held from the start: the first step fires, and while → stays held
+        # the shot's hit zone stays on in every step.
+        lines.append(f"{RETURN_MS + 2}ms press RIGHT")
     held = False
     for k, space in enumerate(decisions):
         # Keys change half-way between steps k-1 and k.
@@ -54,7 +58,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("exe")
     ap.add_argument("steps", type=int)
-    ap.add_argument("--fire-every", type=int, default=6)
+    ap.add_argument("--fire-every", type=int, default=6,
+                    help="tap the fire key every N steps; 0 holds it all the time")
     ap.add_argument("--ahead", type=int, default=4)
     ap.add_argument("--seconds", type=float, default=120,
                     help="give up the search then and keep the longest flight found")
