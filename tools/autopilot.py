@@ -54,6 +54,24 @@ def alive(exe, decisions, fire_every, work):
         return "死" not in f.read()
 
 
+def positions(exe, decisions, fire_every, work):
+    """The ship's and the enemy's text rows after the steps so far."""
+    end_ms = RETURN_MS + STEP_MS * len(decisions) + 20
+    path = os.path.join(work, "where.scn")
+    with open(path, "w") as f:
+        f.write(script(decisions, fire_every, end_ms, "where.txt"))
+    subprocess.run([exe, "--headless", path], cwd=work, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=False)
+    ship = enemy = None
+    with open(os.path.join(work, "where.txt"), encoding="utf-8") as f:
+        for row, line in enumerate(f.read().splitlines()):
+            if "※" in line:
+                ship = row
+            if "●" in line:
+                enemy = row
+    return ship, enemy
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("exe")
@@ -61,6 +79,8 @@ def main():
     ap.add_argument("--fire-every", type=int, default=6,
                     help="tap the fire key every N steps; 0 holds it all the time")
     ap.add_argument("--ahead", type=int, default=4)
+    ap.add_argument("--chase", action="store_true",
+                    help="when both ways are safe, steer toward the enemy's row")
     ap.add_argument("--seconds", type=float, default=120,
                     help="give up the search then and keep the longest flight found")
     args = ap.parse_args()
@@ -74,7 +94,13 @@ def main():
         while len(decisions) < args.steps and time.monotonic() < deadline:
             if len(untried) <= len(decisions):
                 last = decisions[-1] if decisions else False
-                untried.append([last, not last])
+                order = [last, not last]
+                if args.chase:
+                    ship, enemy = positions(args.exe, decisions, args.fire_every, work)
+                    if ship is not None and enemy is not None and ship != enemy:
+                        down = enemy > ship  # SPACE held sinks the ship
+                        order = [down, not down]
+                untried.append(order)
             options = untried[len(decisions)]
             chosen = None
             while options and chosen is None:
