@@ -24,6 +24,13 @@ if ! command -v em++ >/dev/null 2>&1; then
   exit 0
 fi
 
+# The pinned playwright-core wants node 20 or later (Debian 12's own is 18).
+node_major=$(node -p 'process.versions.node.split(".")[0]')
+if (( node_major < 20 )); then
+  echo "skipped: web end-to-end test: playwright-core needs node 20 or later (this is $(node --version))"
+  exit 0
+fi
+
 bash scripts/web.sh build >/dev/null
 
 # playwright-core drives the browser; it lives under build/, out of the tree.
