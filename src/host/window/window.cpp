@@ -53,6 +53,24 @@ constexpr double kRealSpeed = 1.0;
 constexpr int kMaxFullscreenScale = kMaxScale;
 constexpr int kRowLines = kFrameHeight / pc98::kTextRows;  // a text row's graphics lines
 
+// Whether an OpenGL renderer is one of Mesa's software rasterisers.
+bool renders_in_software(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return false;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  constexpr unsigned kGlRenderer = 0x1F01;  // glGetString(GL_RENDERER)
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  const unsigned char* name = get_string(kGlRenderer);
+  if (name == nullptr) return false;
+  const std::string text(reinterpret_cast<const char*>(name));
+  for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (text.find(software) != std::string::npos) return true;
+  }
+  return false;
+}
+
 void say(const std::string& message) { std::fprintf(stderr, "porutanga: %s\n", message.c_str()); }
 
 // Without a display SDL falls back to drivers that draw into memory only;
@@ -205,6 +223,13 @@ bool WindowHost::open() {
   const bool software = render_driver != nullptr && SDL_strcasecmp(render_driver, "software") == 0;
   // Never PRESENTVSYNC: the machine does not wait for the host's display.
   if (!software) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  // An "accelerated" renderer that is OpenGL drawn by the processor (a
+  // machine without a GPU, a virtual machine) costs several times the plain
+  // surface; unless a renderer was asked for by name, the surface it is.
+  if (renderer_ != nullptr && render_driver == nullptr && renders_in_software(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
   if (renderer_ == nullptr) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (renderer_ != nullptr) choose_texture_format();
   layout();
