@@ -15,6 +15,10 @@ if(SDL2_FOUND)
 endif()
 
 add_library(porutanga_host STATIC ${HOST_SOURCES})
+# The picture's per-dot loops run for every frame the cave scrolls; at -O3
+# the compiler widens them to vector instructions.
+set_source_files_properties(src/host/render/scale.cpp src/host/render/render.cpp
+  PROPERTIES COMPILE_OPTIONS "-O3")
 target_include_directories(porutanga_host PUBLIC src)
 target_link_libraries(porutanga_host PUBLIC pc98_machine)
 target_compile_options(porutanga_host PRIVATE ${PORUTANGA_WARNINGS})

@@ -56,6 +56,7 @@
 #include "machine/firmware/lio.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -570,13 +571,30 @@ void groll(Machine& machine, Regs& regs) {
   call.spend(cost::kLioCall + fill_cost(v));
   if (v.empty()) return call.answer(kLioOk);
 
+  Planes planes(machine.memory());
+  // The game's scroll: whole bytes to the left over whole lines. Each line
+  // moves in place, which is what the general case below comes to, at a
+  // fraction of its cost.
+  if (dy == 0 && dx > 0 && dx % 8 == 0 && v.x1 == 0 && v.x2 == kGraphicsWidth - 1) {
+    const auto shift = static_cast<size_t>(dx / 8);
+    for (int p = 0; p < kAllPlanes; ++p) {
+      const uint8_t ground = p < kColourPlanes && (s->background >> p & 1) ? 0xFF : 0x00;
+      for (int y = v.y1; y <= v.y2; ++y) {
+        uint8_t* line = planes.row(p, y);
+        std::memmove(line, line + shift, static_cast<size_t>(kLineBytes) - shift);
+        std::memset(line + kLineBytes - shift, ground, shift);
+      }
+    }
+    machine.changed();
+    return call.answer(kLioOk);
+  }
+
   // Dot x of a line in the view takes dot x + dx of line y + dy when that
   // one lies in the view too, else the background.
   const LineMask in_view = dot_mask(v.x1, v.x2);
   const LineMask from_view = dot_mask(std::max(v.x1, v.x1 - dx), std::min(v.x2, v.x2 - dx));
   const int b1 = v.x1 / 8;
   const int b2 = v.x2 / 8;
-  Planes planes(machine.memory());
   std::vector<uint8_t> before(static_cast<size_t>(kPlaneBytes));
   for (int p = 0; p < kAllPlanes; ++p) {
     const uint8_t* plane = planes.row(p, 0);
