@@ -50,6 +50,22 @@ GlyphWidth glyph_width(char32_t cp) {
   return GlyphWidth::Ambiguous;
 }
 
+bool utf8_lead(unsigned char byte, size_t& length, char32_t& bits) {
+  if ((byte & 0xE0) == 0xC0) {
+    length = 2;
+    bits = byte & 0x1Fu;
+  } else if ((byte & 0xF0) == 0xE0) {
+    length = 3;
+    bits = byte & 0x0Fu;
+  } else if ((byte & 0xF8) == 0xF0) {
+    length = 4;
+    bits = byte & 0x07u;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 char32_t first_code_point(std::string_view utf8) {
   constexpr char32_t kReplacement = 0xFFFD;
   if (utf8.empty()) return kReplacement;
@@ -57,18 +73,7 @@ char32_t first_code_point(std::string_view utf8) {
   size_t length;
   char32_t cp;
   if (b < 0x80) return b;
-  if ((b & 0xE0) == 0xC0) {
-    length = 2;
-    cp = b & 0x1Fu;
-  } else if ((b & 0xF0) == 0xE0) {
-    length = 3;
-    cp = b & 0x0Fu;
-  } else if ((b & 0xF8) == 0xF0) {
-    length = 4;
-    cp = b & 0x07u;
-  } else {
-    return kReplacement;
-  }
+  if (!utf8_lead(b, length, cp)) return kReplacement;
   if (utf8.size() < length) return kReplacement;
   for (size_t i = 1; i < length; ++i) {
     const auto c = static_cast<unsigned char>(utf8[i]);

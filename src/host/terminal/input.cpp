@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "host/terminal/glyph_width.hpp"
+
 namespace host::term {
 
 namespace {
@@ -293,17 +295,8 @@ size_t parse_character(std::string_view bytes, uint8_t mods, std::vector<InputEv
     return 1;
   }
   size_t length;
-  uint32_t cp;
-  if ((b & 0xE0) == 0xC0) {
-    length = 2;
-    cp = b & 0x1Fu;
-  } else if ((b & 0xF0) == 0xE0) {
-    length = 3;
-    cp = b & 0x0Fu;
-  } else if ((b & 0xF8) == 0xF0) {
-    length = 4;
-    cp = b & 0x07u;
-  } else {
+  char32_t cp;
+  if (!utf8_lead(static_cast<unsigned char>(b), length, cp)) {
     return 1;  // a stray continuation byte
   }
   if (bytes.size() < length) return 0;
