@@ -494,6 +494,40 @@ TEST(Scaler, FourByThreeGivesEveryLineTheSameShare) {
   }
 }
 
+TEST(Scaler, FourByThreeMixesEveryByteByTheAreaOfEachLine) {
+  // Lines of the frame alternate between two colours that differ in every
+  // byte, in both directions; each output pixel must be the mix of the
+  // frame lines under it, each by how much of it lies there.
+  std::vector<uint8_t> frame(kFrameBytes);
+  const uint8_t colours[2][4] = {{0x10, 0xF0, 0x80, 0xFF}, {0xE0, 0x20, 0x01, 0x00}};
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      std::memcpy(&frame[static_cast<size_t>((y * kFrameWidth + x) * 4)], colours[y % 2], 4);
+    }
+  }
+  for (int n : {1, 2, 3}) {
+    Scaler scaler(n, true);
+    const int pitch = scaler.width() * 4;
+    std::vector<uint8_t> out(static_cast<size_t>(pitch * scaler.height()));
+    scaler.scale(frame.data(), out.data(), pitch);
+    const double lines_per_output = static_cast<double>(kFrameHeight) / scaler.height();
+    for (int y = 0; y < scaler.height(); ++y) {
+      const double top = y * lines_per_output, bottom = (y + 1) * lines_per_output;
+      for (int byte = 0; byte < 4; ++byte) {
+        double want = 0;
+        for (int line = static_cast<int>(top); line < bottom; ++line) {
+          const double share = std::min(bottom, line + 1.0) - std::max(top, double(line));
+          want += share / lines_per_output * colours[line % 2][byte];
+        }
+        for (int x : {0, 1, scaler.width() / 2 + 1, scaler.width() - 1}) {
+          ASSERT_NEAR(out[static_cast<size_t>(y * pitch + x * 4 + byte)], want, 1.5)
+              << "scale " << n << ", line " << y << ", pixel " << x << ", byte " << byte;
+        }
+      }
+    }
+  }
+}
+
 TEST(Scaler, PartOfThePictureScalesAsInTheWhole) {
   auto frame =
       frame_of([](int x, int y) { return static_cast<uint32_t>(x * 3 + y * 5) * 0x10307u; });

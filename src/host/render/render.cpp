@@ -1,6 +1,7 @@
 #include "host/render/render.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "host/render/font.hpp"
@@ -48,6 +49,18 @@ inline void store(uint8_t* rgba, size_t pixel, uint32_t value) {
   std::memcpy(rgba + pixel * kFrameBytesPerPixel, &value, sizeof value);
 }
 
+// A byte of a plane with each of its dots as a byte of its own (0 or 1),
+// the leftmost dot (bit 7) in the lowest byte.
+constexpr auto kDotBytes = [] {
+  std::array<uint64_t, 256> table{};
+  for (unsigned byte = 0; byte < table.size(); ++byte) {
+    for (int d = 0; d < kDotsPerByte; ++d) {
+      if ((byte & (kLeftmostDot >> d)) != 0) table[byte] |= uint64_t{1} << (8 * d);
+    }
+  }
+  return table;
+}();
+
 size_t pixel_index(int x, int y) { return static_cast<size_t>(y * kFrameWidth + x); }
 
 // Text rows [first, end) and the graphics lines under them.
@@ -75,11 +88,10 @@ void draw_graphics(const pc98::Panel& panel, const uint32_t* colours, uint8_t* r
       for (size_t d = 0; d < kDotsPerByte; ++d) store(rgba, first + d, dot[0]);
       continue;
     }
+    // The eight palette numbers at once, one to a byte, leftmost dot first.
+    const uint64_t numbers = kDotBytes[b] | kDotBytes[r] << 1 | kDotBytes[g] << 2;
     for (int d = 0; d < kDotsPerByte; ++d) {
-      const int shift = kDotsPerByte - 1 - d;
-      const unsigned number =
-          ((b >> shift) & 1u) | (((r >> shift) & 1u) << 1) | (((g >> shift) & 1u) << 2);
-      store(rgba, first + static_cast<size_t>(d), dot[number]);
+      store(rgba, first + static_cast<size_t>(d), dot[(numbers >> (8 * d)) & kColourMask]);
     }
   }
 }

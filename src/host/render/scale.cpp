@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/render/render.hpp"
 
 namespace host {
@@ -11,17 +15,19 @@ namespace {
 
 constexpr uint32_t kWeightBits = 8;
 constexpr uint32_t kWeightOne = 1u << kWeightBits;
-// Two of the four bytes of a pixel, each with room to be multiplied by a
-// weight: the blend runs on both pairs at once, whatever the byte order.
-constexpr uint32_t kEvenBytes = 0x00FF00FF;
 
-uint32_t blend(uint32_t upper, uint32_t lower, uint32_t weight) {
-  const uint32_t keep = kWeightOne - weight;
-  const uint32_t even =
-      (((upper & kEvenBytes) * keep + (lower & kEvenBytes) * weight) >> kWeightBits) & kEvenBytes;
-  const uint32_t odd =
-      (((upper >> 8) & kEvenBytes) * keep + ((lower >> 8) & kEvenBytes) * weight) & ~kEvenBytes;
-  return even | odd;
+// Mixes two lines byte by byte, whatever the byte order of the pixels. A
+// byte times a weight of at most 256 fits in 16 bits and so does the sum
+// (255 x 256), so the loop runs on 16-bit lanes, which every x86-64
+// processor multiplies eight at a time.
+void blend(const uint8_t* __restrict upper, const uint8_t* __restrict lower, uint32_t weight,
+           uint8_t* __restrict out, size_t bytes) {
+  const auto mix = static_cast<uint16_t>(weight);
+  const auto keep = static_cast<uint16_t>(kWeightOne - weight);
+  for (size_t i = 0; i < bytes; ++i) {
+    const auto sum = static_cast<uint16_t>(upper[i] * keep + lower[i] * mix);
+    out[i] = static_cast<uint8_t>(sum >> kWeightBits);
+  }
 }
 
 }  // namespace
@@ -82,22 +88,21 @@ void Scaler::scale(const uint8_t* frame, uint8_t* out, int pitch, int first, int
   // Lines of the frame as whole pixels, and the output line last built:
   // runs of output lines from the same source are copied from it, never
   // read back from `out` (a texture may be slow to read).
-  std::vector<uint32_t> upper(frame_line), lower(frame_line), row(static_cast<size_t>(width_));
+  const size_t line_bytes = frame_line * kFrameBytesPerPixel;
+  std::vector<uint32_t> mixed(frame_line), row(static_cast<size_t>(width_));
   Source built{-1, -1, 0};
   for (int y = first; y < end; ++y) {
     const Source& source = lines_[static_cast<size_t>(y)];
     if (source.upper != built.upper || source.lower != built.lower ||
         source.weight != built.weight) {
-      std::memcpy(upper.data(),
-                  frame + static_cast<size_t>(source.upper) * frame_line * kFrameBytesPerPixel,
-                  frame_line * sizeof(uint32_t));
+      const uint8_t* upper = frame + static_cast<size_t>(source.upper) * line_bytes;
       if (source.weight != 0) {
-        std::memcpy(lower.data(),
-                    frame + static_cast<size_t>(source.lower) * frame_line * kFrameBytesPerPixel,
-                    frame_line * sizeof(uint32_t));
-        for (size_t x = 0; x < frame_line; ++x) upper[x] = blend(upper[x], lower[x], source.weight);
+        blend(upper, frame + static_cast<size_t>(source.lower) * line_bytes, source.weight,
+              reinterpret_cast<uint8_t*>(mixed.data()), line_bytes);
+      } else {
+        std::memcpy(mixed.data(), upper, line_bytes);
       }
-      replicate(upper.data(), row.data());
+      replicate(mixed.data(), row.data());
       built = source;
     }
     std::memcpy(out + static_cast<ptrdiff_t>(y - first) * pitch, row.data(), out_bytes);
@@ -112,7 +117,17 @@ void Scaler::replicate(const uint32_t* line, uint32_t* row) const {
       std::memcpy(row, line, width * sizeof(uint32_t));
       return;
     case 2:
+#if defined(__SSE2__)
+      // Four dots at a time, each unpacked into a pair of pixels.
+      for (size_t x = 0; x + 4 <= width; x += 4) {
+        const __m128i dots = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * x), _mm_unpacklo_epi32(dots, dots));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * x + 4),
+                         _mm_unpackhi_epi32(dots, dots));
+      }
+#else
       for (size_t x = 0; x < width; ++x) row[2 * x] = row[2 * x + 1] = line[x];
+#endif
       return;
     case 3:
       for (size_t x = 0; x < width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = line[x];

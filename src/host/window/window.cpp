@@ -142,10 +142,14 @@ class WindowHost final : public pc98::Host {
   void choose_texture_format();
   void layout();
   bool make_picture_store();
-  // Shows the picture; present_lines() may copy only those lines to the
+  // Shows the picture; present_lines() may draw only those lines on the
   // window's surface (a renderer always draws it whole).
   void present();
   void present_lines(Scaler::Lines lines);
+  // How the window's surface lays out pixels, when the picture can be
+  // scaled straight into it.
+  std::optional<PixelOrder> surface_order(const SDL_Surface& screen) const;
+  void draw_on_surface(SDL_Surface& screen, Scaler::Lines lines);
   void toggle_fullscreen();
   void screenshot(const pc98::Panel& panel);
 
@@ -159,7 +163,12 @@ class WindowHost final : public pc98::Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;  // the scaled picture, with a renderer
-  SDL_Surface* picture_ = nullptr;  // the same, for the window's surface
+  // Without a renderer the picture is scaled straight into the window's
+  // surface; only a window of another size or pixel layout takes it
+  // through this copy.
+  SDL_Surface* picture_ = nullptr;
+  bool picture_current_ = false;  // picture_ holds the whole picture
+  bool store_failed_ = false;     // said once
   Uint32 texture_format_ = SDL_PIXELFORMAT_RGBA32;
   PixelOrder pixel_order_ = PixelOrder::kRgbaBytes;
   std::optional<Scaler> scaler_;
@@ -233,7 +242,7 @@ bool WindowHost::open() {
   if (renderer_ == nullptr) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (renderer_ != nullptr) choose_texture_format();
   layout();
-  if (texture_ == nullptr && picture_ == nullptr) return false;
+  if (renderer_ != nullptr && texture_ == nullptr) return false;
 
   if (!options_.mute && options_.speed == kRealSpeed) sound_.open();
   if (!options_.wav_file.empty()) wav_synth_ = std::make_unique<BeeperSynth>(kAudioRate);
@@ -428,7 +437,7 @@ void WindowHost::layout() {
       if (candidate.width() <= width && candidate.height() <= height) break;
     }
   }
-  const bool stored = texture_ != nullptr || picture_ != nullptr;
+  const bool stored = renderer_ == nullptr || texture_ != nullptr;
   if (!scaler_ || scaler_->width() != Scaler(scale, four_by_three).width() || !stored) {
     scaler_.emplace(scale, four_by_three);
     if (!make_picture_store()) return;
@@ -465,16 +474,27 @@ bool WindowHost::make_picture_store() {
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
     return true;
   }
+  // The copy, when one is needed, is made at its next use.
   if (picture_ != nullptr) SDL_FreeSurface(picture_);
-  picture_ = SDL_CreateRGBSurfaceWithFormat(0, scaler_->width(), scaler_->height(), 32,
-                                            SDL_PIXELFORMAT_RGB888);
-  if (picture_ == nullptr) {
-    say("cannot draw in the window: " + sdl_error());
-    return false;
-  }
-  SDL_SetSurfaceBlendMode(picture_, SDL_BLENDMODE_NONE);
-  pixel_order_ = PixelOrder::kXrgbWord;
+  picture_ = nullptr;
   return true;
+}
+
+std::optional<PixelOrder> WindowHost::surface_order(const SDL_Surface& screen) const {
+  if (!scaler_ || SDL_MUSTLOCK(&screen) || target_.w != scaler_->width() ||
+      target_.h != scaler_->height() || target_.x < 0 || target_.y < 0 ||
+      target_.x + target_.w > screen.w || target_.y + target_.h > screen.h) {
+    return std::nullopt;
+  }
+  switch (screen.format->format) {
+    case SDL_PIXELFORMAT_RGB888:
+    case SDL_PIXELFORMAT_ARGB8888:
+      return PixelOrder::kXrgbWord;
+    case SDL_PIXELFORMAT_RGBA32:
+      return PixelOrder::kRgbaBytes;
+    default:
+      return std::nullopt;
+  }
 }
 
 void WindowHost::present() {
@@ -495,31 +515,84 @@ void WindowHost::present_lines(Scaler::Lines lines) {
     return;
   }
   SDL_Surface* screen = SDL_GetWindowSurface(window_);
-  if (screen == nullptr || picture_ == nullptr) return;
-  const bool same_size = target_.w == picture_->w && target_.h == picture_->h;
-  if (whole_ || !same_size) {
-    if (bars_) SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
-    SDL_Rect to = target_;
-    if (same_size) {
-      SDL_BlitSurface(picture_, nullptr, screen, &to);
+  if (screen != nullptr && scaler_) draw_on_surface(*screen, lines);
+}
+
+void WindowHost::draw_on_surface(SDL_Surface& screen, Scaler::Lines lines) {
+  const bool whole = whole_;
+  if (whole) lines = Scaler::Lines{0, scaler_->height()};
+  if (lines.end <= lines.first) return;
+  if (whole && bars_) SDL_FillRect(&screen, nullptr, SDL_MapRGB(screen.format, 0, 0, 0));
+  whole_ = false;
+  if (surface_order(screen) == pixel_order_) {
+    // Straight into the window: one pass over the pixels, no copy.
+    auto* pixels = static_cast<uint8_t*>(screen.pixels) +
+                   static_cast<ptrdiff_t>(target_.y + lines.first) * screen.pitch +
+                   static_cast<ptrdiff_t>(target_.x) * static_cast<ptrdiff_t>(sizeof(uint32_t));
+    scaler_->scale(frame_.data(), pixels, screen.pitch, lines.first, lines.end);
+    picture_current_ = false;
+    if (whole) {
+      SDL_UpdateWindowSurface(window_);
     } else {
-      SDL_BlitScaled(picture_, nullptr, screen, &to);
+      const SDL_Rect changed{target_.x, target_.y + lines.first, target_.w,
+                             lines.end - lines.first};
+      SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
     }
-    SDL_UpdateWindowSurface(window_);
-    whole_ = false;
     return;
   }
-  if (lines.end <= lines.first) return;
+  if (picture_ == nullptr) {
+    picture_ = SDL_CreateRGBSurfaceWithFormat(
+        0, scaler_->width(), scaler_->height(), 32,
+        pixel_order_ == PixelOrder::kXrgbWord ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGBA32);
+    if (picture_ == nullptr) {
+      if (!store_failed_) say("cannot draw in the window: " + sdl_error());
+      store_failed_ = true;
+      return;
+    }
+    SDL_SetSurfaceBlendMode(picture_, SDL_BLENDMODE_NONE);
+    picture_current_ = false;
+  }
+  if (!picture_current_) lines = Scaler::Lines{0, scaler_->height()};
+  auto* pixels = static_cast<uint8_t*>(picture_->pixels) +
+                 static_cast<ptrdiff_t>(lines.first) * picture_->pitch;
+  scaler_->scale(frame_.data(), pixels, picture_->pitch, lines.first, lines.end);
+  picture_current_ = true;
+  const bool same_size = target_.w == picture_->w && target_.h == picture_->h;
+  if (whole || !same_size) {
+    SDL_Rect to = target_;
+    if (same_size) {
+      SDL_BlitSurface(picture_, nullptr, &screen, &to);
+    } else {
+      SDL_BlitScaled(picture_, nullptr, &screen, &to);
+    }
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
   SDL_Rect from{0, lines.first, picture_->w, lines.end - lines.first};
   SDL_Rect to{target_.x, target_.y + lines.first, from.w, from.h};
   const SDL_Rect changed = to;
-  SDL_BlitSurface(picture_, &from, screen, &to);
+  SDL_BlitSurface(picture_, &from, &screen, &to);
   SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
 }
 
 void WindowHost::frame(pc98::Panel& panel) {
   const bool changed = key_.update(panel);
-  if ((!changed && !upload_) || !scaler_ || (texture_ == nullptr && picture_ == nullptr)) return;
+  if (!scaler_ || (renderer_ != nullptr && texture_ == nullptr)) return;
+  if (renderer_ == nullptr) {
+    // The frame is drawn in the window surface's own layout, so that it can
+    // be scaled straight into it.
+    SDL_Surface* screen = SDL_GetWindowSurface(window_);
+    const std::optional<PixelOrder> order =
+        screen != nullptr ? surface_order(*screen) : std::nullopt;
+    if (order && *order != pixel_order_) {
+      pixel_order_ = *order;
+      picture_current_ = false;
+      if (picture_ != nullptr) SDL_FreeSurface(picture_);
+      picture_ = nullptr;
+      upload_ = true;
+    }
+  }
+  if (!changed && !upload_) return;
   // Only the text rows that changed (and the graphics under them) are
   // scaled and copied again, unless the store lost the picture.
   uint32_t rows = upload_ ? ~0u : key_.changed_rows();
@@ -537,12 +610,12 @@ void WindowHost::frame(pc98::Panel& panel) {
       if (SDL_LockTexture(texture_, &rect, &pixels, &pitch) != 0) return;
       scaler_->scale(frame_.data(), static_cast<uint8_t*>(pixels), pitch, lines.first, lines.end);
       SDL_UnlockTexture(texture_);
-    } else {
-      auto* pixels = static_cast<uint8_t*>(picture_->pixels) +
-                     static_cast<ptrdiff_t>(lines.first) * picture_->pitch;
-      scaler_->scale(frame_.data(), pixels, picture_->pitch, lines.first, lines.end);
+      upload_ = false;
+      present_lines(lines);
+      return;
     }
   }
+  if (upload_) whole_ = true;
   upload_ = false;
   present_lines(lines);
 }
