@@ -243,6 +243,11 @@ bool WindowHost::open() {
   if (renderer_ != nullptr) choose_texture_format();
   layout();
   if (renderer_ != nullptr && texture_ == nullptr) return false;
+  if (renderer_ == nullptr) {
+    // Drawn from the start in the layout of the window's surface.
+    SDL_Surface* screen = SDL_GetWindowSurface(window_);
+    if (screen != nullptr) pixel_order_ = surface_order(*screen).value_or(pixel_order_);
+  }
 
   if (!options_.mute && options_.speed == kRealSpeed) sound_.open();
   if (!options_.wav_file.empty()) wav_synth_ = std::make_unique<BeeperSynth>(kAudioRate);
