@@ -273,46 +273,67 @@ TEST_F(WindowSmoke, TheWindowShowsThePictureStretchedTo4By3) {
   if (driver == nullptr || std::strcmp(driver, "offscreen") != 0 || !window_available()) {
     GTEST_SKIP() << "needs SDL's offscreen driver, which can save what the window shows";
   }
-  // The offscreen driver writes every frame the window shows as a BMP into
-  // the current directory.
-  const fs::path was = fs::current_path();
-  fs::current_path(dir_);
-  setenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES", "1", 1);
-  const int status = run("700ms png picture.png\n700ms end\n", {"--scale", "2"});
-  unsetenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES");
-  fs::current_path(was);
-  ASSERT_EQ(status, 0);
+  struct Case {
+    const char* how;
+    std::vector<std::string> args;
+    int scale;  // of the picture in the window
+  };
+  // In a window of its own size, and full screen on the offscreen
+  // driver's 1024 x 768 display, where only scale 1 fits: the picture in
+  // the middle, black around it.
+  for (const Case& c : {Case{"windowed", {"--scale", "2"}, 2},
+                        Case{"full screen", {"--scale", "2", "--fullscreen"}, 1}}) {
+    SCOPED_TRACE(c.how);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    // The offscreen driver writes every frame the window shows as a BMP
+    // into the current directory.
+    const fs::path was = fs::current_path();
+    fs::current_path(dir_);
+    setenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES", "1", 1);
+    const int status = run("700ms png picture.png\n700ms end\n", c.args);
+    unsetenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES");
+    fs::current_path(was);
+    ASSERT_EQ(status, 0);
 
-  fs::path last;
-  for (const auto& entry : fs::directory_iterator(dir_)) {
-    if (entry.path().extension() == ".bmp" && entry.path().filename() > last.filename()) {
-      last = entry.path();
+    fs::path last;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.path().extension() == ".bmp" && entry.path().filename() > last.filename()) {
+        last = entry.path();
+      }
     }
-  }
-  ASSERT_FALSE(last.empty()) << "no frame was shown";
-  SDL_Surface* bmp = SDL_LoadBMP(last.c_str());
-  ASSERT_NE(bmp, nullptr) << SDL_GetError();
-  SDL_Surface* shown = SDL_ConvertSurfaceFormat(bmp, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(bmp);
-  ASSERT_NE(shown, nullptr) << SDL_GetError();
+    ASSERT_FALSE(last.empty()) << "no frame was shown";
+    SDL_Surface* bmp = SDL_LoadBMP(last.c_str());
+    ASSERT_NE(bmp, nullptr) << SDL_GetError();
+    SDL_Surface* shown = SDL_ConvertSurfaceFormat(bmp, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(bmp);
+    ASSERT_NE(shown, nullptr) << SDL_GetError();
 
-  const Image picture = read_png(dir_ / "picture.png");
-  ASSERT_EQ(picture.width, 640);
-  const Scaler scaler(2, true);
-  std::vector<uint8_t> expected(static_cast<size_t>(scaler.width() * scaler.height() * 4));
-  scaler.scale(picture.rgba.data(), expected.data(), scaler.width() * 4);
-  ASSERT_EQ(shown->w, scaler.width());
-  ASSERT_EQ(shown->h, scaler.height());
-  int wrong = 0;
-  for (int y = 0; y < shown->h; ++y) {
-    const auto* line = static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch;
-    for (int x = 0; x < shown->w; ++x) {
-      const uint8_t* want = &expected[static_cast<size_t>((y * shown->w + x) * 4)];
-      wrong += std::memcmp(line + x * 4, want, 3) != 0;  // the BMP has no alpha
+    const Image picture = read_png(dir_ / "picture.png");
+    ASSERT_EQ(picture.width, 640);
+    const Scaler scaler(c.scale, true);
+    std::vector<uint8_t> expected(static_cast<size_t>(scaler.width() * scaler.height() * 4));
+    scaler.scale(picture.rgba.data(), expected.data(), scaler.width() * 4);
+    ASSERT_GE(shown->w, scaler.width());
+    ASSERT_GE(shown->h, scaler.height());
+    const int left = (shown->w - scaler.width()) / 2, top = (shown->h - scaler.height()) / 2;
+    int wrong = 0, lit_bars = 0;
+    for (int y = 0; y < shown->h; ++y) {
+      const auto* line = static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch;
+      for (int x = 0; x < shown->w; ++x) {
+        const int px = x - left, py = y - top;
+        if (px < 0 || py < 0 || px >= scaler.width() || py >= scaler.height()) {
+          lit_bars += (line[x * 4] | line[x * 4 + 1] | line[x * 4 + 2]) != 0;
+          continue;
+        }
+        const uint8_t* want = &expected[static_cast<size_t>((py * scaler.width() + px) * 4)];
+        wrong += std::memcmp(line + x * 4, want, 3) != 0;  // the BMP has no alpha
+      }
     }
+    SDL_FreeSurface(shown);
+    EXPECT_EQ(wrong, 0) << "pixels that differ from the 4:3 picture, in " << last;
+    EXPECT_EQ(lit_bars, 0) << "pixels around the picture that are not black, in " << last;
   }
-  SDL_FreeSurface(shown);
-  EXPECT_EQ(wrong, 0) << "pixels that differ from the 4:3 picture, in " << last;
 }
 
 TEST_F(WindowSmoke, AScriptThatCannotBeReadIsAnError) {
