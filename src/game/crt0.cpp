@@ -33,6 +33,7 @@ void reset_static_data() {
   timer_installed = 0;
   vsync_installed = 0;
   vec05_old_vector = vec23_old_vector = timer_old_vector = vsync_old_vector = pc98::FarPtr{};
+  vec05_saved = vec23_saved = 0;
   timer_counter_low = timer_counter_high = 0;
   vsync_counter_low = vsync_counter_high = 0;
 }

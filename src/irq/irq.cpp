@@ -8,6 +8,7 @@ uint16_t timer_reload = 0;
 uint16_t timer_installed = 0;
 uint16_t vsync_installed = 0;
 pc98::FarPtr vec05_old_vector, vec23_old_vector, timer_old_vector, vsync_old_vector;
+uint16_t vec05_saved = 0, vec23_saved = 0;
 uint16_t timer_counter_low = 0, timer_counter_high = 0;
 uint16_t vsync_counter_low = 0, vsync_counter_high = 0;
 
@@ -62,10 +63,10 @@ void count(uint16_t& low, uint16_t& high) {
   if (low == 0) ++high;
 }
 
-// A vector switch with 1: back to what the save found. Before any save
-// there is nothing to go back to, and a null vector would be a trap.
-void restore_vector(uint8_t vector, pc98::FarPtr old) {
-  if (old == pc98::FarPtr{}) return;
+// A vector switch with 1: back to what the save found, whatever it was.
+// Before any save there is nothing to go back to, and the vector stays.
+void restore_vector(uint8_t vector, pc98::FarPtr old, uint16_t saved) {
+  if (saved == 0) return;
   set_vector(vector, old);
 }
 
@@ -80,23 +81,29 @@ void vec23_null_handler() {
   // Ctrl-C seen by DOS: ignored, the console call carries on.
 }
 
-void vec05_save() { vec05_old_vector = get_vector(kVectorNull05); }
+void vec05_save() {
+  vec05_old_vector = get_vector(kVectorNull05);
+  vec05_saved = 1;
+}
 
 void vec05_set(int16_t mode) {
   if (mode == 0) {
     set_vector(kVectorNull05, pc98::routine_address(vec05_null_handler));
   } else if (mode == 1) {
-    restore_vector(kVectorNull05, vec05_old_vector);
+    restore_vector(kVectorNull05, vec05_old_vector, vec05_saved);
   }
 }
 
-void vec23_save() { vec23_old_vector = get_vector(kVectorBreak); }
+void vec23_save() {
+  vec23_old_vector = get_vector(kVectorBreak);
+  vec23_saved = 1;
+}
 
 void vec23_set(int16_t mode) {
   if (mode == 0) {
     set_vector(kVectorBreak, pc98::routine_address(vec23_null_handler));
   } else if (mode == 1) {
-    restore_vector(kVectorBreak, vec23_old_vector);
+    restore_vector(kVectorBreak, vec23_old_vector, vec23_saved);
   }
 }
 

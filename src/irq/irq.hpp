@@ -64,6 +64,7 @@ extern uint16_t timer_reload;
 extern uint16_t timer_installed;
 extern uint16_t vsync_installed;
 extern pc98::FarPtr vec05_old_vector, vec23_old_vector, timer_old_vector, vsync_old_vector;
+extern uint16_t vec05_saved, vec23_saved;  // 1 once the save has run
 extern uint16_t timer_counter_low, timer_counter_high;
 extern uint16_t vsync_counter_low, vsync_counter_high;
 

@@ -95,6 +95,23 @@ TEST_F(DriverTest, TuneNoteFollowsTheRetraceCount) {
   EXPECT_EQ(tune_notes[47], 27);
 }
 
+TEST_F(DriverTest, TheTunePlaysItsFortyEightNotesInOrder) {
+  // The melody as written down for the game, fourteen retraces a note.
+  const int16_t melody[48] = {14, 15, 14, 15, 16, 18, 19, 20, 14, 15, 14, 15, 16, 18, 19, 20,
+                              12, 16, 19, 19, 12, 16, 19, 19, 13, 17, 20, 20, 13, 17, 20, 20,
+                              21, 21, 21, 21, 19, 17, 16, 15, 14, 13, 12, 11, 10, 11, 12, 27};
+  for (int k = 0; k < 48; ++k) {
+    for (int into : {0, 13}) {  // the first and the last retrace of the note
+      vsync_counter_high = 0;
+      vsync_counter_low = static_cast<uint16_t>(14 * k + into);
+      tune_step();
+      ASSERT_TRUE(m().beeper_on());
+      EXPECT_EQ(m().beeper_count(), beep_count_for(melody[k], beep_clock_class()))
+          << "note " << k << ", retrace " << 14 * k + into;
+    }
+  }
+}
+
 TEST_F(DriverTest, TuneIsSilentWithSoundOff) {
   game.sound_enabled = 0;
   for (uint16_t count : {uint16_t{0}, uint16_t{14}, uint16_t{300}}) {
@@ -152,6 +169,7 @@ TEST_F(DriverTest, BossScreenResumesOnReturnWithTheScreenRebuilt) {
   game.enemy_y = 10;
   game.tune_position = 17;
   set_ticks(0, 5);
+  vsync_counter_low = 300;
   m().set_key(porutanga_test::kKeyReturn, true);
   boss_screen();
   EXPECT_NE(rig.recorder.console().find("A:\\>"), std::string::npos);
@@ -161,6 +179,7 @@ TEST_F(DriverTest, BossScreenResumesOnReturnWithTheScreenRebuilt) {
   EXPECT_FALSE(m().console().function_keys_shown());
   EXPECT_EQ(game.tune_position, 0);
   EXPECT_EQ(timer_ticks(), 0u);
+  EXPECT_EQ(vsync_count(), 0u);  // so the tune starts again from its first note
   EXPECT_EQ(cell(28, 2), 0x055D);
   EXPECT_EQ(text(10, 4, 30), "SCORE:000420    HISCORE:010000");
   EXPECT_EQ(cell(14, 12), left_cell(kShip));
@@ -187,6 +206,18 @@ TEST_F(DriverTest, BossScreenEndsTheProgramOnXfer) {
   }
   for (int p = 0; p < 8; ++p) EXPECT_EQ(m().palette(p), 0);
   EXPECT_NE(rig.recorder.console().find(kFarewellTeam), std::string::npos);
+}
+
+TEST_F(DriverTest, EscCountsOnlyAloneInItsGroup) {
+  // With "1" held too, ESC's group reads 03h: no boss screen in play, and
+  // the title screen goes on waiting (RETURN, asked first, then answers).
+  m().set_key(porutanga_test::kKeyEsc, true);
+  m().set_key(porutanga_test::kKey1, true);
+  set_ticks(0, 3);
+  EXPECT_EQ(game_loop_pass(), 0);
+  EXPECT_EQ(rig.recorder.console().find("A:\\>"), std::string::npos);
+  m().set_key(porutanga_test::kKeyReturn, true);
+  EXPECT_EQ(title_screen(), 0);
 }
 
 TEST_F(DriverTest, EscDuringPlayHidesTheGameAndTheSamePassSteps) {

@@ -16,6 +16,7 @@ namespace porutanga_test {
 
 // Key codes of the key matrix.
 constexpr uint8_t kKeyEsc = 0x00;
+constexpr uint8_t kKey1 = 0x01;  // in ESC's group
 constexpr uint8_t kKeyO = 0x18;
 constexpr uint8_t kKeyReturn = 0x1C;
 constexpr uint8_t kKeyComma = 0x30;

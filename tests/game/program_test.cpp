@@ -123,24 +123,39 @@ struct WholeRun {
   bool beeper_was_on;
   uint16_t farewell_tilde;
   bool cursor_shown, keys_shown;
+  std::vector<pc98::FarPtr> vectors_before, vectors_after;
+  uint8_t mask_after;
 };
 
 // RETURN on the title screen; the ship rises into the roof by itself, and
 // after game over ESC on the title screen ends the program.
-WholeRun run_one_game(const char* command_line) {
-  using porutanga_test::kKeyEsc;
-  using porutanga_test::kKeyReturn;
+const std::vector<ScriptHost::Event> kOneGame = {
+    {300 * kMilli, porutanga_test::kKeyReturn, true},
+    {500 * kMilli, porutanga_test::kKeyReturn, false},
+    {9 * kSecond, porutanga_test::kKeyEsc, true},
+    {9 * kSecond + 200 * kMilli, porutanga_test::kKeyEsc, false}};
+// Or out through the boss screen: ESC as soon as the game has begun, XFER
+// on the fake prompt.
+const std::vector<ScriptHost::Event> kOutThroughTheBossScreen = {
+    {300 * kMilli, porutanga_test::kKeyReturn, true},
+    {350 * kMilli, porutanga_test::kKeyEsc, true},
+    {500 * kMilli, porutanga_test::kKeyReturn, false},
+    {550 * kMilli, porutanga_test::kKeyEsc, false},
+    {1 * kSecond, porutanga_test::kKeyXfer, true}};
+
+WholeRun run_one_game(const char* command_line,
+                      const std::vector<ScriptHost::Event>& keys = kOneGame) {
   pc98::Computer computer(pc98::Settings{});
   porutanga_test::Recorder recorder(computer.machine());
   computer.set_trace(&recorder);
-  ScriptHost host({{300 * kMilli, kKeyReturn, true},
-                   {500 * kMilli, kKeyReturn, false},
-                   {9 * kSecond, kKeyEsc, true},
-                   {9 * kSecond + 200 * kMilli, kKeyEsc, false}},
-                  60 * kSecond);
+  ScriptHost host(keys, 60 * kSecond);
   WholeRun run;
+  const pc98::Memory& memory = computer.machine().memory();
+  for (int v : kVectors) run.vectors_before.push_back(memory.vector(static_cast<uint8_t>(v)));
   run.result = computer.run(host, program_entry, command_line);
   computer.set_trace(nullptr);
+  for (int v : kVectors) run.vectors_after.push_back(memory.vector(static_cast<uint8_t>(v)));
+  run.mask_after = computer.machine().pic_mask();
   run.console = recorder.console();
   run.beeper_was_on = host.beeper_was_on;
   const uint8_t* chars = computer.panel().text_chars();
@@ -166,6 +181,27 @@ TEST(Program, PlaysOneGameAndSaysFarewell) {
   EXPECT_EQ(run.farewell_tilde, 0x0141);  // ～ of ばいばいき～ん！ at column 10
   EXPECT_TRUE(run.cursor_shown);
   EXPECT_TRUE(run.keys_shown);
+}
+
+TEST(Program, EitherWayOutPutsTheVectorsBack) {
+  struct Case {
+    const char* how;
+    const std::vector<ScriptHost::Event>* keys;
+  };
+  for (const Case& c :
+       {Case{"title screen ESC", &kOneGame}, Case{"boss screen XFER", &kOutThroughTheBossScreen}}) {
+    SCOPED_TRACE(c.how);
+    const WholeRun run = run_one_game("", *c.keys);
+    ASSERT_EQ(run.result.end, pc98::RunResult::End::Exit) << run.result.fault;
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_NE(run.console.find(kFarewellTeam), std::string::npos);
+    for (size_t i = 0; i < std::size(kVectors); ++i) {
+      EXPECT_EQ(run.vectors_after[i], run.vectors_before[i]) << "vector " << kVectors[i];
+    }
+    EXPECT_EQ(run.mask_after, 0x3D);  // the tick and the retrace closed again
+  }
+  // The boss screen was really shown on the way out.
+  EXPECT_NE(run_one_game("", kOutThroughTheBossScreen).console.find("A:\\>"), std::string::npos);
 }
 
 TEST(Program, SoundOffKeepsTheBeeperSilentAndRunsRepeat) {

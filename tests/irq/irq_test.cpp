@@ -26,6 +26,7 @@ void forget_irq_state() {
   timer_installed = 0;
   vsync_installed = 0;
   vec05_old_vector = vec23_old_vector = timer_old_vector = vsync_old_vector = {};
+  vec05_saved = vec23_saved = 0;
   timer_counter_low = timer_counter_high = 0;
   vsync_counter_low = vsync_counter_high = 0;
 }
@@ -55,18 +56,20 @@ const NullVector kNullVectors[] = {
 };
 
 TEST(NullVectors, SetTwiceThenBackGivesTheSavedHandler) {
+  // Whatever the save found comes back, a null vector too.
   for (const NullVector& v : kNullVectors) {
-    SCOPED_TRACE(v.name);
-    IrqRig rig;
-    const pc98::FarPtr original{0x1234, 0x5678};
-    rig.mem().set_vector(v.vector, original);
-    v.save();
-    v.set(0);
-    EXPECT_EQ(rig.vector(v.vector), pc98::routine_address(v.handler));
-    v.set(0);
-    EXPECT_EQ(rig.vector(v.vector), pc98::routine_address(v.handler));
-    v.set(1);
-    EXPECT_EQ(rig.vector(v.vector), original);
+    for (const pc98::FarPtr original : {pc98::FarPtr{0x1234, 0x5678}, pc98::FarPtr{0, 0}}) {
+      SCOPED_TRACE(v.name);
+      IrqRig rig;
+      rig.mem().set_vector(v.vector, original);
+      v.save();
+      v.set(0);
+      EXPECT_EQ(rig.vector(v.vector), pc98::routine_address(v.handler));
+      v.set(0);
+      EXPECT_EQ(rig.vector(v.vector), pc98::routine_address(v.handler));
+      v.set(1);
+      EXPECT_EQ(rig.vector(v.vector), original) << original.seg << ":" << original.off;
+    }
   }
 }
 
