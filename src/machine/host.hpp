@@ -37,6 +37,9 @@ struct Settings {
   TimerClock timer_clock = TimerClock::k1_9968MHz;
   uint32_t dos_free_kb = 560;  // what DOS leaves free on a 640 KB machine
   DateTime start;              // the DOS clock at power-on
+  // What system port 42h reads besides its clock bit (bit 5): the other
+  // bits differ between models (bit 1 among them); the hosts leave them 0.
+  uint8_t system_port_bits = 0x00;
 };
 
 struct Cursor {

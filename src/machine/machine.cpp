@@ -21,8 +21,7 @@ constexpr uint16_t kDefaultBeeperCount2457 = 1229;
 constexpr uint64_t kDotClock = 21052600;
 constexpr uint64_t kDotsPerFrame = 848 * 440;
 // The retrace occupies the last 40 of the 440 lines.
-constexpr uint64_t kRetraceNanos =
-    static_cast<uint64_t>(848ULL * 40 * kNanosPerSecond / kDotClock);
+constexpr uint64_t kRetraceNanos = static_cast<uint64_t>(848ULL * 40 * kNanosPerSecond / kDotClock);
 
 // Where the program image goes below the DOS arena.
 constexpr uint16_t kDataParagraphs = 0x0400;  // 16 KiB of data
@@ -52,8 +51,8 @@ Machine::Machine(const Settings& settings) : settings_(settings), console_(memor
   beeper_count_ = pit_[1].count;
 
   uint32_t wanted = settings_.dos_free_kb * 64u;
-  uint32_t most = kConventionalTop - kLowestProgram - kDataParagraphs - kCodeParagraphs -
-                  kPspParagraphs;
+  uint32_t most =
+      kConventionalTop - kLowestProgram - kDataParagraphs - kCodeParagraphs - kPspParagraphs;
   uint16_t free_paragraphs = static_cast<uint16_t>(std::min(wanted, most));
   arena_end_ = kConventionalTop;
   arena_next_ = static_cast<uint16_t>(kConventionalTop - free_paragraphs);
@@ -115,8 +114,8 @@ uint64_t Machine::next_tick_time() const {
   if (!pit0_running_) return kNever;
   uint64_t clock = settings_.timer_clock == TimerClock::k1_9968MHz ? kClock1996 : kClock2457;
   unsigned __int128 count = pit_[0].count == 0 ? 65536 : pit_[0].count;
-  unsigned __int128 t = (static_cast<unsigned __int128>(tick_index_) + 1) * count *
-                        kNanosPerSecond / clock;
+  unsigned __int128 t =
+      (static_cast<unsigned __int128>(tick_index_) + 1) * count * kNanosPerSecond / clock;
   return tick_base_ + static_cast<uint64_t>(t);
 }
 
@@ -278,8 +277,8 @@ void Machine::dispatch(uint8_t vector, Regs& regs) {
   if (memory_.read8(where.seg, where.off) == kIretOpcode) return;
   char msg[160];
   std::snprintf(msg, sizeof msg,
-                "machine fault: interrupt %02Xh leads to %04X:%04X, where there is no code",
-                vector, where.seg, where.off);
+                "machine fault: interrupt %02Xh leads to %04X:%04X, where there is no code", vector,
+                where.seg, where.off);
   throw MachineFault(msg);
 }
 
@@ -407,7 +406,9 @@ uint8_t Machine::port_read(uint16_t port) {
       value = pic_mask_;
       break;
     case kPortSystem:
-      value = settings_.timer_clock == TimerClock::k1_9968MHz ? kSystemClockBit : 0x00;
+      value = static_cast<uint8_t>(
+          (settings_.system_port_bits & ~kSystemClockBit) |
+          (settings_.timer_clock == TimerClock::k1_9968MHz ? kSystemClockBit : 0x00));
       break;
     case kPortSystemPortC:
       value = beeper_on_ ? 0x00 : 0x08;
@@ -610,23 +611,22 @@ struct KeyChars {
   char plain, shifted;
 };
 constexpr KeyChars kKeyChars[0x38] = {
-    {0x1B, 0x1B}, {'1', '!'}, {'2', '"'}, {'3', '#'},     {'4', '$'},  {'5', '%'},
-    {'6', '&'},   {'7', '\''}, {'8', '('}, {'9', ')'},    {'0', 0},    {'-', '='},
-    {'^', '`'},   {'\\', '|'}, {0x08, 0x08}, {0x09, 0x09}, {'q', 'Q'}, {'w', 'W'},
-    {'e', 'E'},   {'r', 'R'},  {'t', 'T'}, {'y', 'Y'},    {'u', 'U'},  {'i', 'I'},
-    {'o', 'O'},   {'p', 'P'},  {'@', '~'}, {'[', '{'},    {0x0D, 0x0D}, {'a', 'A'},
-    {'s', 'S'},   {'d', 'D'},  {'f', 'F'}, {'g', 'G'},    {'h', 'H'},  {'j', 'J'},
-    {'k', 'K'},   {'l', 'L'},  {';', '+'}, {':', '*'},    {']', '}'},  {'z', 'Z'},
-    {'x', 'X'},   {'c', 'C'},  {'v', 'V'}, {'b', 'B'},    {'n', 'N'},  {'m', 'M'},
-    {',', '<'},   {'.', '>'},  {'/', '?'}, {0, '_'},      {' ', ' '},  {0, 0},
-    {0, 0},       {0, 0},
+    {0x1B, 0x1B}, {'1', '!'},   {'2', '"'}, {'3', '#'}, {'4', '$'}, {'5', '%'}, {'6', '&'},
+    {'7', '\''},  {'8', '('},   {'9', ')'}, {'0', 0},   {'-', '='}, {'^', '`'}, {'\\', '|'},
+    {0x08, 0x08}, {0x09, 0x09}, {'q', 'Q'}, {'w', 'W'}, {'e', 'E'}, {'r', 'R'}, {'t', 'T'},
+    {'y', 'Y'},   {'u', 'U'},   {'i', 'I'}, {'o', 'O'}, {'p', 'P'}, {'@', '~'}, {'[', '{'},
+    {0x0D, 0x0D}, {'a', 'A'},   {'s', 'S'}, {'d', 'D'}, {'f', 'F'}, {'g', 'G'}, {'h', 'H'},
+    {'j', 'J'},   {'k', 'K'},   {'l', 'L'}, {';', '+'}, {':', '*'}, {']', '}'}, {'z', 'Z'},
+    {'x', 'X'},   {'c', 'C'},   {'v', 'V'}, {'b', 'B'}, {'n', 'N'}, {'m', 'M'}, {',', '<'},
+    {'.', '>'},   {'/', '?'},   {0, '_'},   {' ', ' '}, {0, 0},     {0, 0},     {0, 0},
 };
 
 }  // namespace
 
 bool Machine::key_held(uint8_t code) const {
   if (code >= kKeyGroups * 8) return false;
-  uint8_t state = memory_.read8(kBiosDataSegment, static_cast<uint16_t>(kKeyStateTable + (code >> 3)));
+  uint8_t state =
+      memory_.read8(kBiosDataSegment, static_cast<uint16_t>(kKeyStateTable + (code >> 3)));
   return (state >> (code & 7)) & 1;
 }
 
@@ -647,8 +647,8 @@ void Machine::set_key(uint8_t code, bool held) {
   char ch = shift_held() ? kKeyChars[code].shifted : kKeyChars[code].plain;
   if (ch == 0) return;
   uint8_t c = static_cast<uint8_t>(ch);
-  if (ctrl_held() && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '@' ||
-                      c == '[' || c == '\\' || c == ']' || c == '^' || c == '_')) {
+  if (ctrl_held() && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '@' || c == '[' ||
+                      c == '\\' || c == ']' || c == '^' || c == '_')) {
     c &= 0x1F;
   }
   if (type_ahead_.size() < kTypeAheadSize) type_ahead_.push_back(c);

@@ -35,6 +35,7 @@ struct IrqRig : Rig {
   explicit IrqRig(pc98::TimerClock clock = pc98::TimerClock::k1_9968MHz) : Rig(with_clock(clock)) {
     forget_irq_state();
   }
+  explicit IrqRig(const pc98::Settings& settings) : Rig(settings) { forget_irq_state(); }
   pc98::FarPtr vector(uint8_t n) { return mem().vector(n); }
   // What the program itself would see in the mask register.
   uint8_t mask() { return m().pic_mask(); }
@@ -116,11 +117,23 @@ TEST(NullVectors, CtrlCNoLongerEndsTheProgram) {
 // ---------------------------------------------------------------- timer
 
 TEST(TimerSave, ChoosesTheCountByTheTimerClock) {
-  const std::pair<pc98::TimerClock, uint16_t> cases[] = {{pc98::TimerClock::k1_9968MHz, 19968},
-                                                         {pc98::TimerClock::k2_4576MHz, 24576}};
-  for (const auto& [clock, reload] : cases) {
-    SCOPED_TRACE(reload);
-    IrqRig rig(clock);
+  // Bit 5 of port 42h alone decides; the other bits the port shows do not.
+  struct Case {
+    pc98::TimerClock clock;
+    uint8_t other_bits;
+    uint16_t reload;
+  };
+  for (const Case& c : {Case{pc98::TimerClock::k1_9968MHz, 0x00, 19968},
+                        Case{pc98::TimerClock::k2_4576MHz, 0x00, 24576},
+                        Case{pc98::TimerClock::k1_9968MHz, 0x02, 19968},
+                        Case{pc98::TimerClock::k2_4576MHz, 0x02, 24576},
+                        Case{pc98::TimerClock::k1_9968MHz, 0xDF, 19968},
+                        Case{pc98::TimerClock::k2_4576MHz, 0xDF, 24576}}) {
+    const uint16_t reload = c.reload;
+    SCOPED_TRACE(static_cast<int>(c.other_bits));
+    pc98::Settings settings = with_clock(c.clock);
+    settings.system_port_bits = c.other_bits;
+    IrqRig rig(settings);
     timer_counter_low = 7;
     timer_counter_high = 9;
     timer_installed = 1;

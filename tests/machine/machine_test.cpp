@@ -153,8 +153,7 @@ TEST_F(MachineTest, CounterZeroCountSetsTheTickRate) {
     uint64_t t0 = machine->now();
     machine->spend(kNanosPerSecond);
     uint64_t elapsed = machine->now() - t0;
-    EXPECT_EQ(static_cast<uint64_t>(g_timer_calls), elapsed / c.period)
-        << "count " << c.count;
+    EXPECT_EQ(static_cast<uint64_t>(g_timer_calls), elapsed / c.period) << "count " << c.count;
   }
 }
 
@@ -297,11 +296,11 @@ TEST_F(MachineTest, BeeperCountAndSwitch) {
 TEST_F(MachineTest, SystemPortTellsTheTimerClock) {
   Settings s;
   start(s);
-  EXPECT_EQ(machine->in(kPortSystem) & 0x22, 0x20);
+  EXPECT_EQ(machine->in(kPortSystem)&0x22, 0x20);
   TearDown();
   s.timer_clock = TimerClock::k2_4576MHz;
   start(s);
-  EXPECT_EQ(machine->in(kPortSystem) & 0x22, 0x00);
+  EXPECT_EQ(machine->in(kPortSystem)&0x22, 0x00);
   EXPECT_EQ(machine->beeper_count(), 1229);
 }
 
@@ -310,13 +309,18 @@ TEST_F(MachineTest, IdlePollsSkipToTheNextEvent) {
   uint64_t t0 = machine->now();
   Regs r;
   // Polling the same way twice with nothing changed: time jumps to the
-  // next frame instead of crawling there in microseconds.
-  for (int i = 0; i < 4; ++i) {
+  // next due event (a retrace at the latest) instead of crawling there in
+  // microseconds. Three polls are not yet a wait.
+  for (int i = 0; i < 3; ++i) {
     r.ax = word(kDosFlushAndInput, 0);
     int86x(kIntDos, r);
   }
-  EXPECT_GE(machine->now(), machine->now() - t0);
-  EXPECT_GE(machine->frames(), 1u);
+  EXPECT_LT(machine->now() - t0, kNanosPerMilli);
+  r.ax = word(kDosFlushAndInput, 0);
+  int86x(kIntDos, r);
+  const uint64_t frame_ns = kNanosPerSecond * 10 / 564;  // 56.4 Hz
+  EXPECT_GT(machine->now() - t0, kNanosPerMilli);
+  EXPECT_LE(machine->now() - t0, frame_ns + kNanosPerMilli);
   uint64_t polls = 0;
   while (machine->now() < kNanosPerSecond) {
     r.ax = word(kDosFlushAndInput, 0);

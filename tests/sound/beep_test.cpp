@@ -93,16 +93,28 @@ TEST(BeepNote, ZeroWritesTheDefaultCountAndSwitchesTheBuzzerOff) {
   }
 }
 
-TEST(BeepClockClass, FollowsTheTimerClock) {
-  BeepRig slow(pc98::TimerClock::k1_9968MHz);
-  const int16_t s = beep_clock_class();
-  EXPECT_TRUE(s == 2 || s == 3) << s;
-}
-
-TEST(BeepClockClass, FollowsTheFastTimerClock) {
-  BeepRig fast(pc98::TimerClock::k2_4576MHz);
-  const int16_t f = beep_clock_class();
-  EXPECT_TRUE(f == 1 || f == 4) << f;
+TEST(BeepClockClass, ComesFromBitsFiveAndOneOfPort42h) {
+  struct Case {
+    pc98::TimerClock clock;  // bit 5
+    uint8_t other_bits;      // bit 1 among bits that must not count
+    int16_t clock_class;
+    uint16_t note_10;  // the count for note 10 at that class's clock
+  };
+  for (const Case& c : {Case{pc98::TimerClock::k2_4576MHz, 0x00, 4, 5585},
+                        Case{pc98::TimerClock::k2_4576MHz, 0x02, 1, 5585},
+                        Case{pc98::TimerClock::k1_9968MHz, 0x00, 3, 4538},
+                        Case{pc98::TimerClock::k1_9968MHz, 0x02, 2, 4538},
+                        Case{pc98::TimerClock::k2_4576MHz, 0xDD, 4, 5585},
+                        Case{pc98::TimerClock::k1_9968MHz, 0xFF, 2, 4538},
+                        Case{pc98::TimerClock::k1_9968MHz, 0x81, 3, 4538}}) {
+    pc98::Settings settings = with_clock(c.clock);
+    settings.system_port_bits = c.other_bits;
+    Rig rig(settings);
+    SCOPED_TRACE(static_cast<int>(rig.m().port_read(pc98::kPortSystem)));
+    EXPECT_EQ(beep_clock_class(), c.clock_class);
+    beep_note(10);
+    EXPECT_EQ(rig.m().beeper_count(), c.note_10);
+  }
 }
 
 TEST(BeepDefaultPitch, WritesTheDefaultCountOnly) {
