@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,41 @@ TEST_F(DriverTest, TuneNoteFollowsTheRetraceCount) {
   }
   EXPECT_EQ(tune_notes[0], 14);
   EXPECT_EQ(tune_notes[47], 27);
+}
+
+TEST_F(DriverTest, SetUpStartsAFreshGameOnTheRunningSequence) {
+  // A later game of the same run: everything of the game before is set
+  // afresh but the high score, and the enemy's row is the generator's
+  // next draw, not the first game's again.
+  for (int16_t hiscore : {int16_t{1000}, int16_t{1234}, int16_t{32767}}) {
+    game.hiscore = hiscore;
+    game.score = 33;
+    game.ship_y = 7;
+    game.shot_timer = 3;
+    game.tune_position = 17;
+    set_ticks(0, 0x1235);
+    vsync_counter_low = 300;
+    random_below(10);
+    random_below(10);  // draws of the game before
+    const uint32_t state = random_state;
+    const int16_t draw = random_below(10);
+    random_state = state;
+
+    game_setup();
+    EXPECT_EQ(game.score, 0);
+    EXPECT_EQ(game.ship_y, 12);
+    EXPECT_EQ(game.shot_timer, 0);
+    EXPECT_EQ(game.tune_position, 0);
+    EXPECT_EQ(timer_ticks(), 0u);
+    EXPECT_EQ(vsync_count(), 0u);
+    EXPECT_EQ(game.hiscore, hiscore);
+    EXPECT_EQ(game.enemy_x, 39);
+    EXPECT_EQ(game.enemy_y, 7 + draw);
+    EXPECT_NE(random_state, state);
+    char status[40];
+    std::snprintf(status, sizeof status, "SCORE:000000    HISCORE:%05d0", hiscore);
+    EXPECT_EQ(text(10, 4, 30), status);
+  }
 }
 
 TEST_F(DriverTest, TheTunePlaysItsFortyEightNotesInOrder) {
