@@ -58,6 +58,60 @@ TEST_F(PlayStepTest, FirstGameOfARunFollowsTheFixedSequence) {
   EXPECT_EQ(text(10, 4, 30), "SCORE:000190    HISCORE:010000");
 }
 
+// A generator state whose next draw below `n` is `value`.
+uint32_t state_drawing(int16_t n, int16_t value) {
+  for (uint32_t state = 1;; ++state) {
+    random_state = state;
+    if (random_below(n) == value) return state;
+  }
+}
+
+TEST_F(PlayStepTest, EnemyTurnsTowardTheShipOnOneDrawInFive) {
+  // The course changes where the enemy's column ends in 1; a first draw of
+  // 1 turns it one row toward the ship, using no second draw.
+  struct Case {
+    int16_t enemy_row, turn;
+  };
+  for (const Case& c : {Case{9, +1}, Case{12, 0}, Case{15, -1}}) {
+    SCOPED_TRACE(c.enemy_row);
+    const uint32_t start = state_drawing(5, 1);
+    random_below(5);
+    const uint32_t after_one_draw = random_state;
+    random_state = start;
+    game.ship_y = 13;   // rises to row 12 before the enemy moves
+    game.enemy_x = 13;  // moves to 11
+    game.enemy_y = c.enemy_row;
+    play_step();
+    EXPECT_EQ(game.enemy_x, 11);
+    EXPECT_EQ(game.enemy_y, c.enemy_row + c.turn);
+    EXPECT_EQ(random_state, after_one_draw);
+    EXPECT_EQ(cell(22, c.enemy_row + c.turn), left_cell(kEnemy));
+  }
+}
+
+TEST_F(PlayStepTest, EnemyOtherwiseDriftsByASecondDraw) {
+  // Any other first draw: a second one below 3, less 1, moves it.
+  struct Case {
+    int16_t second_draw, turn;
+  };
+  for (const Case& c : {Case{0, -1}, Case{1, 0}, Case{2, +1}}) {
+    SCOPED_TRACE(c.second_draw);
+    // A state whose first draw below 5 is not 1 and whose second draw
+    // below 3 is the one wanted.
+    uint32_t start = 1;
+    for (;; ++start) {
+      random_state = start;
+      if (random_below(5) != 1 && random_below(3) == c.second_draw) break;
+    }
+    random_state = start;
+    game.ship_y = 13;
+    game.enemy_x = 13;
+    game.enemy_y = 9;  // above the ship: homing would have gone down
+    play_step();
+    EXPECT_EQ(game.enemy_y, 9 + c.turn);
+  }
+}
+
 TEST_F(PlayStepTest, ShipFollowsSpaceAloneInItsGroup) {
   struct Case {
     std::vector<uint8_t> keys;
