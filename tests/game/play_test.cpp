@@ -6,6 +6,7 @@
 
 #include "game/game.hpp"
 #include "game_fixture.hpp"
+#include "machine/machine.hpp"
 #include "sound/beep.hpp"
 
 namespace porutanga {
@@ -137,6 +138,45 @@ TEST_F(PlayStepTest, ShipFollowsSpaceAloneInItsGroup) {
     if (c.from != c.to) {
       EXPECT_EQ(cell(14, c.from), left_cell(kBlank));
     }
+    m().release_all_keys();
+  }
+}
+
+// Changes SPACE as the step's second read of its key group begins, as a
+// player pressing or letting go between the two reads would.
+class SpaceBetweenTheReads : public pc98::TraceSink {
+ public:
+  SpaceBetweenTheReads(pc98::Machine& machine, pc98::TraceSink* next)
+      : machine_(machine), next_(next) {}
+  void trace(const pc98::TraceEvent& event) override {
+    if (next_ != nullptr) next_->trace(event);
+    constexpr uint16_t kSenseGroup6 = 0x0406;
+    if (event.kind == pc98::TraceEvent::Kind::Int && event.a == pc98::kIntKeyboardBios &&
+        event.regs.ax == kSenseGroup6 && ++reads_ == 2) {
+      machine_.set_key(porutanga_test::kKeySpace, !machine_.key_held(porutanga_test::kKeySpace));
+    }
+  }
+
+ private:
+  pc98::Machine& machine_;
+  pc98::TraceSink* next_;
+  int reads_ = 0;
+};
+
+TEST_F(PlayStepTest, SpaceChangingBetweenTheTwoReadsLeavesTheShip) {
+  // Pressed between them: up for the first read, down for the second.
+  // Let go between them: neither. Either way the ship stays in its row.
+  for (bool held_before : {false, true}) {
+    SCOPED_TRACE(held_before);
+    m().set_key(porutanga_test::kKeySpace, held_before);
+    game.ship_y = 12;
+    SpaceBetweenTheReads flip(m(), rig.host.next);
+    rig.host.next = &flip;
+    play_step();
+    rig.host.next = &rig.recorder;
+    EXPECT_EQ(game.ship_y, 12);
+    EXPECT_EQ(cell(14, 12), left_cell(kShip));
+    EXPECT_NE(m().key_held(porutanga_test::kKeySpace), held_before);  // it did change
     m().release_all_keys();
   }
 }
