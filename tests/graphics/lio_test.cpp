@@ -90,6 +90,13 @@ TEST(LioInit, WritesTheVectorsWithPlainStoresThenCallsGinitAndGview) {
     }
   }
   EXPECT_EQ(vectors, (std::vector<uint8_t>{0x21, 0xA0, 0xA2}));
+  // GINIT gets the work area as DOS gave it: no field is written before.
+  for (const auto& e : rig.recorder.events) {
+    if (e.kind == Kind::Int && e.a == 0xA0) break;
+    if (e.kind == Kind::WriteWord || e.kind == Kind::WriteByte) {
+      EXPECT_NE(e.a, lio_work_segment) << "work area written before GINIT, at " << e.b;
+    }
+  }
   std::vector<uint16_t> ivt_writes;
   for (const auto& e : rig.recorder.events) {
     if (e.kind == Kind::WriteWord && e.a == 0) ivt_writes.push_back(e.b);
