@@ -26,10 +26,10 @@ namespace pc98 {
 // I/O ports.
 constexpr uint16_t kPortPicCommand = 0x00;
 constexpr uint16_t kPortPicMask = 0x02;
-constexpr uint16_t kPortSystemPortC = 0x35;  // 8255 port C (read)
+constexpr uint16_t kPortSystemPortC = 0x35;    // 8255 port C (read)
 constexpr uint16_t kPortSystemControl = 0x37;  // 8255 port C bit set/reset
-constexpr uint16_t kPortSystem = 0x42;  // 8255 port B: bit 5 set = 1.9968 MHz
-constexpr uint16_t kPortCrtStatus = 0x60;  // bit 5 set during retrace
+constexpr uint16_t kPortSystem = 0x42;         // 8255 port B: bit 5 set = 1.9968 MHz
+constexpr uint16_t kPortCrtStatus = 0x60;      // bit 5 set during retrace
 constexpr uint16_t kPortRetraceArm = 0x64;
 constexpr uint16_t kPortPitCounter0 = 0x71;
 constexpr uint16_t kPortPitCounter1 = 0x73;
@@ -208,7 +208,7 @@ class Machine final : public Panel {
  private:
   struct PitCounter {
     uint8_t mode = 3;
-    uint8_t access = 3;    // 1 low only, 2 high only, 3 low then high
+    uint8_t access = 3;  // 1 low only, 2 high only, 3 low then high
     bool high_next = false;
     uint8_t low_latch = 0;
     uint16_t count = 0;  // 0 = not programmed since power-on

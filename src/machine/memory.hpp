@@ -22,8 +22,8 @@ constexpr uint16_t kPlaneBlueSegment = 0xA800;
 constexpr uint16_t kPlaneRedSegment = 0xB000;
 constexpr uint16_t kPlaneGreenSegment = 0xB800;
 constexpr uint16_t kPlaneIntensitySegment = 0xE000;
-constexpr std::array<uint16_t, 4> kPlaneSegments = {
-    kPlaneBlueSegment, kPlaneRedSegment, kPlaneGreenSegment, kPlaneIntensitySegment};
+constexpr std::array<uint16_t, 4> kPlaneSegments = {kPlaneBlueSegment, kPlaneRedSegment,
+                                                    kPlaneGreenSegment, kPlaneIntensitySegment};
 
 // The graphics ROM (LIO) and its entry table: the word at 0006h + 4i is the
 // entry offset of vector A0h + i, the word at 0046h that of vector CEh.

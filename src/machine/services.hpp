@@ -25,9 +25,7 @@ struct Regs {
 
 inline uint8_t lo(uint16_t w) { return static_cast<uint8_t>(w & 0xFF); }
 inline uint8_t hi(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
-inline uint16_t word(uint8_t high, uint8_t low) {
-  return static_cast<uint16_t>((high << 8) | low);
-}
+inline uint16_t word(uint8_t high, uint8_t low) { return static_cast<uint16_t>((high << 8) | low); }
 
 uint8_t inp(uint16_t port);
 void outp(uint16_t port, uint8_t value);

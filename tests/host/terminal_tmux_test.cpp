@@ -175,7 +175,8 @@ TEST(TerminalTmux, AGameInProgressShowsShipScoreAndCave) {
       if (!std::regex_search(coloured[row], background)) missing += " " + std::to_string(row);
     }
     return missing.empty();
-  })) << "rows without colour:" << missing;
+  })) << "rows without colour:"
+      << missing;
   EXPECT_GE(bands, 2) << "roof and floor";
 }
 

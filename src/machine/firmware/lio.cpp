@@ -56,10 +56,10 @@
 #include "machine/firmware/lio.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
