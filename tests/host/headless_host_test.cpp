@@ -98,6 +98,20 @@ TEST(HeadlessHost, UnwritableDumpStopsTheRunNamingTheLine) {
   EXPECT_NE(player.error().find("/nonexistent/dir/a.txt"), std::string::npos);
 }
 
+TEST(ScenarioPlayer, AFailedDumpSwitchesOffAndEndsThePlaying) {
+  // Every host, live or headless, relies on this: after the failure no
+  // later command is carried out.
+  ScenarioPlayer player = player_for("1s text /nonexistent/dir/a.txt\n2s press SPACE\n");
+  testing::FakePanel panel;
+  EXPECT_TRUE(player.run_due(panel, 500 * kMs));
+  EXPECT_FALSE(player.failed());
+  EXPECT_FALSE(player.run_due(panel, 1000 * kMs));
+  EXPECT_TRUE(panel.powered_off);
+  EXPECT_TRUE(player.failed());
+  EXPECT_FALSE(player.run_due(panel, 3000 * kMs));
+  EXPECT_FALSE(panel.key_held(0x34));
+}
+
 TEST(ScenarioPlayer, DumpsAtExitRunOnTheFinalState) {
   std::string path = ::testing::TempDir() + "headless_host_test_exit.txt";
   ScenarioPlayer player = player_for("0 press ESC\nexit text " + path + "\n");

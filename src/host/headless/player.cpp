@@ -23,6 +23,7 @@ bool ScenarioPlayer::dump(const pc98::Panel& panel, const ScenarioCommand& comma
 }
 
 bool ScenarioPlayer::run_due(pc98::Panel& panel, uint64_t time) {
+  if (failed_) return false;
   while (!ended_ && next_ < scenario_.commands.size()) {
     const ScenarioCommand& command = scenario_.commands[next_];
     if (command.at_exit || command.time > time) break;
@@ -43,7 +44,11 @@ bool ScenarioPlayer::run_due(pc98::Panel& panel, uint64_t time) {
         panel.power_off();
         break;
       default:
-        if (!dump(panel, command)) return false;
+        if (!dump(panel, command)) {
+          failed_ = true;
+          panel.power_off();
+          return false;
+        }
         break;
     }
   }

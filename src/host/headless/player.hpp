@@ -21,7 +21,8 @@ class ScenarioPlayer {
   // the scenario has ended the run.
   uint64_t next_time() const;
   // Carries out every timed command due by `time`, in order; stops at `end`
-  // (which powers the machine off) and at a dump that cannot be written
+  // (which powers the machine off) and at a dump that cannot be written,
+  // which powers it off too and fails this call and every later one
   // (false; error() says which line).
   bool run_due(pc98::Panel& panel, uint64_t time);
   // The commands at "exit", on the final state.
@@ -32,6 +33,8 @@ class ScenarioPlayer {
   void set_recorder(Recorder* recorder) { recorder_ = recorder; }
 
   bool ended() const { return ended_; }
+  // A timed dump could not be written.
+  bool failed() const { return failed_; }
   const std::string& error() const { return error_; }
   // One message for each dump that the run never reached; `exited` says
   // whether the commands at exit ran.
@@ -45,6 +48,7 @@ class ScenarioPlayer {
   Scenario scenario_;
   size_t next_ = 0;
   bool ended_ = false;
+  bool failed_ = false;
   std::string error_;
   Recorder* recorder_ = nullptr;
 };

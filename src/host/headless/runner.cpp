@@ -36,25 +36,17 @@ void HeadlessHost::beeper(uint64_t time, bool on, uint16_t count) {
 uint64_t HeadlessHost::next_event() { return std::min(player_.next_time(), max_time_); }
 
 uint64_t HeadlessHost::advance(pc98::Panel& panel, uint64_t target) {
-  if (failed_ || timed_out_) {
+  if (player_.failed() || timed_out_) {
     panel.power_off();
     return target;
   }
   uint64_t now = panel.now();
   // Commands the machine ran past (it may first ask after time 0) take
   // effect now, before time moves on.
-  if (!player_.run_due(panel, now)) {
-    failed_ = true;
-    panel.power_off();
-    return target;
-  }
+  if (!player_.run_due(panel, now)) return target;
   uint64_t reached = std::min({target, player_.next_time(), max_time_});
   if (reached <= now) reached = std::min(target, now + 1);
-  if (!player_.run_due(panel, reached)) {
-    failed_ = true;
-    panel.power_off();
-    return reached;
-  }
+  if (!player_.run_due(panel, reached)) return reached;
   if (reached >= max_time_ && !player_.ended()) {
     timed_out_ = true;
     panel.power_off();

@@ -32,13 +32,12 @@ class HeadlessHost final : public pc98::Host {
 
   bool timed_out() const { return timed_out_; }
   // A dump could not be written; the player's error says which.
-  bool failed() const { return failed_; }
+  bool failed() const { return player_.failed(); }
 
  private:
   ScenarioPlayer& player_;
   uint64_t max_time_;
   bool timed_out_ = false;
-  bool failed_ = false;
   BeeperSynth* synth_ = nullptr;
   double clock_hz_ = 0;
 };

@@ -143,7 +143,7 @@ class TerminalHost final : public pc98::Host {
     clock_hz_ = clock_hz;
   }
 
-  bool failed() const { return failed_; }
+  bool failed() const { return player_ != nullptr && player_->failed(); }
 
   uint64_t next_event() override {
     return player_ != nullptr ? player_->next_time() : pc98::kNever;
@@ -238,13 +238,7 @@ class TerminalHost final : public pc98::Host {
   }
 
   bool run_script(pc98::Panel& panel, uint64_t time) {
-    if (player_ == nullptr || failed_) return !failed_;
-    if (!player_->run_due(panel, time)) {
-      failed_ = true;
-      panel.power_off();
-      return false;
-    }
-    return true;
+    return player_ == nullptr || player_->run_due(panel, time);
   }
 
   uint64_t finish(pc98::Panel& panel, uint64_t reached) {
@@ -389,7 +383,6 @@ class TerminalHost final : public pc98::Host {
   std::array<bool, kKeyCodeLimit> pressed_{};  // keys pressed in this go
   bool paused_ = false;
   bool power_off_ = false;
-  bool failed_ = false;
 };
 
 }  // namespace

@@ -97,7 +97,7 @@ uint64_t WebHost::advance(pc98::Panel& panel, uint64_t target) {
     anchor(now, page_.now_ms());
     last_turn_ = anchor_wall_;
   }
-  if (stopped_ || script_failed_ || timed_out_) {
+  if (stopped_ || script_failed() || timed_out_) {
     panel.power_off();
     return target;
   }
@@ -190,13 +190,7 @@ bool WebHost::apply_input(pc98::Panel& panel, bool keys_count) {
 }
 
 bool WebHost::run_script(pc98::Panel& panel, uint64_t time) {
-  if (script_failed_) return false;
-  if (!player_->run_due(panel, time)) {
-    script_failed_ = true;
-    panel.power_off();
-    return false;
-  }
-  return true;
+  return player_->run_due(panel, time);
 }
 
 // --------------------------------------------------------------- picture

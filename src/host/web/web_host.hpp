@@ -85,9 +85,10 @@ class WebHost final : public pc98::Host {
   // cursor lit since it stays so, and the rest of the sound.
   void finish(pc98::Panel& panel);
 
-  bool stopped() const { return stopped_; }              // by the person
-  bool script_failed() const { return script_failed_; }  // a dump could not be written
-  bool timed_out() const { return timed_out_; }          // the replay reached max_time
+  bool stopped() const { return stopped_; }  // by the person
+  // A dump could not be written.
+  bool script_failed() const { return player_ != nullptr && player_->failed(); }
+  bool timed_out() const { return timed_out_; }  // the replay reached max_time
 
   // Longest stretch without giving the browser its thread, in wall-clock
   // ms: a machine that cannot keep up (a slow device, a fast replay) still
@@ -123,7 +124,6 @@ class WebHost final : public pc98::Host {
 
   std::vector<Input> input_;
   bool stopped_ = false;
-  bool script_failed_ = false;
   bool timed_out_ = false;
 
   PictureKey key_;

@@ -121,7 +121,7 @@ class WindowHost final : public pc98::Host {
   void finish(const pc98::Panel& panel);
 
   bool closed_by_user() const { return closed_by_user_; }
-  bool script_failed() const { return script_failed_; }
+  bool script_failed() const { return player_ != nullptr && player_->failed(); }
   bool files_failed() const { return files_failed_; }
 
  private:
@@ -187,7 +187,6 @@ class WindowHost final : public pc98::Host {
 
   std::array<int, kKeyCodeLimit> held_{};  // host keys down for each PC-9801 key
   bool closed_by_user_ = false;
-  bool script_failed_ = false;
   bool files_failed_ = false;
 
   double clock_hz_ = 0.0;
@@ -324,13 +323,7 @@ uint64_t WindowHost::advance(pc98::Panel& panel, uint64_t target) {
 }
 
 bool WindowHost::run_script(pc98::Panel& panel, uint64_t time) {
-  if (player_ == nullptr || script_failed_) return !script_failed_;
-  if (!player_->run_due(panel, time)) {
-    script_failed_ = true;
-    panel.power_off();
-    return false;
-  }
-  return true;
+  return player_ == nullptr || player_->run_due(panel, time);
 }
 
 // ----------------------------------------------------------------- input
