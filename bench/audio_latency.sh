@@ -25,17 +25,7 @@ for f in "$tools/porutanga_bench_run" "$tools/libporutanga_sdl_probe.so"; do
 done
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-{
-  echo "# ${seconds} s of play for the sound latency benchmark"
-  t=1000
-  while [ $t -lt $((seconds * 1000 - 1000)) ]; do
-    if [ $((t % 8000)) -eq 1000 ]; then echo "${t}ms tap RETURN 150ms"; fi
-    echo "$((t + 200))ms press SPACE"
-    echo "$((t + 360))ms release SPACE"
-    t=$((t + 400))
-  done
-  echo "${seconds}s end"
-} > "$dir/play.scn"
+"$(dirname "$0")/play_scenario.sh" "$seconds" > "$dir/play.scn"
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
 for i in $(seq "$runs"); do

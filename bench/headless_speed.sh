@@ -8,17 +8,7 @@ exe=${1:-build/release/porutanga}
 runs=${RUNS:-20}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-{
-  echo "# 60 s of play for the speed benchmark"
-  t=1000
-  while [ $t -lt 59000 ]; do
-    if [ $((t % 8000)) -eq 1000 ]; then echo "${t}ms tap RETURN 150ms"; fi
-    echo "$((t + 200))ms press SPACE"
-    echo "$((t + 360))ms release SPACE"
-    t=$((t + 400))
-  done
-  echo "60s end"
-} > "$dir/game60.scn"
+"$(dirname "$0")/play_scenario.sh" 60 > "$dir/game60.scn"
 start=$(date +%s.%N)
 for _ in $(seq "$runs"); do
   "$exe" --headless "$dir/game60.scn" > /dev/null

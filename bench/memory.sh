@@ -23,19 +23,8 @@ dir=$(mktemp -d)
 socket=porutanga-memory-$$
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$dir"' EXIT
 
-game() {  # game SECONDS: the benchmarks' key pattern as a scenario
-  echo "# $1 s of play"
-  local t=1000
-  while [ $t -lt $(($1 * 1000 - 1000)) ]; do
-    if [ $((t % 8000)) -eq 1000 ]; then echo "${t}ms tap RETURN 150ms"; fi
-    echo "$((t + 200))ms press SPACE"
-    echo "$((t + 360))ms release SPACE"
-    t=$((t + 400))
-  done
-  echo "$1s end"
-}
-game 60 > "$dir/game60.scn"
-game "$seconds" > "$dir/play.scn"
+"$(dirname "$0")/play_scenario.sh" 60 > "$dir/game60.scn"
+"$(dirname "$0")/play_scenario.sh" "$seconds" > "$dir/play.scn"
 
 field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' "$2"; }
 peak() {  # peak NAME: the run's peak, once it is known to have ended well

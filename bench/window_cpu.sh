@@ -21,18 +21,7 @@ exe=${1:-build/release/porutanga}
 seconds=${SECONDS_OF_PLAY:-30}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-{
-  echo "# ${seconds} s of play for the window CPU benchmark"
-  t=1000
-  end=$((seconds * 1000))
-  while [ $t -lt $((end - 1000)) ]; do
-    if [ $((t % 8000)) -eq 1000 ]; then echo "${t}ms tap RETURN 150ms"; fi
-    echo "$((t + 200))ms press SPACE"
-    echo "$((t + 360))ms release SPACE"
-    t=$((t + 400))
-  done
-  echo "${seconds}s end"
-} > "$dir/play.scn"
+"$(dirname "$0")/play_scenario.sh" "$seconds" > "$dir/play.scn"
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 if [ $gl -eq 0 ]; then
