@@ -127,6 +127,24 @@ __attribute__((destructor)) void on_unload() {
   if (out != stderr) std::fclose(out);
 }
 
+// Until the first picture with colour in it: whether the window's surface
+// has any, and how long looking took (so that it is not counted).
+struct SurfaceLook {
+  bool colour = false;
+  long long scan = 0;
+};
+
+SurfaceLook look_at_surface(SDL_Window* window) {
+  SurfaceLook look;
+  if (probe().first_picture >= 0) return look;
+  const long long start = monotonic_ns();
+  if (SDL_Surface* s = SDL_GetWindowSurface(window)) {
+    look.colour = any_colour(s->pixels, s->w, s->h, s->pitch, s->format->BytesPerPixel);
+  }
+  look.scan = monotonic_ns() - start;
+  return look;
+}
+
 }  // namespace
 
 extern "C" {
@@ -147,34 +165,18 @@ int SDL_PollEvent(SDL_Event* event) {
 
 int SDL_UpdateWindowSurface(SDL_Window* window) {
   static auto real = next<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface");
-  bool colour = false;
-  long long scan = 0;
-  if (probe().first_picture < 0) {
-    const long long start = monotonic_ns();
-    if (SDL_Surface* s = SDL_GetWindowSurface(window)) {
-      colour = any_colour(s->pixels, s->w, s->h, s->pitch, s->format->BytesPerPixel);
-    }
-    scan = monotonic_ns() - start;
-  }
+  const SurfaceLook look = look_at_surface(window);
   const int result = real(window);
-  presented(colour, scan);
+  presented(look.colour, look.scan);
   return result;
 }
 
 int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
   static auto real =
       next<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
-  bool colour = false;
-  long long scan = 0;
-  if (probe().first_picture < 0) {
-    const long long start = monotonic_ns();
-    if (SDL_Surface* s = SDL_GetWindowSurface(window)) {
-      colour = any_colour(s->pixels, s->w, s->h, s->pitch, s->format->BytesPerPixel);
-    }
-    scan = monotonic_ns() - start;
-  }
+  const SurfaceLook look = look_at_surface(window);
   const int result = real(window, rects, count);
-  presented(colour, scan);
+  presented(look.colour, look.scan);
   return result;
 }
 
