@@ -296,18 +296,24 @@ TEST(TimerHandler, LeavesTheOldHandlerAlone) {
   EXPECT_GE(timer_ticks(), 4u);
 }
 
-// A tick comes due while the low half is FFFFh. The read holds interrupts
-// off across both halves, so it sees the count before the carry, and the
-// tick is served as soon as it lets go.
-TEST(TimerCounter, ReadRacingTheWrapNeverMixesHalves) {
-  IrqRig rig;
+// The tick installed, the count at 0001FFFFh and the next tick pending
+// behind interrupts held off.
+void tick_pending_at_the_wrap(IrqRig& rig) {
   timer_save();
   timer_hook(1);
   rig.m().spend(3 * kMs);
   timer_counter_low = 0xFFFF;
   timer_counter_high = 0x0001;
   pc98::disable();
-  rig.m().spend(10 * kMs);  // the tick is now pending
+  rig.m().spend(10 * kMs);
+}
+
+// A tick comes due while the low half is FFFFh. The read holds interrupts
+// off across both halves, so it sees the count before the carry, and the
+// tick is served as soon as it lets go.
+TEST(TimerCounter, ReadRacingTheWrapNeverMixesHalves) {
+  IrqRig rig;
+  tick_pending_at_the_wrap(rig);
   rig.recorder.clear();
   EXPECT_EQ(timer_ticks(), 0x0001FFFFu);
   // The read: interrupts off, then on; the tick only after that.
@@ -321,13 +327,7 @@ TEST(TimerCounter, ReadRacingTheWrapNeverMixesHalves) {
 
 TEST(TimerCounter, ResetRacingAnIncrementLeavesNoCarryBehind) {
   IrqRig rig;
-  timer_save();
-  timer_hook(1);
-  rig.m().spend(3 * kMs);
-  timer_counter_low = 0xFFFF;
-  timer_counter_high = 0x0001;
-  pc98::disable();
-  rig.m().spend(10 * kMs);
+  tick_pending_at_the_wrap(rig);
   timer_reset();  // the increment comes after it
   EXPECT_EQ(timer_ticks(), 1u);
 }
