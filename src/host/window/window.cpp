@@ -149,6 +149,8 @@ class WindowHost final : public pc98::Host {
   // How the window's surface lays out pixels, when the picture can be
   // scaled straight into it.
   std::optional<PixelOrder> surface_order(const SDL_Surface& screen) const;
+  // Draws the frame from now on in that layout, when there is one.
+  void follow_surface_order();
   void draw_on_surface(SDL_Surface& screen, Scaler::Lines lines);
   void toggle_fullscreen();
   void screenshot(const pc98::Panel& panel);
@@ -242,11 +244,8 @@ bool WindowHost::open() {
   if (renderer_ != nullptr) choose_texture_format();
   layout();
   if (renderer_ != nullptr && texture_ == nullptr) return false;
-  if (renderer_ == nullptr) {
-    // Drawn from the start in the layout of the window's surface.
-    SDL_Surface* screen = SDL_GetWindowSurface(window_);
-    if (screen != nullptr) pixel_order_ = surface_order(*screen).value_or(pixel_order_);
-  }
+  // Drawn from the start in the layout of the window's surface.
+  if (renderer_ == nullptr) follow_surface_order();
 
   if (!options_.mute && options_.speed == kRealSpeed) sound_.open();
   if (!options_.wav_file.empty()) wav_synth_ = std::make_unique<BeeperSynth>(kAudioRate);
@@ -495,6 +494,19 @@ std::optional<PixelOrder> WindowHost::surface_order(const SDL_Surface& screen) c
   }
 }
 
+void WindowHost::follow_surface_order() {
+  // The frame is drawn in the window surface's own layout, so that it can
+  // be scaled straight into it; a new layout draws it all again.
+  SDL_Surface* screen = SDL_GetWindowSurface(window_);
+  const std::optional<PixelOrder> order = screen != nullptr ? surface_order(*screen) : std::nullopt;
+  if (!order || *order == pixel_order_) return;
+  pixel_order_ = *order;
+  if (picture_ != nullptr) SDL_FreeSurface(picture_);
+  picture_ = nullptr;
+  picture_current_ = false;
+  upload_ = true;
+}
+
 void WindowHost::present() {
   whole_ = true;
   present_lines(Scaler::Lines{0, scaler_ ? scaler_->height() : 0});
@@ -576,20 +588,9 @@ void WindowHost::draw_on_surface(SDL_Surface& screen, Scaler::Lines lines) {
 void WindowHost::frame(pc98::Panel& panel) {
   const bool changed = key_.update(panel);
   if (!scaler_ || (renderer_ != nullptr && texture_ == nullptr)) return;
-  if (renderer_ == nullptr) {
-    // The frame is drawn in the window surface's own layout, so that it can
-    // be scaled straight into it.
-    SDL_Surface* screen = SDL_GetWindowSurface(window_);
-    const std::optional<PixelOrder> order =
-        screen != nullptr ? surface_order(*screen) : std::nullopt;
-    if (order && *order != pixel_order_) {
-      pixel_order_ = *order;
-      picture_current_ = false;
-      if (picture_ != nullptr) SDL_FreeSurface(picture_);
-      picture_ = nullptr;
-      upload_ = true;
-    }
-  }
+  // Here, where a change is drawn at once, and not at a resize: a picture
+  // presented in a layout it was not drawn in would show wrong colours.
+  if (renderer_ == nullptr) follow_surface_order();
   if (!changed && !upload_) return;
   // Only the text rows that changed (and the graphics under them) are
   // scaled and copied again, unless the store lost the picture.
