@@ -1,4 +1,4 @@
-#include "host/headless/dumps.hpp"
+#include "host/run/dumps.hpp"
 
 #include <array>
 #include <cstdio>
