@@ -125,6 +125,12 @@ uint64_t Machine::retrace_time(uint64_t frame) const {
   return static_cast<uint64_t>(t);
 }
 
+void Machine::note_scroll(const GraphicsScroll& scroll) {
+  FrameScrolls& kept = frame_scrolls_;
+  if (kept.count < FrameScrolls::kMax) kept.scroll[kept.count] = scroll;
+  if (kept.count <= FrameScrolls::kMax) ++kept.count;
+}
+
 uint64_t Machine::next_device_event() const {
   return std::min(next_tick_time(), retrace_time(frames_ + 1));
 }
@@ -140,6 +146,7 @@ void Machine::run_due_events() {
     } else {
       ++frames_;
       if (host_ != nullptr) host_->frame(*this);
+      frame_scrolls_ = {};
       if (retrace_armed_) {
         retrace_armed_ = false;
         raise_irq(kIrqRetrace);

@@ -196,6 +196,9 @@ class Machine final : public Panel {
   bool graphics_shown() const override { return graphics_shown_; }
   Cursor cursor() const override { return console_.cursor(); }
   uint64_t frames() const override { return frames_; }
+  FrameScrolls frame_scrolls() const override { return frame_scrolls_; }
+  // The graphics ROM's whole-byte scroll, for the host's next frame.
+  void note_scroll(const GraphicsScroll& scroll);
   double timer_clock_hz() const override;
   bool beeper_on() const override { return beeper_on_; }
   uint16_t beeper_count() const override { return beeper_count_; }
@@ -271,6 +274,7 @@ class Machine final : public Panel {
   uint64_t tick_index_ = 0;  // ticks since then already raised
   // CRT
   uint64_t frames_ = 0;
+  FrameScrolls frame_scrolls_;  // since the last retrace
   bool retrace_armed_ = false;
   // beeper
   bool beeper_on_ = false;

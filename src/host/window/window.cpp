@@ -22,6 +22,7 @@
 #include "host/common/keys.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/common/trace_file.hpp"
+#include "host/render/picture.hpp"
 #include "host/render/png.hpp"
 #include "host/render/render.hpp"
 #include "host/render/scale.hpp"
@@ -52,7 +53,6 @@ constexpr uint64_t kMaxLagNs = 100 * pc98::kNanosPerMilli;
 constexpr double kRealSpeed = 1.0;
 
 constexpr int kMaxFullscreenScale = kMaxScale;
-constexpr int kRowLines = kFrameHeight / pc98::kTextRows;  // a text row's graphics lines
 
 // Whether an OpenGL renderer is one of Mesa's software rasterisers.
 bool renders_in_software(SDL_Renderer* renderer) {
@@ -101,7 +101,7 @@ std::string screenshot_name() {
 class WindowHost final : public pc98::Host {
  public:
   WindowHost(const Options& options, ScenarioPlayer* player, Recorder& recorder)
-      : options_(options), player_(player), recorder_(recorder), frame_(kFrameBytes) {}
+      : options_(options), player_(player), recorder_(recorder) {}
   ~WindowHost() override { close(); }
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -144,16 +144,18 @@ class WindowHost final : public pc98::Host {
   void layout();
   bool make_picture_store();
   void fit_texture();
-  // Shows the picture; present_lines() may draw only those lines on the
-  // window's surface (a renderer always draws it whole).
+  // Shows the picture; present_changes() may draw only what the last
+  // frame changed on the window's surface (a renderer always draws it
+  // whole).
   void present();
-  void present_lines(Scaler::Lines lines);
+  void present_changes();
   // How the window's surface lays out pixels, when the picture can be
   // scaled straight into it.
   std::optional<PixelOrder> surface_order(const SDL_Surface& screen) const;
   // Draws the frame from now on in that layout, when there is one.
   void follow_surface_order();
-  void draw_on_surface(SDL_Surface& screen, Scaler::Lines lines);
+  void draw_on_surface(SDL_Surface& screen);
+  void update_surface_areas(const std::vector<Area>& areas);
   void toggle_fullscreen();
   void screenshot(const pc98::Panel& panel);
 
@@ -185,8 +187,9 @@ class WindowHost final : public pc98::Host {
   bool whole_ = true;            // the window's surface needs all of it again
   bool fullscreen_ = false;
   bool upload_ = true;  // the store lost the picture: all of it again
-  PictureKey key_;
-  std::vector<uint8_t> frame_;
+  LivePicture live_{PixelOrder::kRgbaBytes};
+  std::vector<Area> changed_;
+  std::vector<SDL_Rect> rects_;
 
   bool waits_for_events_ = false;
   bool anchored_ = false;
@@ -551,10 +554,10 @@ void WindowHost::follow_surface_order() {
 
 void WindowHost::present() {
   whole_ = true;
-  present_lines(Scaler::Lines{0, scaler_ ? scaler_->height() : 0});
+  present_changes();
 }
 
-void WindowHost::present_lines(Scaler::Lines lines) {
+void WindowHost::present_changes() {
   if (renderer_ != nullptr) {
     if (texture_ == nullptr) return;
     SDL_Texture* shown = texture_;
@@ -573,29 +576,30 @@ void WindowHost::present_lines(Scaler::Lines lines) {
     return;
   }
   SDL_Surface* screen = SDL_GetWindowSurface(window_);
-  if (screen != nullptr && scaler_) draw_on_surface(*screen, lines);
+  if (screen != nullptr && scaler_) draw_on_surface(*screen);
 }
 
-void WindowHost::draw_on_surface(SDL_Surface& screen, Scaler::Lines lines) {
+void WindowHost::draw_on_surface(SDL_Surface& screen) {
   const bool whole = whole_;
-  if (whole) lines = Scaler::Lines{0, scaler_->height()};
-  if (lines.end <= lines.first) return;
   if (whole && bars_) SDL_FillRect(&screen, nullptr, SDL_MapRGB(screen.format, 0, 0, 0));
   whole_ = false;
+  changed_.clear();
+  const uint8_t* frame = live_.frame();
   if (surface_order(screen) == pixel_order_) {
-    // Straight into the window: one pass over the pixels, no copy.
+    // Straight into the window: one pass over the pixels, no copy. What
+    // is there already moves with the scroll; only what then differs is
+    // scaled again.
     auto* pixels = static_cast<uint8_t*>(screen.pixels) +
-                   static_cast<ptrdiff_t>(target_.y + lines.first) * screen.pitch +
+                   static_cast<ptrdiff_t>(target_.y) * screen.pitch +
                    static_cast<ptrdiff_t>(target_.x) * static_cast<ptrdiff_t>(sizeof(uint32_t));
-    scaler_->scale(frame_.data(), pixels, screen.pitch, lines.first, lines.end);
     picture_current_ = false;
     if (whole) {
+      scaler_->scale(frame, pixels, screen.pitch);
       SDL_UpdateWindowSurface(window_);
-    } else {
-      const SDL_Rect changed{target_.x, target_.y + lines.first, target_.w,
-                             lines.end - lines.first};
-      SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+      return;
     }
+    live_.scale_changes(*scaler_, pixels, screen.pitch, changed_);
+    update_surface_areas(changed_);
     return;
   }
   if (picture_ == nullptr) {
@@ -610,10 +614,13 @@ void WindowHost::draw_on_surface(SDL_Surface& screen, Scaler::Lines lines) {
     SDL_SetSurfaceBlendMode(picture_, SDL_BLENDMODE_NONE);
     picture_current_ = false;
   }
-  if (!picture_current_) lines = Scaler::Lines{0, scaler_->height()};
-  auto* pixels = static_cast<uint8_t*>(picture_->pixels) +
-                 static_cast<ptrdiff_t>(lines.first) * picture_->pitch;
-  scaler_->scale(frame_.data(), pixels, picture_->pitch, lines.first, lines.end);
+  auto* pixels = static_cast<uint8_t*>(picture_->pixels);
+  if (picture_current_) {
+    live_.scale_changes(*scaler_, pixels, picture_->pitch, changed_);
+  } else {
+    scaler_->scale(frame, pixels, picture_->pitch);
+    changed_.push_back(Area{0, 0, scaler_->width(), scaler_->height()});
+  }
   picture_current_ = true;
   const bool same_size = target_.w == picture_->w && target_.h == picture_->h;
   if (whole || !same_size) {
@@ -626,44 +633,56 @@ void WindowHost::draw_on_surface(SDL_Surface& screen, Scaler::Lines lines) {
     SDL_UpdateWindowSurface(window_);
     return;
   }
-  SDL_Rect from{0, lines.first, picture_->w, lines.end - lines.first};
-  SDL_Rect to{target_.x, target_.y + lines.first, from.w, from.h};
-  const SDL_Rect changed = to;
-  SDL_BlitSurface(picture_, &from, &screen, &to);
-  SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+  for (const Area& area : changed_) {
+    SDL_Rect from{area.x, area.y, area.w, area.h};
+    SDL_Rect to{target_.x + area.x, target_.y + area.y, area.w, area.h};
+    SDL_BlitSurface(picture_, &from, &screen, &to);
+  }
+  update_surface_areas(changed_);
+}
+
+void WindowHost::update_surface_areas(const std::vector<Area>& areas) {
+  rects_.clear();
+  for (const Area& area : areas) {
+    if (area.w > 0 && area.h > 0) {
+      rects_.push_back(SDL_Rect{target_.x + area.x, target_.y + area.y, area.w, area.h});
+    }
+  }
+  if (!rects_.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+  }
 }
 
 void WindowHost::frame(pc98::Panel& panel) {
-  const bool changed = key_.update(panel);
-  if (!scaler_ || (renderer_ != nullptr && texture_ == nullptr)) return;
   // Here, where a change is drawn at once, and not at a resize: a picture
   // presented in a layout it was not drawn in would show wrong colours.
   if (renderer_ == nullptr) follow_surface_order();
+  if (live_.order() != pixel_order_) live_.redraw(pixel_order_);
+  const bool changed = live_.update(panel);
+  if (!scaler_ || (renderer_ != nullptr && texture_ == nullptr)) {
+    // Nothing kept the change: all of it at the next chance.
+    upload_ = true;
+    return;
+  }
   if (!changed && !upload_) return;
-  // Only the text rows that changed (and the graphics under them) are
-  // scaled and copied again, unless the store lost the picture.
-  uint32_t rows = upload_ ? ~0u : key_.changed_rows();
-  int from = 0;
-  while (from < pc98::kTextRows && (rows & (1u << from)) == 0) ++from;
-  int to = pc98::kTextRows;
-  while (to > from && (rows & (1u << (to - 1))) == 0) --to;
-  render_rows(panel, frame_.data(), pixel_order_, from, to);
   if (texture_ != nullptr) {
-    if (to <= from) return;
-    constexpr int kPitch = kFrameWidth * kFrameBytesPerPixel;
-    const SDL_Rect rect{0, from * kRowLines, kFrameWidth, (to - from) * kRowLines};
-    if (SDL_UpdateTexture(texture_, &rect, frame_.data() + static_cast<ptrdiff_t>(rect.y) * kPitch,
-                          kPitch) != 0) {
-      return;
+    // The texture is the frame as it is: the lines that changed go up.
+    const Scaler::Lines lines = upload_ ? Scaler::Lines{0, kFrameHeight} : live_.changed_lines();
+    if (lines.end > lines.first) {
+      constexpr int kPitch = kFrameWidth * kFrameBytesPerPixel;
+      const SDL_Rect rect{0, lines.first, kFrameWidth, lines.end - lines.first};
+      if (SDL_UpdateTexture(texture_, &rect,
+                            live_.frame() + static_cast<ptrdiff_t>(rect.y) * kPitch, kPitch) != 0) {
+        return;
+      }
     }
     upload_ = false;
     present();
     return;
   }
-  const Scaler::Lines lines = scaler_->lines_showing(from * kRowLines, to * kRowLines);
   if (upload_) whole_ = true;
   upload_ = false;
-  present_lines(lines);
+  present_changes();
 }
 
 void WindowHost::toggle_fullscreen() {

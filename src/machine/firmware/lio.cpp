@@ -586,6 +586,7 @@ void groll(Machine& machine, Regs& regs) {
       }
     }
     machine.changed();
+    machine.note_scroll(GraphicsScroll{v.y1, v.y2 + 1, static_cast<int>(shift)});
     return call.answer(kLioOk);
   }
 
