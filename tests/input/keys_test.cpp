@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -187,17 +188,33 @@ TEST(KeyReadLine, StopsAtMax) {
   EXPECT_STREQ(buffer, "abc");
 }
 
-TEST(KeyReadLine, MaxOutsideTheByteReadsNothing) {
-  Rig rig;
-  type_ahead(rig, "abc\r");
-  char buffer[4] = {'z', 'z', 'z', 'z'};
-  EXPECT_EQ(key_read_line(buffer, 255), 0);
-  EXPECT_EQ(buffer[0], 0);
-  buffer[0] = 'z';
-  EXPECT_EQ(key_read_line(buffer, -1), 0);
-  EXPECT_EQ(buffer[0], 'z');
-  EXPECT_TRUE(rig.recorder.ints.empty());
-  EXPECT_EQ(rig.m().type_ahead().size(), 4u);
+// Every length the capacity byte can hold reads the line; every other one,
+// below or above, reads nothing and leaves the buffer and the keys alone.
+TEST(KeyReadLine, LengthOutsideTheByteReadsNothing) {
+  struct Case {
+    int16_t max;
+    int16_t read;
+  };
+  const Case cases[] = {{-1, 0},          {INT16_MIN, 0},       {0, 0},
+                        {kKeyLineMax, 3}, {kKeyLineMax + 1, 0}, {INT16_MAX, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.max);
+    Rig rig;
+    type_ahead(rig, "abc\r");
+    char buffer[kKeyLineMax + 1];
+    std::memset(buffer, 'z', sizeof buffer);
+    EXPECT_EQ(key_read_line(buffer, c.max), c.read);
+    const bool refused = c.max < 0 || c.max > kKeyLineMax;
+    if (refused) {
+      EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, 'z'));
+      EXPECT_TRUE(rig.recorder.ints.empty());
+      EXPECT_EQ(rig.m().type_ahead().size(), 4u);
+    } else {
+      EXPECT_EQ(std::string(buffer, strnlen(buffer, sizeof buffer)),
+                std::string("abc", static_cast<size_t>(c.read)));
+      EXPECT_TRUE(rig.m().type_ahead().empty());
+    }
+  }
 }
 
 }  // namespace
