@@ -19,7 +19,7 @@ constexpr uint8_t kEsc = 0x00, kReturn = 0x1C, kSpace = 0x34, kXfer = 0x35, kUp 
                   kRight = 0x3C, kA = 0x1D;
 
 void type_ahead(Rig& rig, const std::string& chars) {
-  for (char c : chars) rig.m().type_ahead().push_back(static_cast<uint8_t>(c));
+  for (char c : chars) rig.m().keyboard().type_ahead().push_back(static_cast<uint8_t>(c));
 }
 
 void keys_typed_later(Rig& rig, const std::string& chars) {
@@ -74,7 +74,7 @@ TEST(KeyGroup, ReadingOrFlushingCharactersChangesNothingItReports) {
   type_ahead(rig, "ab");
   EXPECT_EQ(key_group(6), 0x10);
   dos_flush_keys();
-  EXPECT_TRUE(rig.m().type_ahead().empty());
+  EXPECT_TRUE(rig.m().keyboard().type_ahead().empty());
   EXPECT_EQ(key_group(6), 0x10);
 }
 
@@ -82,7 +82,7 @@ TEST(DosFlushKeys, EmptiesTheTypeAheadAndReadsNothing) {
   Rig rig;
   type_ahead(rig, "xyz");
   dos_flush_keys();
-  EXPECT_TRUE(rig.m().type_ahead().empty());
+  EXPECT_TRUE(rig.m().keyboard().type_ahead().empty());
   ASSERT_EQ(rig.recorder.ints.size(), 1u);
   EXPECT_EQ(rig.recorder.ints[0].regs.ax, 0x0C00);
 }
@@ -92,7 +92,7 @@ TEST(KeyPoll, ReturnsAWaitingCharacterOrZero) {
   EXPECT_EQ(key_poll(), 0);
   type_ahead(rig, "q");
   EXPECT_EQ(key_poll(), 'q');
-  EXPECT_TRUE(rig.m().type_ahead().empty());
+  EXPECT_TRUE(rig.m().keyboard().type_ahead().empty());
   EXPECT_EQ(rig.recorder.ints[0].regs.ax, 0x0600);
   EXPECT_EQ(rig.recorder.ints[0].regs.dx, 0x00FF);
 }
@@ -140,7 +140,7 @@ TEST(KeyReadHex, TakesWaitingCharactersUntilADigitOrNothing) {
     Rig rig;
     type_ahead(rig, c.waiting);
     EXPECT_EQ(key_read_hex(), c.value);
-    EXPECT_EQ(rig.m().type_ahead().size(), c.left);
+    EXPECT_EQ(rig.m().keyboard().type_ahead().size(), c.left);
   }
 }
 
@@ -208,11 +208,11 @@ TEST(KeyReadLine, LengthOutsideTheByteReadsNothing) {
     if (refused) {
       EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, 'z'));
       EXPECT_TRUE(rig.recorder.ints.empty());
-      EXPECT_EQ(rig.m().type_ahead().size(), 4u);
+      EXPECT_EQ(rig.m().keyboard().type_ahead().size(), 4u);
     } else {
       EXPECT_EQ(std::string(buffer, strnlen(buffer, sizeof buffer)),
                 std::string("abc", static_cast<size_t>(c.read)));
-      EXPECT_TRUE(rig.m().type_ahead().empty());
+      EXPECT_TRUE(rig.m().keyboard().type_ahead().empty());
     }
   }
 }

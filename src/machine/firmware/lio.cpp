@@ -64,7 +64,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/machine.hpp"
+#include "machine/internal.hpp"
 
 namespace pc98 {
 namespace {
