@@ -18,7 +18,7 @@ function(porutanga_test name)
 endfunction()
 
 porutanga_test(test_machine DIRS machine LIBS pc98_machine)
-porutanga_test(test_program DIRS text graphics input irq sound game LIBS porutanga_program)
+porutanga_test(test_program DIRS text graphics input irq sound game runtime LIBS porutanga_program)
 if(TARGET porutanga_host)
   porutanga_test(test_host DIRS host LIBS porutanga_host porutanga_program)
 endif()
