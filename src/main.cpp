@@ -10,6 +10,7 @@
 #include "game/game.hpp"
 #include "host/cli/options.hpp"
 #include "host/common/say.hpp"
+#include "host/common/temp_files.hpp"
 #include "host/headless/runner.hpp"
 #include "host/run/status.hpp"
 #include "host/terminal/terminal.hpp"
@@ -66,19 +67,24 @@ int main(int argc, char* argv[]) {
     return 0;
   }
 
+  // (The window takes them once SDL has chosen its own.)
   switch (options.kind) {
     case host::HostKind::Headless:
+      host::remove_temp_files_on_ending_signals();
       return host::run_headless(options, porutanga::program_entry);
     case host::HostKind::Window:
       return start_window(options);
     case host::HostKind::Terminal:
+      host::remove_temp_files_on_ending_signals();
       return host::run_terminal(options, porutanga::program_entry, {}, true);
     case host::HostKind::Auto:
       break;
   }
   if (window_possible()) return start_window(options);
-  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))
+  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+    host::remove_temp_files_on_ending_signals();
     return host::run_terminal(options, porutanga::program_entry, {}, true);
+  }
   say("no display for a window and no terminal: run it with --headless SCRIPT (see --help)");
   return host::kStatusUsage;
 }

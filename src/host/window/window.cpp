@@ -20,6 +20,7 @@
 #include "host/audio/synth.hpp"
 #include "host/common/keys.hpp"
 #include "host/common/say.hpp"
+#include "host/common/temp_files.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/common/trace_file.hpp"
 #include "host/render/png.hpp"
@@ -710,6 +711,8 @@ int run_window(const Options& given, pc98::ProgramEntry entry) {
       SDL_Quit();
       return kStatusUsage;
     }
+    // After SDL, which makes SIGINT and SIGTERM a quit event of its own.
+    remove_temp_files_on_ending_signals();
     pc98::Computer computer(options.settings);
     if (!options.trace_file.empty()) computer.set_trace(&trace);
     window.set_timer_clock(computer.panel().timer_clock_hz());
