@@ -24,7 +24,7 @@ void LivePicture::read_text(const pc98::Panel& panel) {
   const uint8_t* chars = panel.text_chars();
   const uint8_t* attrs = panel.text_attrs();
   const uint64_t frames = panel.frames();
-  const bool blink_on = blink_visible(frames);
+  const bool blink_on = pc98::blink_visible(frames);
   const pc98::Cursor cursor = panel.cursor();
   const bool cursor_on = cursor.shown && cursor_lit(frames);
   for (int cell = 0; cell < kCells; ++cell) {
@@ -37,7 +37,8 @@ void LivePicture::read_text(const pc98::Panel& panel) {
     if (cursor_on && cell == cursor.row * pc98::kTextColumns + cursor.column) {
       text.state |= kCursorHere;
     }
-    if (!blink_on && (text.attr & (kAttrBlink | kAttrShown)) == (kAttrBlink | kAttrShown)) {
+    if (!blink_on && (text.attr & (pc98::kAttrBlink | pc98::kAttrShown)) ==
+                         (pc98::kAttrBlink | pc98::kAttrShown)) {
       text.state |= kBlinkHidden;
     }
   }
