@@ -2,7 +2,7 @@
 include(cmake/font.cmake OPTIONAL)
 
 file(GLOB_RECURSE HOST_SOURCES CONFIGURE_DEPENDS
-  src/host/cli/*.cpp src/host/headless/*.cpp src/host/render/*.cpp
+  src/host/cli/*.cpp src/host/run/*.cpp src/host/headless/*.cpp src/host/render/*.cpp
   src/host/common/*.cpp src/host/terminal/*.cpp src/host/audio/*.cpp)
 find_package(PkgConfig)
 if(PkgConfig_FOUND)

@@ -64,7 +64,7 @@ write_ninja() {
   mapfile -t mine < <(ls src/host/web/*.cpp)
   mapfile -t theirs_sources < <(
     find src/machine src/text src/graphics src/input src/irq src/sound src/game \
-      src/host/render src/host/audio src/host/headless src/host/common src/host/cli \
+      src/host/render src/host/audio src/host/run src/host/common src/host/cli \
       -name '*.cpp' | sort)
 
   {

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "host/cli/options.hpp"
-#include "host/headless/runner.hpp"
 #include "host/render/scale.hpp"
+#include "host/run/status.hpp"
 #include "host/window/keymap.hpp"
 #include "host/window/window.hpp"
 

@@ -10,8 +10,8 @@
 #include "host/common/duration.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/common/trace_file.hpp"
-#include "host/headless/recording.hpp"
-#include "host/headless/run_files.hpp"
+#include "host/run/recording.hpp"
+#include "host/run/run_files.hpp"
 
 namespace host {
 

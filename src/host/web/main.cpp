@@ -18,9 +18,9 @@
 #include "host/cli/options.hpp"
 #include "host/common/duration.hpp"
 #include "host/common/text_decode.hpp"
-#include "host/headless/player.hpp"
-#include "host/headless/runner.hpp"
-#include "host/headless/scenario.hpp"
+#include "host/run/player.hpp"
+#include "host/run/scenario.hpp"
+#include "host/run/status.hpp"
 #include "host/web/web_host.hpp"
 
 // ------------------------------------------------- the page's side (web/)

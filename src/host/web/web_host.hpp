@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/audio/synth.hpp"
-#include "host/headless/player.hpp"
+#include "host/run/player.hpp"
 #include "host/render/render.hpp"
 #include "host/render/scale.hpp"
 #include "machine/host.hpp"

@@ -1,4 +1,4 @@
-#include "host/headless/dumps.hpp"
+#include "host/run/dumps.hpp"
 
 #include <cstdio>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "host/headless/run_files.hpp"
+#include "host/run/run_files.hpp"
 
 #include <cstdio>
 #include <variant>
 
-#include "host/headless/runner.hpp"
+#include "host/run/status.hpp"
 
 namespace host {
 
