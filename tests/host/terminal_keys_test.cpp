@@ -380,7 +380,8 @@ TEST(TerminalHeldKeys, AHoldLastsThroughTheRepeatDelayAndEndsSoonAfterTheRepeats
   };
   // Plain X, a Windows terminal, a quick setting, a slow rate.
   for (const Case& c : {Case{660, 25}, Case{500, 30}, Case{250, 40}, Case{600, 10}}) {
-    HeldKeys keys(kDefaultKeyLinger, Matrix{}.sink());
+    Matrix m;
+    HeldKeys keys(kDefaultKeyLinger, m.sink());
     uint64_t clock = 0;
     // Two holds of 1.5 s: the first before anything is learnt, the second
     // after.
@@ -404,7 +405,8 @@ TEST(TerminalHeldKeys, AHoldLastsThroughTheRepeatDelayAndEndsSoonAfterTheRepeats
 }
 
 TEST(TerminalHeldKeys, ALearntDelayShortensATapsHold) {
-  HeldKeys keys(kDefaultKeyLinger, Matrix{}.sink());
+  Matrix m;
+  HeldKeys keys(kDefaultKeyLinger, m.sink());
   uint64_t clock = 0;
   play_bytes(keys, autorepeat(0, 400, 30, 1000), 2000, clock);
   ASSERT_EQ(keys.repeat_delay(), 400 * kMs);
@@ -415,7 +417,8 @@ TEST(TerminalHeldKeys, ALearntDelayShortensATapsHold) {
 }
 
 TEST(TerminalHeldKeys, TwoQuickTapsAreNotTakenForTheRepeatDelay) {
-  HeldKeys keys(kDefaultKeyLinger, Matrix{}.sink());
+  Matrix m;
+  HeldKeys keys(kDefaultKeyLinger, m.sink());
   uint64_t clock = 0;
   // Tap, tap: the second byte 200 ms after the first, and no more.
   const Hold taps = play_bytes(keys, {0, 200}, 2000, clock);
