@@ -26,7 +26,16 @@ target_compile_definitions(porutanga_host PUBLIC PORUTANGA_VERSION="${PROJECT_VE
 if(TARGET porutanga_font)
   target_link_libraries(porutanga_host PUBLIC porutanga_font)
 endif()
-if(SDL2_FOUND)
+if(SDL2_FOUND AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  # SDL is opened when the window or the sound first needs it
+  # (src/host/sdl), so that the other runs start without it: only its
+  # headers here.
+  target_sources(porutanga_host PRIVATE src/host/sdl/sdl_library.cpp)
+  target_include_directories(porutanga_host SYSTEM PUBLIC ${SDL2_INCLUDE_DIRS})
+  target_compile_options(porutanga_host PUBLIC ${SDL2_CFLAGS_OTHER})
+  target_link_libraries(porutanga_host PUBLIC ${CMAKE_DL_LIBS})
+  target_compile_definitions(porutanga_host PUBLIC PORUTANGA_HAVE_SDL=1)
+elseif(SDL2_FOUND)
   target_link_libraries(porutanga_host PUBLIC PkgConfig::SDL2)
   target_compile_definitions(porutanga_host PUBLIC PORUTANGA_HAVE_SDL=1)
 endif()

@@ -63,7 +63,7 @@ write_ninja() {
   local mine=() theirs_sources=()
   mapfile -t mine < <(ls src/host/web/*.cpp)
   mapfile -t theirs_sources < <(
-    find src/machine src/text src/graphics src/input src/irq src/sound src/game \
+    find src/machine src/text src/graphics src/input src/irq src/sound src/game src/runtime \
       src/host/render src/host/audio src/host/run src/host/common src/host/cli \
       -name '*.cpp' | sort)
 

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "game/game.hpp"
-#include "game/platform.hpp"
 #include "game/texts.hpp"
 #include "graphics/lio.hpp"
 #include "input/keys.hpp"
 #include "irq/irq.hpp"
+#include "runtime/dos.hpp"
 #include "sound/beep.hpp"
 #include "text/stdout.hpp"
 #include "text/text.hpp"

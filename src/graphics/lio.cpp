@@ -3,6 +3,7 @@
 #include "graphics/lio.hpp"
 
 #include "machine/services.hpp"
+#include "runtime/dos.hpp"
 
 namespace porutanga {
 
@@ -10,10 +11,6 @@ uint16_t lio_work_segment = 0;
 uint16_t lio_data_segment = 0;
 
 namespace {
-
-constexpr uint8_t kIntDos = 0x21;
-constexpr uint8_t kDosAllocate = 0x48;
-constexpr uint16_t kParagraphBytes = 16;
 
 constexpr uint16_t kIvtSegment = 0x0000;
 constexpr uint16_t kVectorBytes = 4;
@@ -78,14 +75,11 @@ int16_t lio_call(uint8_t vector) {
 }
 
 int16_t lio_init() {
-  pc98::Regs regs;
-  regs.ax = pc98::word(kDosAllocate, 0);
-  regs.bx = kLioWorkBytes / kParagraphBytes;
-  pc98::int86x(kIntDos, regs);
-  if (regs.carry) return -1;
+  const uint16_t work = dos_allocate(kLioWorkBytes / kParagraphBytes);
+  if (work == 0) return -1;
 
   lio_data_segment = pc98::data_segment();
-  lio_work_segment = regs.ax;
+  lio_work_segment = work;
 
   // The library's vectors come from its own entry table; what they held
   // before is not kept.

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "runtime/vectors.hpp"
+
 namespace porutanga {
 
 constexpr uint16_t kLioWorkBytes = 5120;
@@ -13,24 +15,6 @@ constexpr uint16_t kLioEntryTable = 0x0006;    // + 4 x i: vector A0h + i
 constexpr uint16_t kLioEntryTableCE = 0x0046;  // vector CEh
 constexpr uint16_t kLioEntryStride = 4;
 constexpr uint8_t kLioServiceCount = 16;
-
-// The services, each a software interrupt.
-constexpr uint8_t kLioGinit = 0xA0;
-constexpr uint8_t kLioGscreen = 0xA1;
-constexpr uint8_t kLioGview = 0xA2;
-constexpr uint8_t kLioGcolor2 = 0xA4;
-constexpr uint8_t kLioGcls = 0xA5;
-constexpr uint8_t kLioGpset = 0xA6;
-constexpr uint8_t kLioGline = 0xA7;
-constexpr uint8_t kLioGcircle = 0xA8;
-constexpr uint8_t kLioGpaint1 = 0xA9;
-constexpr uint8_t kLioGget = 0xAB;
-constexpr uint8_t kLioGput1 = 0xAC;
-constexpr uint8_t kLioGroll = 0xAE;
-constexpr uint8_t kLioGpoint2 = 0xAF;
-constexpr uint8_t kLioGcopy = 0xCE;
-// Vector C5h belongs with the library's vectors; it gets a bare IRET.
-constexpr uint8_t kLioIretVector = 0xC5;
 
 extern uint16_t lio_work_segment;  // 0 until lio_init has the work area
 extern uint16_t lio_data_segment;

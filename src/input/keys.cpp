@@ -3,15 +3,14 @@
 #include "input/keys.hpp"
 
 #include "machine/services.hpp"
+#include "runtime/vectors.hpp"
 
 namespace porutanga {
 
 namespace {
 
-constexpr uint8_t kIntKeyboardBios = 0x18;
 constexpr uint8_t kBiosKeySense = 0x04;
 
-constexpr uint8_t kIntDos = 0x21;
 constexpr uint8_t kDosDirectConsoleIo = 0x06;
 constexpr uint8_t kDosDirectInput = 0xFF;  // DL: read, do not write
 constexpr uint8_t kDosBufferedInput = 0x0A;

@@ -80,7 +80,11 @@ void Machine::load(std::string_view command_line) {
   memory_.write8(psp_segment_, 0, 0xCD);
   memory_.write8(psp_segment_, 1, 0x20);
   std::string tail;
-  if (!command_line.empty()) tail = " " + std::string(command_line);
+  if (!command_line.empty()) {
+    tail.reserve(1 + command_line.size());
+    tail += ' ';
+    tail += command_line;
+  }
   if (tail.size() > 126) tail.resize(126);
   memory_.write8(psp_segment_, kPspCommandTail, static_cast<uint8_t>(tail.size()));
   for (size_t i = 0; i < tail.size(); ++i) {

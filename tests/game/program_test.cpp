@@ -82,7 +82,7 @@ TEST(Program, RefusesWithoutMemoryBeforeChangingAnything) {
   EXPECT_EQ(recorder.console(), kRefusal);  // and nothing else
   EXPECT_TRUE(computer.panel().cursor().shown);
   EXPECT_TRUE(computer.machine().console().function_keys_shown());
-  int i = 0;
+  size_t i = 0;
   for (int v : kVectors) {
     EXPECT_EQ(memory.vector(static_cast<uint8_t>(v)), vectors[i++]) << v;
   }

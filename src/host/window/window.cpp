@@ -31,6 +31,7 @@
 #include "host/run/run_files.hpp"
 #include "host/run/scenario.hpp"
 #include "host/run/status.hpp"
+#include "host/window/gpu.hpp"
 #include "host/window/keymap.hpp"
 
 namespace host {
@@ -145,6 +146,7 @@ class WindowHost final : public pc98::Host {
   void choose_texture_format();
   void layout();
   bool make_picture_store();
+  void fit_texture();
   // Shows the picture; present_lines() may draw only those lines on the
   // window's surface (a renderer always draws it whole).
   void present();
@@ -167,7 +169,11 @@ class WindowHost final : public pc98::Host {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;  // the scaled picture, with a renderer
+  // With a renderer: the 640 x 400 picture, and where it is not shown at
+  // a whole number of pixels a dot, the same widened by a whole number
+  // first, so that only the rest of the way is filtered.
+  SDL_Texture* texture_ = nullptr;
+  SDL_Texture* widened_ = nullptr;
   // Without a renderer the picture is scaled straight into the window's
   // surface; only a window of another size or pixel layout takes it
   // through this copy.
@@ -237,18 +243,19 @@ bool WindowHost::open() {
   for (const char* waiting : {"x11", "wayland", "windows", "cocoa"}) {
     if (driver != nullptr && std::strcmp(driver, waiting) == 0) waits_for_events_ = true;
   }
-  // Without a GPU (none found, or SDL_RENDER_DRIVER=software) the window's
-  // own surface is quicker than SDL's software renderer: only the lines
-  // that changed are copied to it. And it is to be a plain one, not SDL's
-  // emulation of it through OpenGL, which would then run in software too.
+  // Decided before anything heavy is made: with a GPU a renderer takes the
+  // 640 x 400 picture as a texture and scales it; without one the window's
+  // own surface is quicker than any renderer (only the lines that changed
+  // are scaled into it), and the OpenGL library is never loaded.
+  // SDL_RENDER_DRIVER still chooses a renderer by name ("software": none).
   const char* render_driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  const bool software = render_driver != nullptr && SDL_strcasecmp(render_driver, "software") == 0;
+  const bool named = render_driver != nullptr && *render_driver != '\0';
+  const bool wanted = named ? SDL_strcasecmp(render_driver, "software") != 0 : gpu_present();
   // Never PRESENTVSYNC: the machine does not wait for the host's display.
-  if (!software) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  // An "accelerated" renderer that is OpenGL drawn by the processor (a
-  // machine without a GPU, a virtual machine) costs several times the plain
-  // surface; unless a renderer was asked for by name, the surface it is.
-  if (renderer_ != nullptr && render_driver == nullptr && renders_in_software(renderer_)) {
+  if (wanted) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  // A device whose OpenGL is still drawn by the processor (no driver for
+  // it) costs several times the plain surface.
+  if (renderer_ != nullptr && !named && renders_in_software(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
   }
@@ -266,6 +273,8 @@ bool WindowHost::open() {
 
 void WindowHost::close() {
   sound_.close();
+  if (widened_ != nullptr) SDL_DestroyTexture(widened_);
+  widened_ = nullptr;
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = nullptr;
   if (picture_ != nullptr) SDL_FreeSurface(picture_);
@@ -466,21 +475,54 @@ void WindowHost::layout() {
   target_ = SDL_Rect{(width - w) / 2, (height - h) / 2, w, h};
   bars_ = target_.x > 0 || target_.y > 0 || target_.w < width || target_.h < height;
   whole_ = true;
+  if (texture_ != nullptr) fit_texture();
+}
+
+void WindowHost::fit_texture() {
+  const int across = target_.w / kFrameWidth;
+  const int down = target_.h / kFrameHeight;
+  const bool exact =
+      across >= 1 && target_.w == across * kFrameWidth && target_.h == across * kFrameHeight;
+  const int step = std::min(across, down);
+  if (exact || step <= 1) {
+    // Whole pixels a dot as they are, or filtered all the way (the 4:3
+    // shape at 640 x 480 keeps its dots across, a small screen shrinks).
+    if (widened_ != nullptr) SDL_DestroyTexture(widened_);
+    widened_ = nullptr;
+    SDL_SetTextureScaleMode(texture_, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    return;
+  }
+  int w = 0, h = 0;
+  if (widened_ != nullptr &&
+      (SDL_QueryTexture(widened_, nullptr, nullptr, &w, &h) != 0 || w != step * kFrameWidth)) {
+    SDL_DestroyTexture(widened_);
+    widened_ = nullptr;
+  }
+  if (widened_ == nullptr && SDL_RenderTargetSupported(renderer_)) {
+    widened_ = SDL_CreateTexture(renderer_, texture_format_, SDL_TEXTUREACCESS_TARGET,
+                                 step * kFrameWidth, step * kFrameHeight);
+  }
+  if (widened_ == nullptr) {
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+    return;
+  }
+  SDL_SetTextureBlendMode(widened_, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(widened_, SDL_ScaleModeLinear);
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
 }
 
 bool WindowHost::make_picture_store() {
   if (renderer_ != nullptr) {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    // The GPU scales: the texture is the picture as it is, at any scale.
+    if (texture_ != nullptr) return true;
     texture_ = SDL_CreateTexture(renderer_, texture_format_, SDL_TEXTUREACCESS_STREAMING,
-                                 scaler_->width(), scaler_->height());
+                                 kFrameWidth, kFrameHeight);
     if (texture_ == nullptr) {
       say("cannot draw in the window: " + sdl_error());
       return false;
     }
     // The picture is opaque: a blend would only cost time.
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-    // Only a screen too small for the picture makes the renderer scale it.
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
     return true;
   }
   // The copy, when one is needed, is made at its next use.
@@ -527,12 +569,18 @@ void WindowHost::present() {
 void WindowHost::present_lines(Scaler::Lines lines) {
   if (renderer_ != nullptr) {
     if (texture_ == nullptr) return;
+    SDL_Texture* shown = texture_;
+    if (widened_ != nullptr && SDL_SetRenderTarget(renderer_, widened_) == 0) {
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      shown = widened_;
+    }
     if (bars_) {
       // Bars around a picture that does not fill the screen.
       SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
       SDL_RenderClear(renderer_);
     }
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target_);
+    SDL_RenderCopy(renderer_, shown, nullptr, &target_);
     SDL_RenderPresent(renderer_);
     return;
   }
@@ -612,20 +660,19 @@ void WindowHost::frame(pc98::Panel& panel) {
   int to = pc98::kTextRows;
   while (to > from && (rows & (1u << (to - 1))) == 0) --to;
   render_rows(panel, frame_.data(), pixel_order_, from, to);
-  const Scaler::Lines lines = scaler_->lines_showing(from * kRowLines, to * kRowLines);
-  if (lines.end > lines.first) {
-    if (texture_ != nullptr) {
-      const SDL_Rect rect{0, lines.first, scaler_->width(), lines.end - lines.first};
-      void* pixels = nullptr;
-      int pitch = 0;
-      if (SDL_LockTexture(texture_, &rect, &pixels, &pitch) != 0) return;
-      scaler_->scale(frame_.data(), static_cast<uint8_t*>(pixels), pitch, lines.first, lines.end);
-      SDL_UnlockTexture(texture_);
-      upload_ = false;
-      present_lines(lines);
+  if (texture_ != nullptr) {
+    if (to <= from) return;
+    constexpr int kPitch = kFrameWidth * kFrameBytesPerPixel;
+    const SDL_Rect rect{0, from * kRowLines, kFrameWidth, (to - from) * kRowLines};
+    if (SDL_UpdateTexture(texture_, &rect, frame_.data() + static_cast<ptrdiff_t>(rect.y) * kPitch,
+                          kPitch) != 0) {
       return;
     }
+    upload_ = false;
+    present();
+    return;
   }
+  const Scaler::Lines lines = scaler_->lines_showing(from * kRowLines, to * kRowLines);
   if (upload_) whole_ = true;
   upload_ = false;
   present_lines(lines);
