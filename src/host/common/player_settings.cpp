@@ -53,6 +53,14 @@ std::optional<std::pair<int, int>> parse_window(std::string_view text) {
   return std::pair{*width, *height};
 }
 
+// 'text', built piece by piece (GCC 12 misreads "'" + std::string(...)).
+std::string quoted(std::string_view text) {
+  std::string out = "'";
+  out.append(text);
+  out += '\'';
+  return out;
+}
+
 const char* yes_no(bool value) { return value ? "yes" : "no"; }
 
 // One key of the file: what it says in a comment, what it takes, how it
@@ -195,7 +203,7 @@ std::vector<SettingsProblem> parse_settings(std::string_view text, PlayerSetting
     if (line.empty()) continue;
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-      problems.push_back({number, "'" + std::string(line) + "' is not \"key = value\""});
+      problems.push_back({number, quoted(line) + " is not \"key = value\""});
       continue;
     }
     const std::string_view name = trim(line.substr(0, equals));
@@ -205,13 +213,20 @@ std::vector<SettingsProblem> parse_settings(std::string_view text, PlayerSetting
       if (name == k.name) key = &k;
     }
     if (key == nullptr) {
-      problems.push_back({number, "unknown setting '" + std::string(name) + "' (left as it is)"});
+      std::string message = "unknown setting ";
+      message += quoted(name);
+      message += " (left as it is)";
+      problems.push_back({number, message});
       settings.unknown_lines.emplace_back(trim(raw));
       continue;
     }
     if (!key->read(value, settings)) {
-      problems.push_back(
-          {number, std::string(name) + ": '" + std::string(value) + "' is not " + key->expected});
+      std::string message(name);
+      message += ": ";
+      message += quoted(value);
+      message += " is not ";
+      message += key->expected;
+      problems.push_back({number, message});
     }
   }
   return problems;
