@@ -63,8 +63,7 @@ int run_headless(const Options& given) {
 
   if (!options.wav_file.empty()) {
     // Found out now rather than after a long run.
-    AtomicFile probe;
-    std::string error = probe.open(options.wav_file);
+    std::string error = check_writable(options.wav_file);
     if (!error.empty()) {
       say("--wav: " + error);
       return kStatusUsage;
@@ -78,6 +77,7 @@ int run_headless(const Options& given) {
   if (!options.wav_file.empty()) headless.record_beeper(&synth, computer.panel().timer_clock_hz());
   pc98::RunResult result = computer.run(headless, porutanga::program_entry, options.command_line());
   pc98::Panel& panel = computer.panel();
+  files.recorder.finish(result, panel.now());
 
   int status = 0;
   bool exited = result.end == pc98::RunResult::End::Exit;
@@ -98,7 +98,11 @@ int run_headless(const Options& given) {
     status = kStatusTimeout;
   }
   if (!headless.failed()) {
-    for (const std::string& message : player.unreached(panel.now(), exited)) say(message);
+    // A dump asked for and never written is not a success.
+    for (const std::string& message : player.unreached(panel.now(), exited)) {
+      say(message);
+      if (status == 0) status = kStatusUsage;
+    }
   }
 
   if (!options.wav_file.empty() && result.end != pc98::RunResult::End::Fault) {

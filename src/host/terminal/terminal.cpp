@@ -475,7 +475,11 @@ int run_terminal(const Options& given, const BeeperSink& beeper, bool sound) {
     status = result.status;
   }
   if (player && !failed) {
-    for (const std::string& message : player->unreached(run_end, exited)) say(message);
+    // A dump asked for and never written is not a success.
+    for (const std::string& message : player->unreached(run_end, exited)) {
+      say(message);
+      if (status == 0) status = kStatusUsage;
+    }
   }
   return close_run_files(options, files, status, final_rows);
 }

@@ -772,7 +772,11 @@ int run_window(const Options& given) {
     }
     // Closing the window is the user's "enough": nothing left unreached.
     if (player && !window.script_failed() && !window.closed_by_user()) {
-      for (const std::string& message : player->unreached(panel.now(), exited)) say(message);
+      // A dump asked for and never written is not a success.
+      for (const std::string& message : player->unreached(panel.now(), exited)) {
+        say(message);
+        if (status == 0) status = kStatusUsage;
+      }
     }
     if (window.files_failed() && status == 0) status = kStatusUsage;
     if (exited) final_rows = screen_rows_text(panel.text_chars());
