@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <variant>
 
+#include "host/common/say.hpp"
 #include "host/run/output_check.hpp"
 #include "host/run/status.hpp"
 
@@ -17,7 +18,7 @@ constexpr char kVersion[] = "unknown";
 #endif
 
 bool fail(const std::string& message) {
-  std::fprintf(stderr, "porutanga: %s\n", message.c_str());
+  say(message);
   return false;
 }
 
@@ -68,7 +69,7 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
   }
   if (scenario) {
     if (!scenario->cut_short.empty()) {
-      std::fprintf(stderr, "porutanga: %s\n", scenario->cut_short.c_str());
+      say(scenario->cut_short);
     }
     files.player.emplace(std::move(*scenario));
     auto unsupported = files.player->unsupported();
