@@ -35,6 +35,7 @@
 #include "host/run/run_files.hpp"
 #include "host/run/scenario.hpp"
 #include "host/run/status.hpp"
+#include "host/run/wake_plan.hpp"
 #include "host/window/gpu.hpp"
 #include "host/window/keymap.hpp"
 
@@ -44,8 +45,8 @@ namespace {
 
 constexpr char kTitle[] = "ポルタンガ！";
 
-// Longest single wait, so that the sound keeps being fed while the machine
-// idles towards a far event.
+// Longest single wait while the beeper sounds, so that its samples keep
+// being fed ahead of the device.
 constexpr uint64_t kWaitSliceNs = 4 * pc98::kNanosPerMilli;
 constexpr int kMaxFullscreenScale = kMaxScale;
 // A title bar and borders, as most window managers draw them.
@@ -184,6 +185,7 @@ class WindowHost final : public pc98::Host {
   std::vector<SDL_Rect> rects_;
 
   bool waits_for_events_ = false;
+  WakePlan wakes_;
 
   std::array<int, kKeyCodeLimit> held_{};  // host keys down for each PC-9801 key
   bool closed_by_user_ = false;
@@ -286,23 +288,31 @@ uint64_t WindowHost::advance(pc98::Panel& panel, uint64_t target) {
     // Input is acted on at the machine time the real clock has reached.
     const uint64_t reached = pacer_.input_time(now, target, wall);
     if (pump_events(panel, reached) || closed_by_user_) {
-      feed_audio(reached);
+      wakes_.input(reached);
+      feed_audio(std::min(reached, pacer_.machine_at(wall)));
       run_script(panel, reached);
       return reached;
     }
     if (pacer_.due(target, wall)) {
-      feed_audio(target);
+      feed_audio(std::min(target, pacer_.machine_at(wall)));
       run_script(panel, target);
       return target;
     }
-    feed_audio(std::max(now, pacer_.machine_at(wall)));
-    const uint64_t slice = std::min(pacer_.left_until(target, wall), kWaitSliceNs);
+    // Nothing happens in the machine before `target`: the sound can be
+    // rendered up to it.
+    feed_audio(std::clamp(pacer_.machine_at(wall), now, target));
+    // Asleep until the next thing to see or hear, or a key; what falls due
+    // meanwhile then runs in one go.
+    const uint64_t until = wakes_.until(now, target, sound_.sounding(),
+                                        player_ != nullptr ? player_->next_time() : pc98::kNever);
+    uint64_t slice = pacer_.left_until(until, wall);
+    if (sound_.sounding()) slice = std::min(slice, kWaitSliceNs);
     if (waits_for_events_ && slice >= pc98::kNanosPerMilli) {
       // Woken at once by a key.
       SDL_WaitEventTimeout(nullptr, static_cast<int>(slice / pc98::kNanosPerMilli));
     } else {
       // Elsewhere SDL's wait would poll every millisecond; a key waits at
-      // most one slice.
+      // most one sleep.
       std::this_thread::sleep_for(std::chrono::nanoseconds(slice));
     }
   }
@@ -634,6 +644,7 @@ void WindowHost::frame(pc98::Panel& panel) {
   if (renderer_ == nullptr) follow_surface_order();
   if (live_.order() != pixel_order_) live_.redraw(pixel_order_);
   const bool changed = live_.update(panel);
+  wakes_.frame(panel.now(), changed);
   if (!scaler_ || (renderer_ != nullptr && texture_ == nullptr)) {
     // Nothing kept the change: all of it at the next chance.
     upload_ = true;
