@@ -81,7 +81,6 @@ constexpr Mapping kMappings[] = {
     {SDL_SCANCODE_DOWN, 0x3D},
     {SDL_SCANCODE_HOME, 0x3E},  // HOME/CLR
     {SDL_SCANCODE_END, 0x3F},   // HELP
-    {SDL_SCANCODE_KP_MINUS, 0x40},
     {SDL_SCANCODE_KP_DIVIDE, 0x41},
     {SDL_SCANCODE_KP_7, 0x42},
     {SDL_SCANCODE_KP_8, 0x43},
@@ -90,7 +89,6 @@ constexpr Mapping kMappings[] = {
     {SDL_SCANCODE_KP_4, 0x46},
     {SDL_SCANCODE_KP_5, 0x47},
     {SDL_SCANCODE_KP_6, 0x48},
-    {SDL_SCANCODE_KP_PLUS, 0x49},
     {SDL_SCANCODE_KP_1, 0x4A},
     {SDL_SCANCODE_KP_2, 0x4B},
     {SDL_SCANCODE_KP_3, 0x4C},
@@ -145,6 +143,12 @@ HostAction host_action(SDL_Scancode scancode) {
       return HostAction::Screenshot;
     case kPowerOffKey:
       return HostAction::PowerOff;
+    case kVolumeDownKey:
+    case SDL_SCANCODE_VOLUMEDOWN:
+      return HostAction::VolumeDown;
+    case kVolumeUpKey:
+    case SDL_SCANCODE_VOLUMEUP:
+      return HostAction::VolumeUp;
     default:
       return HostAction::None;
   }
