@@ -61,7 +61,7 @@ write_ninja() {
   fi
 
   local mine=() theirs_sources=()
-  mapfile -t mine < <(ls src/host/web/*.cpp)
+  mapfile -t mine < <(ls src/web_main.cpp src/host/web/*.cpp)
   mapfile -t theirs_sources < <(
     find src/machine src/text src/graphics src/input src/irq src/sound src/game src/runtime \
       src/host/render src/host/audio src/host/run src/host/common src/host/cli \

@@ -97,12 +97,9 @@ int16_t key_read_hex() {
 }
 
 int16_t key_read_line(char* buffer, int16_t max) {
-  // The capacity byte must fit in 8 bits; outside that nothing is read.
-  if (max < 0) return 0;
-  if (max > kKeyLineMax) {
-    buffer[0] = 0;
-    return 0;
-  }
+  // The capacity byte must fit in 8 bits; outside that nothing is read and
+  // the caller's buffer is left as it was, whichever side the length is off.
+  if (max < 0 || max > kKeyLineMax) return 0;
   const uint16_t segment = pc98::data_segment();
   const uint16_t record = pc98::data_offset(key_line_record, kLineRecordBytes);
   pc98::pokeb(segment, static_cast<uint16_t>(record + kLineCapacity),

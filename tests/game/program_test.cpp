@@ -155,7 +155,7 @@ WholeRun run_one_game(const char* command_line,
   run.result = computer.run(host, program_entry, command_line);
   computer.set_trace(nullptr);
   for (int v : kVectors) run.vectors_after.push_back(memory.vector(static_cast<uint8_t>(v)));
-  run.mask_after = computer.machine().pic_mask();
+  run.mask_after = computer.machine().pic().mask();
   run.console = recorder.console();
   run.beeper_was_on = host.beeper_was_on;
   const uint8_t* chars = computer.panel().text_chars();

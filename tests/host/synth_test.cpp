@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "game/game.hpp"
 #include "host/cli/options.hpp"
 #include "host/headless/runner.hpp"
 
@@ -259,7 +260,7 @@ std::vector<int16_t> game_sound(const std::string& name, std::vector<std::string
   auto parsed = parse_options(args);
   EXPECT_TRUE(std::holds_alternative<Options>(parsed));
   if (!std::holds_alternative<Options>(parsed)) return {};
-  EXPECT_EQ(run_headless(std::get<Options>(parsed)), 0);
+  EXPECT_EQ(run_headless(std::get<Options>(parsed), porutanga::program_entry), 0);
   const std::string bytes = read_file(wav);
   std::filesystem::remove(script);
   std::filesystem::remove(wav);

@@ -64,7 +64,7 @@ int run_as_driver() {
       if (kind == "segv") ::raise(SIGSEGV);
     };
   }
-  int status = run_terminal(std::get<Options>(parsed), crash);
+  int status = run_terminal(std::get<Options>(parsed), porutanga::program_entry, crash);
   std::fflush(stdout);
   std::_Exit(status);
 }

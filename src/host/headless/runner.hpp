@@ -38,8 +38,9 @@ class HeadlessHost final : public pc98::Host {
   double clock_hz_ = 0;
 };
 
-// Runs options.headless_script; returns the executable's exit status.
-// Messages go to stderr, the final text screen to stdout.
-int run_headless(const Options& options);
+// Runs the program that starts at `entry` under options.headless_script;
+// returns the executable's exit status. Messages go to stderr, the final
+// text screen to stdout.
+int run_headless(const Options& options, pc98::ProgramEntry entry);
 
 }  // namespace host

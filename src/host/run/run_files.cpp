@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <variant>
 
+#include "host/common/say.hpp"
 #include "host/run/status.hpp"
 
 namespace host {
@@ -16,7 +17,7 @@ constexpr char kVersion[] = "unknown";
 #endif
 
 bool fail(const std::string& message) {
-  std::fprintf(stderr, "porutanga: %s\n", message.c_str());
+  say(message);
   return false;
 }
 

@@ -16,15 +16,18 @@
 #include <variant>
 #include <vector>
 
-#include "game/game.hpp"
 #include "host/audio/sdl_beeper.hpp"
 #include "host/audio/synth.hpp"
 #include "host/common/keys.hpp"
+#include "host/common/say.hpp"
+#include "host/common/temp_files.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/common/trace_file.hpp"
 #include "host/render/png.hpp"
 #include "host/render/render.hpp"
 #include "host/render/scale.hpp"
+#include "host/run/outcome.hpp"
+#include "host/run/pacer.hpp"
 #include "host/run/player.hpp"
 #include "host/run/recording.hpp"
 #include "host/run/run_files.hpp"
@@ -37,20 +40,11 @@ namespace host {
 
 namespace {
 
-using Wall = std::chrono::steady_clock;
-
 constexpr char kTitle[] = "ポルタンガ！";
 
 // Longest single wait, so that the sound keeps being fed while the machine
 // idles towards a far event.
 constexpr uint64_t kWaitSliceNs = 4 * pc98::kNanosPerMilli;
-// Behind the real clock by more than this, the machine slows down instead
-// of catching up: it goes on from where it is, losing no tick.
-constexpr uint64_t kMaxLagNs = 100 * pc98::kNanosPerMilli;
-
-// Only at the real pace does the beeper sound as the machine plays it.
-constexpr double kRealSpeed = 1.0;
-
 constexpr int kMaxFullscreenScale = kMaxScale;
 constexpr int kRowLines = kFrameHeight / pc98::kTextRows;  // a text row's graphics lines
 
@@ -71,8 +65,6 @@ bool renders_in_software(SDL_Renderer* renderer) {
   }
   return false;
 }
-
-void say(const std::string& message) { std::fprintf(stderr, "porutanga: %s\n", message.c_str()); }
 
 // Without a display SDL falls back to drivers that draw into memory only;
 // those are for tests and benchmarks, which ask for them by name.
@@ -101,7 +93,11 @@ std::string screenshot_name() {
 class WindowHost final : public pc98::Host {
  public:
   WindowHost(const Options& options, ScenarioPlayer* player, Recorder& recorder)
-      : options_(options), player_(player), recorder_(recorder), frame_(kFrameBytes) {}
+      : options_(options),
+        player_(player),
+        recorder_(recorder),
+        pacer_(options.speed),
+        frame_(kFrameBytes) {}
   ~WindowHost() override { close(); }
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -126,11 +122,6 @@ class WindowHost final : public pc98::Host {
   bool files_failed() const { return files_failed_; }
 
  private:
-  // Machine time and the real clock.
-  uint64_t machine_at(Wall::time_point wall) const;
-  Wall::time_point wall_at(uint64_t machine) const;
-  void anchor(uint64_t machine, Wall::time_point wall);
-
   // Input.
   // Handles the host's events as at machine time `at`; true when something
   // the machine sees changed.
@@ -163,6 +154,7 @@ class WindowHost final : public pc98::Host {
   const Options& options_;
   ScenarioPlayer* player_;
   Recorder& recorder_;  // every key the host applies goes through it
+  Pacer pacer_;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -189,9 +181,6 @@ class WindowHost final : public pc98::Host {
   std::vector<uint8_t> frame_;
 
   bool waits_for_events_ = false;
-  bool anchored_ = false;
-  uint64_t anchor_machine_ = 0;
-  Wall::time_point anchor_wall_;
 
   std::array<int, kKeyCodeLimit> held_{};  // host keys down for each PC-9801 key
   bool closed_by_user_ = false;
@@ -254,7 +243,7 @@ bool WindowHost::open() {
   // Drawn from the start in the layout of the window's surface.
   if (renderer_ == nullptr) follow_surface_order();
 
-  if (!options_.mute && options_.speed == kRealSpeed) sound_.open();
+  if (!options_.mute && pacer_.real_pace()) sound_.open();
   if (!options_.wav_file.empty()) wav_synth_ = std::make_unique<BeeperSynth>(kAudioRate);
   return true;
 }
@@ -275,50 +264,28 @@ void WindowHost::close() {
 
 // ------------------------------------------------------------------ time
 
-uint64_t WindowHost::machine_at(Wall::time_point wall) const {
-  if (wall <= anchor_wall_) return anchor_machine_;
-  const double real_ns = std::chrono::duration<double, std::nano>(wall - anchor_wall_).count();
-  return anchor_machine_ + static_cast<uint64_t>(real_ns * options_.speed);
-}
-
-Wall::time_point WindowHost::wall_at(uint64_t machine) const {
-  if (machine <= anchor_machine_) return anchor_wall_;
-  const double real_ns = static_cast<double>(machine - anchor_machine_) / options_.speed;
-  return anchor_wall_ + std::chrono::duration_cast<Wall::duration>(
-                            std::chrono::duration<double, std::nano>(real_ns));
-}
-
-void WindowHost::anchor(uint64_t machine, Wall::time_point wall) {
-  anchor_machine_ = machine;
-  anchor_wall_ = wall;
-  anchored_ = true;
-}
-
 uint64_t WindowHost::advance(pc98::Panel& panel, uint64_t target) {
   const uint64_t now = panel.now();
-  if (!anchored_) anchor(now, Wall::now());
+  pacer_.start(now);
   // Commands the machine ran past take effect now, before time moves on.
   if (!run_script(panel, now)) return target;
 
   for (;;) {
-    const Wall::time_point wall = Wall::now();
-    const uint64_t clock = machine_at(wall);
+    const uint64_t wall = pacer_.now();
     // Input is acted on at the machine time the real clock has reached.
-    const uint64_t reached = std::clamp(clock, std::min(now + 1, target), target);
+    const uint64_t reached = pacer_.input_time(now, target, wall);
     if (pump_events(panel, reached) || closed_by_user_) {
       feed_audio(reached);
       run_script(panel, reached);
       return reached;
     }
-    if (clock >= target) {
-      if (clock - target > kMaxLagNs) anchor(target, wall);
+    if (pacer_.due(target, wall)) {
       feed_audio(target);
       run_script(panel, target);
       return target;
     }
-    feed_audio(std::max(now, clock));
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(wall_at(target) - wall);
-    const auto slice = std::min<uint64_t>(static_cast<uint64_t>(left.count()), kWaitSliceNs);
+    feed_audio(std::max(now, pacer_.machine_at(wall)));
+    const uint64_t slice = std::min(pacer_.left_until(target, wall), kWaitSliceNs);
     if (waits_for_events_ && slice >= pc98::kNanosPerMilli) {
       // Woken at once by a key.
       SDL_WaitEventTimeout(nullptr, static_cast<int>(slice / pc98::kNanosPerMilli));
@@ -727,7 +694,7 @@ bool window_available() {
   return shows;
 }
 
-int run_window(const Options& given) {
+int run_window(const Options& given, pc98::ProgramEntry entry) {
   Options options = given;
   RunFiles files;
   if (!open_run_files(options, options.script, files)) return kStatusUsage;
@@ -744,35 +711,23 @@ int run_window(const Options& given) {
       SDL_Quit();
       return kStatusUsage;
     }
+    // After SDL, which makes SIGINT and SIGTERM a quit event of its own.
+    remove_temp_files_on_ending_signals();
     pc98::Computer computer(options.settings);
     if (!options.trace_file.empty()) computer.set_trace(&trace);
     window.set_timer_clock(computer.panel().timer_clock_hz());
-    const pc98::RunResult result =
-        computer.run(window, porutanga::program_entry, options.command_line());
+    const pc98::RunResult result = computer.run(window, entry, options.command_line());
     pc98::Panel& panel = computer.panel();
     window.finish(panel);
     recorder.finish(result, panel.now());
 
-    const bool exited = result.end == pc98::RunResult::End::Exit;
-    if (window.script_failed()) {
-      say(player->error());
-      status = kStatusUsage;
-    } else if (result.end == pc98::RunResult::End::Fault) {
-      say("machine fault: " + result.fault);
-      status = kStatusFault;
-    } else if (exited) {
-      status = result.status;
-      if (player && !player->run_at_exit(panel)) {
-        say(player->error());
-        status = kStatusUsage;
-      }
-    }
     // Closing the window is the user's "enough": nothing left unreached.
-    if (player && !window.script_failed() && !window.closed_by_user()) {
-      for (const std::string& message : player->unreached(panel.now(), exited)) say(message);
-    }
+    Outcome outcome = end_of_run(
+        result, panel, RunEnd{player ? &*player : nullptr, window.closed_by_user(), false, 0});
+    for (const std::string& message : outcome.messages) say(message);
+    status = outcome.status;
     if (window.files_failed() && status == 0) status = kStatusUsage;
-    if (exited) final_rows = screen_rows_text(panel.text_chars());
+    final_rows = std::move(outcome.screen);
   }
   SDL_Quit();
 

@@ -1,8 +1,11 @@
-// The browser host's entry: the page (web/page.js) calls porutanga_run, which
-// runs one fresh machine until the program exits, the page stops it or a
-// replay ends, and reports how it ended. The run yields to the browser
-// inside WebHost::advance through Asyncify, so the call returns to the page
-// at every wait and its promise settles only at the end.
+// One run in the browser page: the page (web/page.js) calls porutanga_run
+// (src/web_main.cpp), which runs one fresh machine here until the program
+// exits, the page stops it or a replay ends, and reports how it ended. The
+// run yields to the browser inside WebHost::advance through Asyncify, so the
+// call returns to the page at every wait and its promise settles only at
+// the end.
+#include "host/web/page_run.hpp"
+
 #include <emscripten.h>
 #include <unistd.h>
 
@@ -14,10 +17,8 @@
 #include <variant>
 #include <vector>
 
-#include "game/game.hpp"
 #include "host/cli/options.hpp"
-#include "host/common/duration.hpp"
-#include "host/common/text_decode.hpp"
+#include "host/run/outcome.hpp"
 #include "host/run/player.hpp"
 #include "host/run/scenario.hpp"
 #include "host/run/status.hpp"
@@ -96,16 +97,10 @@ void end_run(const char* how, int status, const std::string& message,
 
 }  // namespace
 
-// `args`: the executable's command line without the program name, one
-// argument a line (machine options such as --timer-clock and the DOS
-// program's arguments; the rest is the page's business). `replay`: a
-// scenario's text, empty for live play; its dumps are written into
-// `dump_dir`. `speed`: machine seconds a wall-clock second for a replay
-// (0 as fast as the page allows). Returns the status the executable would
-// exit with, and tells the page how the run ended.
-extern "C" EMSCRIPTEN_KEEPALIVE int porutanga_run(const char* args, const char* replay,
-                                                  const char* replay_name, double speed,
-                                                  const char* dump_dir) {
+namespace host::web {
+
+int run_in_page(const char* args, const char* replay, const char* replay_name, double speed,
+                const char* dump_dir, pc98::ProgramEntry entry) {
   auto parsed = host::parse_options(split_lines(args));
   if (auto* error = std::get_if<host::OptionError>(&parsed)) {
     end_run("refused", host::kStatusUsage, error->message);
@@ -145,50 +140,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE int porutanga_run(const char* args, const char* 
   host::web::WebHost web(page, player ? &*player : nullptr, pace);
   pc98::Computer computer(options.settings);
   web.set_timer_clock(computer.panel().timer_clock_hz());
-  const pc98::RunResult result =
-      computer.run(web, porutanga::program_entry, options.command_line());
+  const pc98::RunResult result = computer.run(web, entry, options.command_line());
   pc98::Panel& panel = computer.panel();
   web.finish(panel);
 
-  // The statuses and messages of the headless runner, so that a replay in
-  // the page ends as it ends there.
-  const bool exited = result.end == pc98::RunResult::End::Exit;
-  std::string how = "exit";
+  // The headless runner's statuses and messages, so that a replay in the
+  // page ends as it ends there.
+  host::Outcome outcome = host::end_of_run(
+      result, panel,
+      host::RunEnd{player ? &*player : nullptr, web.stopped(), web.timed_out(), options.max_time});
   std::string message;
-  int status = 0;
-  if (web.script_failed()) {
-    how = "refused";
-    message = player->error();
-    status = host::kStatusUsage;
-  } else if (result.end == pc98::RunResult::End::Fault) {
-    how = "fault";
-    message = "machine fault: " + result.fault;
-    status = host::kStatusFault;
-  } else if (exited) {
-    status = result.status;
-    if (player && !player->run_at_exit(panel)) {
-      how = "refused";
-      message = player->error();
-      status = host::kStatusUsage;
-    }
-  } else if (web.timed_out()) {
-    how = "timeout";
-    message = "--max-time " + host::format_duration(options.max_time) +
-              " passed before the program exited";
-    status = host::kStatusTimeout;
-  } else {
-    how = web.stopped() ? "stopped" : "ended";
-  }
-  if (player && !web.script_failed() && !web.stopped()) {
-    for (const std::string& unreached : player->unreached(panel.now(), exited)) {
-      message += (message.empty() ? "" : "\n") + unreached;
-    }
-  }
-  std::string screen;
-  if (result.end != pc98::RunResult::End::Fault && !web.script_failed()) {
-    screen = host::screen_rows_text(panel.text_chars());
-  }
+  for (const std::string& line : outcome.messages) message += (message.empty() ? "" : "\n") + line;
   if (player) ::chdir("/");
-  end_run(how.c_str(), status, message, screen);
-  return status;
+  end_run(host::how_name(outcome.how), outcome.status, message, outcome.screen);
+  return outcome.status;
 }
+
+}  // namespace host::web
