@@ -129,7 +129,7 @@ class Writer {
   void paragraph(const std::vector<std::string>& lines) {
     if (lines.size() == 1 && indent_of(lines[0]) == 0 && lines[0].ends_with(':')) {
       close_preformatted();
-      out_ += ".SS " + roff(lines[0].substr(0, lines[0].size() - 1)) + "\n";
+      out_ += ".SS " + roff(lines[0]) + "\n";
       after_heading_ = true;
       return;
     }
