@@ -160,6 +160,7 @@ void farewell() {
   timer_hook(0);
   vec23_set(1);
   vec05_set(1);
+  lio_iret_restore();
   con_color(kModeNormal, kWhite);
   stdout_printf("%s", kFarewellBye);
   stdout_printf("%s", kFarewellPresented);

@@ -13,6 +13,8 @@ void load_static_data() {
   game = GameState{};
   lio_work_segment = 0;
   lio_data_segment = 0;
+  lio_iret_old_vector = pc98::FarPtr{};
+  lio_iret_saved = 0;
   timer_reload = 0;
   timer_installed = 0;
   vsync_installed = 0;

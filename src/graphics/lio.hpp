@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "machine/services.hpp"
 #include "runtime/vectors.hpp"
 
 namespace porutanga {
@@ -18,12 +19,17 @@ constexpr uint8_t kLioServiceCount = 16;
 
 extern uint16_t lio_work_segment;  // 0 until lio_init has the work area
 extern uint16_t lio_data_segment;
+// What vector C5h held before lio_init pointed it at the IRET stub.
+extern pc98::FarPtr lio_iret_old_vector;
+extern uint16_t lio_iret_saved;
 
 void lio_param_byte(uint16_t offset, int16_t value);
 void lio_param_word(uint16_t offset, int16_t value);
 int16_t lio_call(uint8_t vector);
 
 int16_t lio_init();
+// Vector C5h back to what lio_init found there; nothing before lio_init.
+void lio_iret_restore();
 int16_t lio_screen(int16_t mode, int16_t sw, int16_t active, int16_t display);
 int16_t lio_cls();
 int16_t lio_palette(int16_t palette, int16_t colour);

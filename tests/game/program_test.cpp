@@ -56,8 +56,9 @@ class ScriptHost : public pc98::Host {
   uint64_t deadline_;
 };
 
-// The vectors that the start-up takes over.
-constexpr int kVectors[] = {0x05, 0x08, 0x0A, 0x23};
+// The vectors that the start-up takes over and the farewell puts back
+// (C5h points into the program's data, which DOS frees at the exit).
+constexpr int kVectors[] = {0x05, 0x08, 0x0A, 0x23, 0xC5};
 
 pc98::Settings without_memory() {
   pc98::Settings settings;

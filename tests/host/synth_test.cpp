@@ -1,6 +1,7 @@
 #include "host/audio/synth.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -249,9 +250,12 @@ TEST(WriteWav, FailureLeavesNoFile) {
 
 // The beeper of a whole run, as the headless runner's --wav writes it.
 std::vector<int16_t> game_sound(const std::string& name, std::vector<std::string> program_args) {
+  // Named for this process: the debug and the sanitizer suites may run at
+  // the same time on one machine.
   const auto dir = std::filesystem::temp_directory_path();
-  const auto script = dir / ("porutanga_" + name + ".scn");
-  const auto wav = dir / ("porutanga_" + name + ".wav");
+  const std::string stem = "porutanga_" + name + "_" + std::to_string(::getpid());
+  const auto script = dir / (stem + ".scn");
+  const auto wav = dir / (stem + ".wav");
   // RETURN on the title screen, then no key: the ship climbs into the roof
   // and the game ends with its five bells.
   std::ofstream(script) << "500ms tap RETURN\n8s end\n";

@@ -125,14 +125,14 @@ std::string decode_row(const uint8_t* cells, int columns) {
       out += decode_single(b0);
       continue;
     }
-    bool right = (b1 & kRightHalfBit) != 0;
+    bool right = (b1 & pc98::kRightHalfBit) != 0;
     bool paired = !right && column + 1 < columns && cells[2 * column + 2] == b0 &&
-                  cells[2 * column + 3] == (b1 | kRightHalfBit);
+                  cells[2 * column + 3] == (b1 | pc98::kRightHalfBit);
     if (!paired) {
       out += ' ';
       continue;
     }
-    out += decode_jis(static_cast<uint8_t>(b0 + kJisRowOffset), b1);
+    out += decode_jis(static_cast<uint8_t>(b0 + pc98::kJisRowOffset), b1);
     ++column;
   }
   size_t end = out.find_last_not_of(' ');

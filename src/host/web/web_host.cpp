@@ -34,9 +34,9 @@ class Lit final : public pc98::Panel {
   pc98::Cursor cursor() const override { return panel_.cursor(); }
   uint64_t frames() const override {
     // A whole blink period is a whole number of cursor periods.
-    static_assert(kBlinkPeriodFrames % (2 * kCursorPhaseFrames) == 0);
+    static_assert(pc98::kBlinkPeriodFrames % (2 * kCursorPhaseFrames) == 0);
     const uint64_t frames = panel_.frames();
-    return frames - frames % kBlinkPeriodFrames;
+    return frames - frames % pc98::kBlinkPeriodFrames;
   }
   double timer_clock_hz() const override { return panel_.timer_clock_hz(); }
   bool beeper_on() const override { return panel_.beeper_on(); }
