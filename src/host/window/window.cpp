@@ -1,3 +1,6 @@
+// Over 450 lines: WindowHost is one class over one SDL window, whose
+// picture store, keys, time and sound share its state; the picture is the
+// part to move into a file of its own first.
 #include "host/window/window.hpp"
 
 #include <SDL.h>
