@@ -1,6 +1,6 @@
 // The page's own pieces, in node: the key map against the window's, the key
-// tracking, the sample queue between the machine and the sound device, and
-// the splitting of ?args=.
+// tracking, the gamepad's keys, the picture's fit, the sample queue between
+// the machine and the sound device, and the splitting of ?args=.
 //
 //   node --test tests/web/page.test.mjs
 import { test } from 'node:test';
@@ -8,6 +8,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { fitPicture } from '../../web/fit.js';
+import { PadKeys, kPadMap } from '../../web/gamepad.js';
 import { HeldKeys, kKeyMap, pc98Key } from '../../web/keymap.js';
 import { SampleQueue } from '../../web/sample-queue.js';
 import { splitWords } from '../../web/words.js';
@@ -125,6 +127,92 @@ test('forgetting every key: what was held can be pressed again', () => {
   held.clear();
   assert.equal(held.release('Space'), undefined);
   assert.equal(held.press('Space'), 0x34);
+});
+
+test('fingers and keys on one PC-9801 key: held while any of them is', () => {
+  const held = new HeldKeys();
+  assert.equal(held.press('pointer:3', 0x34), 0x34);
+  assert.equal(held.press('Space'), undefined);
+  assert.equal(held.press('pointer:3', 0x34), undefined); // the same finger
+  assert.equal(held.release('pointer:3'), undefined);
+  assert.equal(held.release('Space'), 0x34);
+  assert.equal(held.press('pad:0:A', undefined), undefined); // no PC-9801 key
+});
+
+// A standard gamepad with the given buttons held and the left stick at `down`.
+function gamepad({ index = 0, held = [], down = 0, trigger = 0 } = {}) {
+  const buttons = Array.from({ length: 17 }, (_, i) => ({
+    pressed: held.includes(i),
+    value: held.includes(i) ? 1 : 0,
+  }));
+  buttons[7] = { pressed: trigger > 0.1, value: trigger };
+  return { index, connected: true, mapping: 'standard', axes: [0, down, 0, 0], buttons };
+}
+
+test('the gamepad: which input holds which PC-9801 key', () => {
+  const cases = [
+    { pad: { held: [0] }, key: 'Space' }, // A
+    { pad: { held: [13] }, key: 'Space' }, // d-pad down
+    { pad: { down: 0.8 }, key: 'Space' }, // left stick down
+    { pad: { held: [1] }, key: 'ArrowRight' }, // B
+    { pad: { trigger: 0.9 }, key: 'ArrowRight' }, // right trigger
+    { pad: { held: [9] }, key: 'Enter' }, // Start
+    { pad: { held: [8] }, key: 'Escape' }, // Back / Select
+    { pad: { held: [3] }, key: 'Convert' }, // Y: XFER
+    { pad: { down: 0.3 }, key: null }, // the stick not far enough
+    { pad: { trigger: 0.3 }, key: null }, // the trigger not far enough
+    { pad: { held: [2, 12, 14, 15] }, key: null }, // X and the rest of the d-pad
+  ];
+  for (const { pad, key } of cases) {
+    const keys = new PadKeys().read([gamepad(pad)]).map((change) => change.key);
+    assert.deepEqual(keys, key ? [key] : [], JSON.stringify(pad));
+  }
+  for (const { key } of kPadMap) assert.notEqual(pc98Key(key), undefined, key);
+});
+
+test('the gamepad: changes only, each input on its own, an unplugged pad lets go', () => {
+  const pads = new PadKeys();
+  assert.deepEqual(pads.read([gamepad({ held: [0] })]), [
+    { source: 'pad:0:A', key: 'Space', held: true },
+  ]);
+  assert.deepEqual(pads.read([gamepad({ held: [0] })]), []);
+  assert.deepEqual(pads.read([gamepad({ held: [0], down: 1 }), gamepad({ index: 1, held: [9] })]), [
+    { source: 'pad:0:stick down', key: 'Space', held: true },
+    { source: 'pad:1:Start', key: 'Enter', held: true },
+  ]);
+  assert.deepEqual(pads.read([gamepad({ down: 1 }), null]), [
+    { source: 'pad:0:A', key: 'Space', held: false },
+    { source: 'pad:1:Start', key: 'Enter', held: false },
+  ]);
+  assert.deepEqual(pads.read([]), [{ source: 'pad:0:stick down', key: 'Space', held: false }]);
+});
+
+test('the fit: the room filled with the shape kept, sharp by whole device pixels', () => {
+  const picture = { width: 640, height: 480 };
+  const cases = [
+    // a 1920 x 1080 page, its height binding
+    { room: [1896, 980], mode: 'fit', ratio: 1, want: [1306, 980, 2, true] },
+    { room: [1896, 980], mode: 'whole', ratio: 1, want: [1280, 960, 1, false] },
+    // exactly three times: no smoothing
+    { room: [1920, 1440], mode: 'fit', ratio: 1, want: [1920, 1440, 3, false] },
+    // a phone at 3 device pixels a CSS pixel, its width binding
+    { room: [366, 600], mode: 'fit', ratio: 3, want: [366, 823 / 3, 1, true] },
+    { room: [366, 600], mode: 'whole', ratio: 3, want: [640 / 3, 160, 1, false] },
+    // smaller than the picture: the fit shrinks it, whole numbers do not
+    { room: [320, 240], mode: 'fit', ratio: 1, want: [320, 240, 1, true] },
+    { room: [320, 240], mode: 'whole', ratio: 1, want: [640, 480, 1, false] },
+    // a chosen scale, whatever the room
+    { room: [320, 240], mode: '2', ratio: 2, want: [640, 480, 1, false] },
+    { room: [320, 240], mode: 'nonsense', ratio: 1, want: [640, 480, 1, false] },
+  ];
+  for (const { room, mode, ratio, want } of cases) {
+    const fit = fitPicture({ mode, roomWidth: room[0], roomHeight: room[1], ratio, ...picture });
+    assert.deepEqual(
+      [fit.cssWidth, fit.cssHeight, fit.sharp, fit.smooth],
+      want,
+      `${mode} in ${room.join(' x ')} at ${ratio}`,
+    );
+  }
 });
 
 const chunk = (from, n) => Float32Array.from({ length: n }, (_, i) => from + i);

@@ -1,12 +1,15 @@
 // The browser host's entry: the page (web/page.js) calls porutanga_run, which
 // runs one fresh machine until the program exits, the page stops it or a
-// replay ends, and reports how it ended. The run yields to the browser
+// replay ends, and reports how it ended. A replay's script reaches the
+// machine as a file in Emscripten's file system, written there by the page:
+// a long recording is far too large to pass as an argument. The run yields to the browser
 // inside WebHost::advance through Asyncify, so the call returns to the page
 // at every wait and its promise settles only at the end.
 #include <emscripten.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +38,8 @@ EM_JS(int, web_four_by_three, (), { return Module.page.fourByThree() ? 1 : 0; })
 EM_JS(void, web_present, (const uint8_t* rgba, int width, int height), {
   Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
+EM_JS(int, web_text_wanted, (), { return Module.page.textWanted() ? 1 : 0; });
+EM_JS(void, web_show_text, (const char* rows), { Module.page.showText(UTF8ToString(rows)); });
 EM_JS(int, web_sound_wanted, (), { return Module.page.soundWanted() ? 1 : 0; });
 EM_JS(void, web_play, (const int16_t* samples, int count), {
   Module.page.play(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
@@ -47,6 +52,10 @@ EM_JS(void, web_ended, (const char* how, int status, const char* message, const 
 namespace {
 
 using host::web::Input;
+
+// The largest script the page replays: the file, its text and the parsed
+// commands all live in the page's memory at once.
+constexpr uint64_t kReplayLimitBytes = 64ULL * 1024 * 1024;
 
 // Bytes of one input record from the page: kind, key code, held.
 constexpr int kInputRecord = 3;
@@ -71,6 +80,8 @@ class BrowserPage final : public host::web::Page {
   void present(const uint8_t* rgba, int width, int height) override {
     web_present(rgba, width, height);
   }
+  bool text_wanted() override { return web_text_wanted() != 0; }
+  void show_text(const std::string& rows) override { web_show_text(rows.c_str()); }
   bool sound_wanted() override { return web_sound_wanted() != 0; }
   void play(const int16_t* samples, size_t count) override {
     web_play(samples, static_cast<int>(count));
@@ -89,6 +100,29 @@ std::vector<std::string> split_lines(std::string_view text) {
   return lines;
 }
 
+// Reads the script file at `path` into `text`; false with `error` saying
+// why it cannot be replayed.
+bool read_script(const char* path, std::string& text, std::string& error) {
+  std::error_code failure;
+  const uintmax_t size = std::filesystem::file_size(path, failure);
+  if (failure) {
+    error = "cannot read the script: " + failure.message();
+    return false;
+  }
+  if (size > kReplayLimitBytes) {
+    error = "the script is too large to replay here: the page takes up to " +
+            std::to_string(kReplayLimitBytes / (1024 * 1024)) + " MB";
+    return false;
+  }
+  text.assign(static_cast<size_t>(size), '\0');
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+    error = "cannot read the script";
+    return false;
+  }
+  return true;
+}
+
 void end_run(const char* how, int status, const std::string& message,
              const std::string& screen = {}) {
   web_ended(how, status, message.c_str(), screen.c_str());
@@ -98,11 +132,17 @@ void end_run(const char* how, int status, const std::string& message,
 
 // `args`: the executable's command line without the program name, one
 // argument a line (machine options such as --timer-clock and the DOS
-// program's arguments; the rest is the page's business). `replay`: a
-// scenario's text, empty for live play; its dumps are written into
+// program's arguments; the rest is the page's business). `replay`: the
+// path of a scenario script in the file system, empty for live play;
+// `replay_name` names it in messages; its dumps are written into
 // `dump_dir`. `speed`: machine seconds a wall-clock second for a replay
 // (0 as fast as the page allows). Returns the status the executable would
 // exit with, and tells the page how the run ended.
+// The largest script porutanga_run replays, in bytes.
+extern "C" EMSCRIPTEN_KEEPALIVE double porutanga_replay_limit() {
+  return static_cast<double>(kReplayLimitBytes);
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE int porutanga_run(const char* args, const char* replay,
                                                   const char* replay_name, double speed,
                                                   const char* dump_dir) {
@@ -114,9 +154,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int porutanga_run(const char* args, const char* 
   const host::Options& options = std::get<host::Options>(parsed);
 
   std::optional<host::ScenarioPlayer> player;
-  const std::string_view script(replay);
-  if (!script.empty()) {
+  if (*replay != '\0') {
+    std::string script, problem;
+    if (!read_script(replay, script, problem)) {
+      end_run("refused", host::kStatusUsage, std::string(replay_name) + ": " + problem);
+      return host::kStatusUsage;
+    }
     auto loaded = host::parse_scenario(script, replay_name);
+    script = std::string();
     if (auto* error = std::get_if<host::ScenarioError>(&loaded)) {
       end_run("refused", host::kStatusUsage, error->message);
       return host::kStatusUsage;
