@@ -6,15 +6,17 @@ JOBS ?= $(shell nproc)
 deps:
 	@bash scripts/deps.sh
 
+# The game alone, without the tests, fuzz and soak programs.
 build: deps
 	@cmake --preset release >/dev/null
-	@cmake --build --preset release -j $(JOBS)
+	@cmake --build --preset release -j $(JOBS) --target porutanga
 
 play: build
 	@./build/release/porutanga $(ARGS)
 
 # Every test twice: a plain debug build, then under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. Then the builds others make: the game with
+# CMake's own Release flags and generator, and everything with clang.
 test: deps
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug -j $(JOBS)
@@ -23,6 +25,10 @@ test: deps
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 	@bash tests/web/run.sh
+	@cmake --preset plain >/dev/null
+	@cmake --build --preset plain -j $(JOBS) --target porutanga
+	@cmake --preset clang >/dev/null
+	@cmake --build --preset clang -j $(JOBS)
 
 # The browser build: build/web/ holds index.html, porutanga.js and .wasm.
 web: deps

@@ -48,6 +48,7 @@
 #include <variant>
 #include <vector>
 
+#include "game/game.hpp"
 #include "host/cli/options.hpp"
 #include "host/common/trace_file.hpp"
 #include "host/window/window.hpp"
@@ -277,7 +278,7 @@ int main(int argc, char* argv[]) {
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
   const int64_t run_start_wall = wall_now();
   const int64_t run_start_cpu = cpu_now();
-  const int status = host::run_window(std::get<host::Options>(parsed));
+  const int status = host::run_window(std::get<host::Options>(parsed), porutanga::program_entry);
   const int64_t run_end_cpu = cpu_now();
   const int64_t run_end_wall = wall_now();
   std::fflush(stdout);

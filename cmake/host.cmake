@@ -2,7 +2,7 @@
 include(cmake/font.cmake OPTIONAL)
 
 file(GLOB_RECURSE HOST_SOURCES CONFIGURE_DEPENDS
-  src/host/cli/*.cpp src/host/headless/*.cpp src/host/render/*.cpp
+  src/host/cli/*.cpp src/host/run/*.cpp src/host/headless/*.cpp src/host/render/*.cpp
   src/host/common/*.cpp src/host/terminal/*.cpp src/host/audio/*.cpp)
 find_package(PkgConfig)
 if(PkgConfig_FOUND)
@@ -26,9 +26,18 @@ target_compile_definitions(porutanga_host PUBLIC PORUTANGA_VERSION="${PROJECT_VE
 if(TARGET porutanga_font)
   target_link_libraries(porutanga_host PUBLIC porutanga_font)
 endif()
-if(SDL2_FOUND)
+if(SDL2_FOUND AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  # SDL is opened when the window or the sound first needs it
+  # (src/host/sdl), so that the other runs start without it: only its
+  # headers here.
+  target_sources(porutanga_host PRIVATE src/host/sdl/sdl_library.cpp)
+  target_include_directories(porutanga_host SYSTEM PUBLIC ${SDL2_INCLUDE_DIRS})
+  target_compile_options(porutanga_host PUBLIC ${SDL2_CFLAGS_OTHER})
+  target_link_libraries(porutanga_host PUBLIC ${CMAKE_DL_LIBS})
+  target_compile_definitions(porutanga_host PUBLIC PORUTANGA_HAVE_SDL=1 PORUTANGA_HAVE_WINDOW=1)
+elseif(SDL2_FOUND)
   target_link_libraries(porutanga_host PUBLIC PkgConfig::SDL2)
-  target_compile_definitions(porutanga_host PUBLIC PORUTANGA_HAVE_SDL=1)
+  target_compile_definitions(porutanga_host PUBLIC PORUTANGA_HAVE_SDL=1 PORUTANGA_HAVE_WINDOW=1)
 endif()
 if(PNG_FOUND)
   target_link_libraries(porutanga_host PUBLIC PkgConfig::PNG)

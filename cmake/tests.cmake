@@ -18,9 +18,13 @@ function(porutanga_test name)
 endfunction()
 
 porutanga_test(test_machine DIRS machine LIBS pc98_machine)
-porutanga_test(test_program DIRS text graphics input irq sound game LIBS porutanga_program)
+porutanga_test(test_program DIRS text graphics input irq sound game runtime LIBS porutanga_program)
 if(TARGET porutanga_host)
   porutanga_test(test_host DIRS host LIBS porutanga_host porutanga_program)
+  if(SDL2_FOUND)
+    # The window tests read back what the window showed with SDL itself.
+    target_link_libraries(test_host PRIVATE PkgConfig::SDL2)
+  endif()
 endif()
 
 # Scenario replays through the real executable.

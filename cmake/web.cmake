@@ -29,7 +29,7 @@ add_custom_command(
 
 # The hosts' pieces the page uses.
 file(GLOB_RECURSE PORUTANGA_WEB_THEIR_SOURCES CONFIGURE_DEPENDS
-  src/host/render/*.cpp src/host/audio/*.cpp src/host/headless/*.cpp
+  src/host/render/*.cpp src/host/audio/*.cpp src/host/run/*.cpp
   src/host/common/*.cpp src/host/cli/*.cpp)
 add_library(porutanga_web_parts STATIC ${PORUTANGA_WEB_THEIR_SOURCES})
 target_include_directories(porutanga_web_parts PUBLIC src)
@@ -37,7 +37,7 @@ target_link_libraries(porutanga_web_parts PUBLIC pc98_machine porutanga_font)
 target_compile_options(porutanga_web_parts PRIVATE ${PORUTANGA_WARNINGS} ${PORUTANGA_WEB_THEIRS})
 target_compile_definitions(porutanga_web_parts PUBLIC PORUTANGA_VERSION="${PROJECT_VERSION}")
 
-file(GLOB PORUTANGA_WEB_SOURCES CONFIGURE_DEPENDS src/host/web/*.cpp)
+file(GLOB PORUTANGA_WEB_SOURCES CONFIGURE_DEPENDS src/web_main.cpp src/host/web/*.cpp)
 add_executable(porutanga_web ${PORUTANGA_WEB_SOURCES} ${PORUTANGA_CP932_SOURCE})
 target_link_libraries(porutanga_web PRIVATE porutanga_web_parts porutanga_program)
 target_compile_options(porutanga_web PRIVATE ${PORUTANGA_WARNINGS})

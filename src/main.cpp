@@ -7,8 +7,12 @@
 #include <variant>
 #include <vector>
 
+#include "game/game.hpp"
 #include "host/cli/options.hpp"
+#include "host/common/say.hpp"
+#include "host/common/temp_files.hpp"
 #include "host/headless/runner.hpp"
+#include "host/run/status.hpp"
 #include "host/terminal/terminal.hpp"
 
 #if defined(PORUTANGA_HAVE_SDL)
@@ -22,10 +26,12 @@
 
 namespace {
 
-void say(const std::string& message) { std::fprintf(stderr, "porutanga: %s\n", message.c_str()); }
+using host::say;
 
 #if defined(PORUTANGA_WINDOW)
-int start_window(const host::Options& options) { return host::run_window(options); }
+int start_window(const host::Options& options) {
+  return host::run_window(options, porutanga::program_entry);
+}
 // SDL falls back to its offscreen driver when there is no display at all,
 // which would run an invisible window for ever; so a display must be named
 // (or a driver chosen on purpose) before SDL is asked.
@@ -61,19 +67,24 @@ int main(int argc, char* argv[]) {
     return 0;
   }
 
+  // (The window takes them once SDL has chosen its own.)
   switch (options.kind) {
     case host::HostKind::Headless:
-      return host::run_headless(options);
+      host::remove_temp_files_on_ending_signals();
+      return host::run_headless(options, porutanga::program_entry);
     case host::HostKind::Window:
       return start_window(options);
     case host::HostKind::Terminal:
-      return host::run_terminal(options, {}, true);
+      host::remove_temp_files_on_ending_signals();
+      return host::run_terminal(options, porutanga::program_entry, {}, true);
     case host::HostKind::Auto:
       break;
   }
   if (window_possible()) return start_window(options);
-  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))
-    return host::run_terminal(options, {}, true);
+  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+    host::remove_temp_files_on_ending_signals();
+    return host::run_terminal(options, porutanga::program_entry, {}, true);
+  }
   say("no display for a window and no terminal: run it with --headless SCRIPT (see --help)");
   return host::kStatusUsage;
 }

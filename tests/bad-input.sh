@@ -75,6 +75,54 @@ prefix="env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"
 check 2 "display" -S
 prefix=
 
+# Outputs that are not plain files stay what they are: a symlink is followed
+# and the file it points to replaced; a device, a FIFO or /dev/stdout is
+# written in place. Every node and link here is the test's own, in its
+# folder, never the system's.
+# status | phrase on stderr ("" for none) | what must hold after | arguments...
+outcome() {
+  local want=$1 phrase=$2 holds=$3
+  shift 3
+  timeout 60 "$exe" "$@" > out.txt 2> err.txt < /dev/null
+  local got=$?
+  local lines want_lines=0
+  lines=$(wc -l < err.txt)
+  [[ -n $phrase ]] && want_lines=1
+  if [[ $got -ne $want ]] || [[ $lines -ne $want_lines ]] ||
+    { [[ -n $phrase ]] && ! grep -qF -- "$phrase" err.txt; } || ! eval "$holds"; then
+    echo "FAIL: porutanga $* -> status $got (want $want), [$holds], stderr:"
+    sed 's/^/    /' err.txt
+    failures=$((failures + 1))
+  fi
+}
+skipped() { echo "skipped: $*"; }
+
+mkdir -p there
+printf 'old\n' > there/real.txt
+ln -s there/real.txt link.txt
+ln -s /proc/self/fd/1 mystdout
+printf '1s text link.txt\n+0 end\n' > via-link.scn
+printf '1s text mystdout\n+0 end\n' > via-stdout.scn
+printf '1s end\n' > short.scn
+mkfifo fifo
+outcome 0 "" '[[ -L link.txt ]] && grep -q PRESENTS there/real.txt' --headless via-link.scn
+outcome 0 "" '[[ -L mystdout ]] && grep -q PRESENTS out.txt' --headless via-stdout.scn
+timeout 20 cat fifo > fifo.txt &
+outcome 0 "" 'wait $! && [[ -p fifo ]] && grep -q " cli$" fifo.txt' --headless short.scn --trace fifo
+if [[ $(id -u) -eq 0 ]] && mknod null c 1 3 2> /dev/null && mknod full c 1 7 2> /dev/null; then
+  outcome 0 "" '[[ -c null ]]' --headless short.scn --trace null
+  outcome 2 "No space left on device" '[[ -c full ]]' --headless short.scn --trace full
+  outcome 2 "No space left on device" '[[ -c full ]]' --headless short.scn --wav full
+else
+  skipped "device nodes of our own need root"
+  if [[ -w /dev/full ]]; then
+    ln -s /dev/full full
+    outcome 2 "No space left on device" '[[ -L full ]]' --headless short.scn --trace full
+  else
+    skipped "no full device to write onto"
+  fi
+fi
+
 # No sound device: one warning line, and the game plays on (status 0).
 if "$exe" --help | grep -q -- '--window'; then
   printf '300ms tap ESC\n' > esc.scn

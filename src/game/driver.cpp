@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "game/game.hpp"
-#include "game/platform.hpp"
 #include "game/texts.hpp"
 #include "graphics/lio.hpp"
 #include "input/keys.hpp"
 #include "irq/irq.hpp"
+#include "runtime/dos.hpp"
 #include "sound/beep.hpp"
 #include "text/stdout.hpp"
 #include "text/text.hpp"
@@ -160,6 +160,7 @@ void farewell() {
   timer_hook(0);
   vec23_set(1);
   vec05_set(1);
+  lio_iret_restore();
   con_color(kModeNormal, kWhite);
   stdout_printf("%s", kFarewellBye);
   stdout_printf("%s", kFarewellPresented);

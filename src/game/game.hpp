@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "runtime/crt0.hpp"
+
 namespace porutanga {
 
 struct GameState {
@@ -47,11 +49,6 @@ constexpr uint16_t kFireAlone = 0x10;  // cursor right
 constexpr int16_t kEnemyEntryColumn = 39;
 constexpr int16_t kEnemyFirstRow = 7;
 constexpr int16_t kEnemyRows = 10;
-
-// The DOS program: its C runtime start (reads the command tail from the PSP)
-// and its main.
-void program_entry();
-int main(int argc, char* argv[]);
 
 void game_startup();
 int16_t title_screen();

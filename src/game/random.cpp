@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "game/game.hpp"
-#include "game/platform.hpp"
 #include "input/keys.hpp"
+#include "runtime/dos.hpp"
 
 namespace porutanga {
 

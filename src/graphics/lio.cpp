@@ -3,17 +3,16 @@
 #include "graphics/lio.hpp"
 
 #include "machine/services.hpp"
+#include "runtime/dos.hpp"
 
 namespace porutanga {
 
 uint16_t lio_work_segment = 0;
 uint16_t lio_data_segment = 0;
+pc98::FarPtr lio_iret_old_vector;
+uint16_t lio_iret_saved = 0;
 
 namespace {
-
-constexpr uint8_t kIntDos = 0x21;
-constexpr uint8_t kDosAllocate = 0x48;
-constexpr uint16_t kParagraphBytes = 16;
 
 constexpr uint16_t kIvtSegment = 0x0000;
 constexpr uint16_t kVectorBytes = 4;
@@ -42,6 +41,12 @@ void set_vector(uint8_t vector, uint16_t segment, uint16_t offset) {
   const auto at = static_cast<uint16_t>(kVectorBytes * vector);
   pc98::pokew(kIvtSegment, at, offset);
   pc98::pokew(kIvtSegment, static_cast<uint16_t>(at + 2), segment);
+}
+
+pc98::FarPtr vector_at(uint8_t vector) {
+  const auto at = static_cast<uint16_t>(kVectorBytes * vector);
+  const uint16_t offset = pc98::peekw(kIvtSegment, at);
+  return {pc98::peekw(kIvtSegment, static_cast<uint16_t>(at + 2)), offset};
 }
 
 int16_t lio_line_kind(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, int16_t kind,
@@ -78,14 +83,11 @@ int16_t lio_call(uint8_t vector) {
 }
 
 int16_t lio_init() {
-  pc98::Regs regs;
-  regs.ax = pc98::word(kDosAllocate, 0);
-  regs.bx = kLioWorkBytes / kParagraphBytes;
-  pc98::int86x(kIntDos, regs);
-  if (regs.carry) return -1;
+  const uint16_t work = dos_allocate(kLioWorkBytes / kParagraphBytes);
+  if (work == 0) return -1;
 
   lio_data_segment = pc98::data_segment();
-  lio_work_segment = regs.ax;
+  lio_work_segment = work;
 
   // The library's vectors come from its own entry table; what they held
   // before is not kept.
@@ -95,6 +97,10 @@ int16_t lio_init() {
                pc98::peekw(kLioRomSegment, entry));
   }
   set_vector(kLioGcopy, kLioRomSegment, pc98::peekw(kLioRomSegment, kLioEntryTableCE));
+  // Vector C5h is left pointing into this program's data, which DOS frees
+  // at the exit: what it held is kept for lio_iret_restore.
+  lio_iret_old_vector = vector_at(kLioIretVector);
+  lio_iret_saved = 1;
   set_vector(kLioIretVector, lio_data_segment,
              pc98::data_offset(lio_iret_stub, sizeof lio_iret_stub));
 
@@ -108,6 +114,11 @@ int16_t lio_init() {
   lio_param_byte(9, kColourDefault);
   lio_call(kLioGview);
   return 0;
+}
+
+void lio_iret_restore() {
+  if (lio_iret_saved == 0) return;
+  set_vector(kLioIretVector, lio_iret_old_vector.seg, lio_iret_old_vector.off);
 }
 
 int16_t lio_screen(int16_t mode, int16_t sw, int16_t active, int16_t display) {

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "machine/services.hpp"
+#include "runtime/vectors.hpp"
+
 namespace porutanga {
 
 constexpr uint16_t kLioWorkBytes = 5120;
@@ -14,32 +17,19 @@ constexpr uint16_t kLioEntryTableCE = 0x0046;  // vector CEh
 constexpr uint16_t kLioEntryStride = 4;
 constexpr uint8_t kLioServiceCount = 16;
 
-// The services, each a software interrupt.
-constexpr uint8_t kLioGinit = 0xA0;
-constexpr uint8_t kLioGscreen = 0xA1;
-constexpr uint8_t kLioGview = 0xA2;
-constexpr uint8_t kLioGcolor2 = 0xA4;
-constexpr uint8_t kLioGcls = 0xA5;
-constexpr uint8_t kLioGpset = 0xA6;
-constexpr uint8_t kLioGline = 0xA7;
-constexpr uint8_t kLioGcircle = 0xA8;
-constexpr uint8_t kLioGpaint1 = 0xA9;
-constexpr uint8_t kLioGget = 0xAB;
-constexpr uint8_t kLioGput1 = 0xAC;
-constexpr uint8_t kLioGroll = 0xAE;
-constexpr uint8_t kLioGpoint2 = 0xAF;
-constexpr uint8_t kLioGcopy = 0xCE;
-// Vector C5h belongs with the library's vectors; it gets a bare IRET.
-constexpr uint8_t kLioIretVector = 0xC5;
-
 extern uint16_t lio_work_segment;  // 0 until lio_init has the work area
 extern uint16_t lio_data_segment;
+// What vector C5h held before lio_init pointed it at the IRET stub.
+extern pc98::FarPtr lio_iret_old_vector;
+extern uint16_t lio_iret_saved;
 
 void lio_param_byte(uint16_t offset, int16_t value);
 void lio_param_word(uint16_t offset, int16_t value);
 int16_t lio_call(uint8_t vector);
 
 int16_t lio_init();
+// Vector C5h back to what lio_init found there; nothing before lio_init.
+void lio_iret_restore();
 int16_t lio_screen(int16_t mode, int16_t sw, int16_t active, int16_t display);
 int16_t lio_cls();
 int16_t lio_palette(int16_t palette, int16_t colour);

@@ -3,15 +3,14 @@
 #include "input/keys.hpp"
 
 #include "machine/services.hpp"
+#include "runtime/vectors.hpp"
 
 namespace porutanga {
 
 namespace {
 
-constexpr uint8_t kIntKeyboardBios = 0x18;
 constexpr uint8_t kBiosKeySense = 0x04;
 
-constexpr uint8_t kIntDos = 0x21;
 constexpr uint8_t kDosDirectConsoleIo = 0x06;
 constexpr uint8_t kDosDirectInput = 0xFF;  // DL: read, do not write
 constexpr uint8_t kDosBufferedInput = 0x0A;
@@ -98,12 +97,9 @@ int16_t key_read_hex() {
 }
 
 int16_t key_read_line(char* buffer, int16_t max) {
-  // The capacity byte must fit in 8 bits; outside that nothing is read.
-  if (max < 0) return 0;
-  if (max > kKeyLineMax) {
-    buffer[0] = 0;
-    return 0;
-  }
+  // The capacity byte must fit in 8 bits; outside that nothing is read and
+  // the caller's buffer is left as it was, whichever side the length is off.
+  if (max < 0 || max > kKeyLineMax) return 0;
   const uint16_t segment = pc98::data_segment();
   const uint16_t record = pc98::data_offset(key_line_record, kLineRecordBytes);
   pc98::pokeb(segment, static_cast<uint16_t>(record + kLineCapacity),

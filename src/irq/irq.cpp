@@ -2,6 +2,8 @@
 // handlers that keep vectors 05h and 23h quiet while the game runs.
 #include "irq/irq.hpp"
 
+#include "runtime/dos.hpp"
+
 namespace porutanga {
 
 uint16_t timer_reload = 0;
@@ -14,27 +16,8 @@ uint16_t vsync_counter_low = 0, vsync_counter_high = 0;
 
 namespace {
 
-constexpr uint8_t kIntDos = 0x21;
-constexpr uint8_t kDosSetVector = 0x25;
-constexpr uint8_t kDosGetVector = 0x35;
-
 // The value written to re-arm the retrace interrupt carries no meaning.
 constexpr uint8_t kRetraceResetValue = 0x00;
-
-pc98::FarPtr get_vector(uint8_t vector) {
-  pc98::Regs regs;
-  regs.ax = pc98::word(kDosGetVector, vector);
-  pc98::int86x(kIntDos, regs);
-  return pc98::FarPtr{regs.es, regs.bx};
-}
-
-void set_vector(uint8_t vector, pc98::FarPtr handler) {
-  pc98::Regs regs;
-  regs.ax = pc98::word(kDosSetVector, vector);
-  regs.ds = handler.seg;
-  regs.dx = handler.off;
-  pc98::int86x(kIntDos, regs);
-}
 
 // The pause that the 8253 wants between two writes to it. Every seam-1 call
 // is already at least one instruction apart from the next, so nothing is
@@ -67,7 +50,7 @@ void count(uint16_t& low, uint16_t& high) {
 // Before any save there is nothing to go back to, and the vector stays.
 void restore_vector(uint8_t vector, pc98::FarPtr old, uint16_t saved) {
   if (saved == 0) return;
-  set_vector(vector, old);
+  dos_set_vector(vector, old);
 }
 
 }  // namespace
@@ -82,35 +65,35 @@ void vec23_null_handler() {
 }
 
 void vec05_save() {
-  vec05_old_vector = get_vector(kVectorNull05);
+  vec05_old_vector = dos_get_vector(kVectorNull05);
   vec05_saved = 1;
 }
 
 void vec05_set(int16_t mode) {
   if (mode == 0) {
-    set_vector(kVectorNull05, pc98::routine_address(vec05_null_handler));
+    dos_set_vector(kVectorNull05, pc98::routine_address(vec05_null_handler));
   } else if (mode == 1) {
     restore_vector(kVectorNull05, vec05_old_vector, vec05_saved);
   }
 }
 
 void vec23_save() {
-  vec23_old_vector = get_vector(kVectorBreak);
+  vec23_old_vector = dos_get_vector(kVectorBreak);
   vec23_saved = 1;
 }
 
 void vec23_set(int16_t mode) {
   if (mode == 0) {
-    set_vector(kVectorBreak, pc98::routine_address(vec23_null_handler));
+    dos_set_vector(kVectorBreak, pc98::routine_address(vec23_null_handler));
   } else if (mode == 1) {
     restore_vector(kVectorBreak, vec23_old_vector, vec23_saved);
   }
 }
 
 void timer_save() {
-  const uint8_t clock = pc98::inp(kPortSystemSense) & kSystemClockBits;
-  timer_old_vector = get_vector(kVectorTimer);
-  timer_reload = (clock & kSystemClock1996kHz) != 0 ? kTimerReload1996kHz : kTimerReload2457kHz;
+  const uint8_t clock = pc98::inp(kPortSystemSense) & kSenseClockBits;
+  timer_old_vector = dos_get_vector(kVectorTimer);
+  timer_reload = (clock & kSenseClockBit5) != 0 ? kTimerReload1996kHz : kTimerReload2457kHz;
   timer_counter_low = 0;
   timer_counter_high = 0;
   timer_installed = 0;
@@ -121,7 +104,7 @@ void timer_hook(int16_t mode) {
     const uint8_t low = pc98::lo(timer_reload);
     const uint8_t high = pc98::hi(timer_reload);
     pc98::disable();
-    set_vector(kVectorTimer, pc98::routine_address(timer_handler));
+    dos_set_vector(kVectorTimer, pc98::routine_address(timer_handler));
     pc98::outp(kPortPitControl, kPitCounter0SquareWave);
     pit_pause();
     pc98::outp(kPortPitCounter0, low);
@@ -136,7 +119,7 @@ void timer_hook(int16_t mode) {
   } else if (mode == 0 && timer_installed == 1) {
     pc98::disable();
     pc98::outp(kPortPicMask, kPicMaskAfterTimer);
-    set_vector(kVectorTimer, timer_old_vector);
+    dos_set_vector(kVectorTimer, timer_old_vector);
     pc98::enable();
     timer_installed = 0;
   }
@@ -156,7 +139,7 @@ void timer_handler() {
 }
 
 void vsync_save() {
-  vsync_old_vector = get_vector(kVectorRetrace);
+  vsync_old_vector = dos_get_vector(kVectorRetrace);
   vsync_counter_low = 0;
   vsync_counter_high = 0;
   vsync_installed = 0;
@@ -165,7 +148,7 @@ void vsync_save() {
 void vsync_hook(int16_t mode) {
   if (mode == 1 && vsync_installed == 0) {
     pc98::disable();
-    set_vector(kVectorRetrace, pc98::routine_address(vsync_handler));
+    dos_set_vector(kVectorRetrace, pc98::routine_address(vsync_handler));
     const auto mask = static_cast<uint8_t>(pc98::inp(kPortPicMask) & ~kPicMaskRetrace);
     pc98::outp(kPortPicMask, mask);
     pc98::outp(kPortRetraceReset, kRetraceResetValue);
@@ -175,7 +158,7 @@ void vsync_hook(int16_t mode) {
     pc98::disable();
     const auto mask = static_cast<uint8_t>(pc98::inp(kPortPicMask) | kPicMaskRetrace);
     pc98::outp(kPortPicMask, mask);
-    set_vector(kVectorRetrace, vsync_old_vector);
+    dos_set_vector(kVectorRetrace, vsync_old_vector);
     pc98::enable();
     vsync_installed = 0;
   }

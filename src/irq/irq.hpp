@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "machine/services.hpp"
+#include "runtime/system_port.hpp"
+#include "runtime/vectors.hpp"
 
 namespace porutanga {
 
@@ -28,16 +30,6 @@ constexpr uint16_t kTimerReload2457kHz = 24576;  // 6000h
 
 // Any write re-arms the one-shot retrace interrupt.
 constexpr uint16_t kPortRetraceReset = 0x64;
-
-// System port: bit 5 set means the timer counts at 1.9968 MHz.
-constexpr uint16_t kPortSystemSense = 0x42;
-constexpr uint8_t kSystemClockBits = 0x22;
-constexpr uint8_t kSystemClock1996kHz = 0x20;
-
-constexpr uint8_t kVectorNull05 = 0x05;
-constexpr uint8_t kVectorTimer = 0x08;
-constexpr uint8_t kVectorRetrace = 0x0A;
-constexpr uint8_t kVectorBreak = 0x23;
 
 void vec05_save();
 void vec05_set(int16_t mode);

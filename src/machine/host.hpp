@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "machine/services.hpp"
+#include "machine/text_cell.hpp"  // how hosts read the text planes
 
 namespace pc98 {
 

@@ -4,23 +4,16 @@
 #include "sound/beep.hpp"
 
 #include "machine/services.hpp"
+#include "runtime/system_port.hpp"
+#include "runtime/vectors.hpp"
 
 namespace porutanga {
 
 namespace {
 
-constexpr uint16_t kPortSystemSense = 0x42;
-// Bit 5 set: the counter runs at 1.9968 MHz. Bits 5 and 1 together give
-// the clock class.
-constexpr uint8_t kClockBit5 = 0x20;
-constexpr uint8_t kClockBit1 = 0x02;
-constexpr uint8_t kClockClassBits = kClockBit5 | kClockBit1;
-
-constexpr uint8_t kIntKeyboardBios = 0x18;
 constexpr uint8_t kBiosBuzzerOn = 0x17;
 constexpr uint8_t kBiosBuzzerOff = 0x18;
 
-constexpr uint8_t kIntDos = 0x21;
 constexpr uint8_t kDosConsoleOutput = 0x02;
 constexpr uint8_t kBell = 0x07;
 
@@ -45,12 +38,12 @@ void write_count(uint16_t count) {
 }  // namespace
 
 int16_t beep_clock_class() {
-  switch (pc98::inp(kPortSystemSense) & kClockClassBits) {
+  switch (pc98::inp(kPortSystemSense) & kSenseClockBits) {
     case 0:
       return 4;
-    case kClockBit1:
+    case kSenseClockBit1:
       return 1;
-    case kClockBit5:
+    case kSenseClockBit5:
       return 3;
     default:  // both bits
       return 2;

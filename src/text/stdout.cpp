@@ -8,12 +8,12 @@
 #include <cstdio>
 
 #include "machine/services.hpp"
+#include "runtime/vectors.hpp"
 
 namespace porutanga {
 
 namespace {
 
-constexpr uint8_t kIntDos = 0x21;
 constexpr uint8_t kDosWriteHandle = 0x40;
 constexpr uint16_t kStdoutHandle = 1;
 

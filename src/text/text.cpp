@@ -3,13 +3,12 @@
 #include "text/text.hpp"
 
 #include "machine/services.hpp"
+#include "runtime/vectors.hpp"
 
 namespace porutanga {
 
 namespace {
 
-constexpr uint8_t kIntDos = 0x21;
-constexpr uint8_t kIntDosFastPutc = 0x29;
 constexpr uint8_t kDosPrintString = 0x09;
 
 constexpr uint8_t kEsc = 0x1B;

@@ -36,7 +36,7 @@
 
 #include "fuzz/fuzz_check.hpp"
 #include "machine/firmware/lio.hpp"
-#include "machine/machine.hpp"
+#include "machine/internal.hpp"
 
 namespace {
 
@@ -103,14 +103,14 @@ class FuzzHost : public pc98::Host {
       panel.power_off();
       return target;
     }
-    if (!typing.empty() && machine_.type_ahead().empty()) {
+    if (!typing.empty() && machine_.keyboard().type_ahead().empty()) {
       const uint8_t b = typing.front();
       typing.pop_front();
       if (b & 0x80) {
         const auto code = static_cast<uint8_t>(b & 0x7F);
         panel.set_key(code, !panel.key_held(code));
       } else {
-        machine_.type_ahead().push_back(b);
+        machine_.keyboard().type_ahead().push_back(b);
         machine_.changed();
       }
     }
@@ -175,8 +175,8 @@ void raise(Machine& m, const uint8_t* record, std::vector<uint8_t>& upper) {
 }
 
 void check_state(const Machine& m) {
-  FUZZ_CHECK(m.arena_next() <= m.arena_end(), "the DOS arena runs from %04X to %04X",
-             m.arena_next(), m.arena_end());
+  FUZZ_CHECK(m.arena().next() <= m.arena().end(), "the DOS arena runs from %04X to %04X",
+             m.arena().next(), m.arena().end());
   const pc98::Cursor c = m.cursor();
   FUZZ_CHECK(
       c.column >= 0 && c.column < pc98::kTextColumns && c.row >= 0 && c.row < pc98::kTextRows,

@@ -19,7 +19,7 @@
 #include "fuzz/fuzz_check.hpp"
 #include "host/common/duration.hpp"
 #include "host/common/keys.hpp"
-#include "host/headless/scenario.hpp"
+#include "host/run/scenario.hpp"
 
 namespace {
 

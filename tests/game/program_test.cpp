@@ -56,8 +56,9 @@ class ScriptHost : public pc98::Host {
   uint64_t deadline_;
 };
 
-// The vectors that the start-up takes over.
-constexpr int kVectors[] = {0x05, 0x08, 0x0A, 0x23};
+// The vectors that the start-up takes over and the farewell puts back
+// (C5h points into the program's data, which DOS frees at the exit).
+constexpr int kVectors[] = {0x05, 0x08, 0x0A, 0x23, 0xC5};
 
 pc98::Settings without_memory() {
   pc98::Settings settings;
@@ -82,7 +83,7 @@ TEST(Program, RefusesWithoutMemoryBeforeChangingAnything) {
   EXPECT_EQ(recorder.console(), kRefusal);  // and nothing else
   EXPECT_TRUE(computer.panel().cursor().shown);
   EXPECT_TRUE(computer.machine().console().function_keys_shown());
-  int i = 0;
+  size_t i = 0;
   for (int v : kVectors) {
     EXPECT_EQ(memory.vector(static_cast<uint8_t>(v)), vectors[i++]) << v;
   }
@@ -155,7 +156,7 @@ WholeRun run_one_game(const char* command_line,
   run.result = computer.run(host, program_entry, command_line);
   computer.set_trace(nullptr);
   for (int v : kVectors) run.vectors_after.push_back(memory.vector(static_cast<uint8_t>(v)));
-  run.mask_after = computer.machine().pic_mask();
+  run.mask_after = computer.machine().pic().mask();
   run.console = recorder.console();
   run.beeper_was_on = host.beeper_was_on;
   const uint8_t* chars = computer.panel().text_chars();

@@ -60,9 +60,10 @@ TEST(WaitSeconds, ZeroReturnsAtOnce) {
 
 TEST(WaitSeconds, KeysTypedMeanwhileAreFlushed) {
   porutanga_test::Rig rig;
-  for (uint8_t c : {'a', 'b', '\r'}) rig.m().type_ahead().push_back(c);
+  for (char c : {'a', 'b', '\r'})
+    rig.m().keyboard().type_ahead().push_back(static_cast<uint8_t>(c));
   wait_seconds(1);
-  EXPECT_TRUE(rig.m().type_ahead().empty());
+  EXPECT_TRUE(rig.m().keyboard().type_ahead().empty());
 }
 
 }  // namespace

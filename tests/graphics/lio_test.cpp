@@ -76,6 +76,50 @@ TEST(LioInit, AllocatesTheWorkAreaAndInstallsTheVectors) {
   EXPECT_NO_THROW(pc98::int86x(0xC5, regs));
 }
 
+TEST(LioIretRestore, PutsBackWhatInitFoundWithPlainStoresAndNothingBeforeInit) {
+  struct Case {
+    const char* what;
+    bool init_first;
+    pc98::FarPtr planted;
+  };
+  const Case cases[] = {
+      {"after init", true, {0x1234, 0x5678}},
+      {"after init, an empty vector", true, {0x0000, 0x0000}},
+      {"before init", false, {0x1234, 0x5678}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    lio_work_segment = 0;
+    lio_iret_saved = 0;
+    rig.mem().set_vector(0xC5, c.planted);
+    if (c.init_first) {
+      ASSERT_EQ(lio_init(), 0);
+      ASSERT_NE(rig.mem().vector(0xC5), c.planted);
+    }
+    const pc98::FarPtr before_restore = rig.mem().vector(0xC5);
+    rig.recorder.clear();
+
+    lio_iret_restore();
+
+    if (!c.init_first) {
+      EXPECT_TRUE(rig.recorder.events.empty());
+      EXPECT_EQ(rig.mem().vector(0xC5), before_restore);
+      continue;
+    }
+    EXPECT_EQ(rig.mem().vector(0xC5), c.planted);
+    // Offset half first, then the segment half, as lio_init wrote them.
+    const auto writes = rig.recorder.of_kind(Kind::WriteWord);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(rig.recorder.events.size(), 2u);
+    EXPECT_EQ(writes[0].a, 0x0000);
+    EXPECT_EQ(writes[0].b, 4 * 0xC5);
+    EXPECT_EQ(writes[0].value, c.planted.off);
+    EXPECT_EQ(writes[1].b, 4 * 0xC5 + 2);
+    EXPECT_EQ(writes[1].value, c.planted.seg);
+  }
+}
+
 TEST(LioInit, WritesTheVectorsWithPlainStoresThenCallsGinitAndGview) {
   Rig rig;
   lio_work_segment = 0;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/common/text_decode.hpp"
-#include "host/headless/dumps.hpp"
+#include "host/run/dumps.hpp"
 #include "host/testing/fake_panel.hpp"
 
 namespace host {

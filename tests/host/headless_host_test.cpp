@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <variant>
 
-#include "host/headless/player.hpp"
 #include "host/headless/runner.hpp"
+#include "host/run/player.hpp"
 #include "host/testing/fake_panel.hpp"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "host/headless/recording.hpp"
+#include "host/run/recording.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

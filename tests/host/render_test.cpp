@@ -174,7 +174,7 @@ TEST(Render, AttributeColourBits) {
     Panel panel;
     panel.fill_cell_graphics(0, 0, 0);
     panel.put_single(0, 0, ' ');
-    panel.put_attr(0, 0, static_cast<uint8_t>(c.attr | kAttrReverse));
+    panel.put_attr(0, 0, static_cast<uint8_t>(c.attr | pc98::kAttrReverse));
     Picture picture(panel);
     EXPECT_EQ(picture.at(0, 0), c.rgb) << std::hex << int{c.attr};
     EXPECT_EQ(picture.at(7, 15), c.rgb) << std::hex << int{c.attr};
@@ -198,7 +198,7 @@ TEST(Render, SecretCellsAreNotDrawn) {
   Panel panel;
   panel.fill_cell_graphics(7, 7, 4);  // green
   panel.put_single(7, 7, 'A');
-  panel.put_attr(7, 7, 0xE0 | kAttrReverse | kAttrUnderline);  // everything but shown
+  panel.put_attr(7, 7, 0xE0 | pc98::kAttrReverse | pc98::kAttrUnderline);  // everything but shown
   panel.put_double(20, 7, 0x2228);
   panel.put_attr(20, 7, 0xE0);
   panel.put_attr(21, 7, 0xE0);
@@ -278,9 +278,9 @@ TEST(Render, BlinkShows72FramesAndHides24) {
     Panel panel;
     panel.frames_ = c.frames;
     panel.put_single(2, 3, 'A');
-    panel.put_attr(2, 3, kWhite | kAttrBlink);
+    panel.put_attr(2, 3, kWhite | pc98::kAttrBlink);
     panel.put_single(4, 3, ' ');
-    panel.put_attr(4, 3, kWhite | kAttrBlink | kAttrReverse);
+    panel.put_attr(4, 3, kWhite | pc98::kAttrBlink | pc98::kAttrReverse);
     panel.put_single(6, 3, 'A');
     panel.put_attr(6, 3, kWhite);  // does not blink
     Picture picture(panel);
@@ -298,9 +298,9 @@ TEST(Render, BlinkShows72FramesAndHides24) {
 TEST(Render, UnderlineAndVerticalLine) {
   Panel panel;
   panel.put_single(1, 1, 'A');
-  panel.put_attr(1, 1, kWhite | kAttrUnderline);
+  panel.put_attr(1, 1, kWhite | pc98::kAttrUnderline);
   panel.put_single(3, 1, 'A');
-  panel.put_attr(3, 1, kWhite | kAttrVerticalLine);
+  panel.put_attr(3, 1, kWhite | pc98::kAttrVerticalLine);
   Picture picture(panel);
   for (int line = 0; line < 16; ++line) {
     const uint8_t glyph = glyph8x16('A')[line];
@@ -351,7 +351,7 @@ TEST(PictureKey, ReportsTheRowsThatChanged) {
       {"frames in the same phases", [](Panel& p) { p.frames_ = 10; }, 0},
       {"blink phase with nothing blinking", [](Panel& p) { p.frames_ = 72; }, 0},
       {"a character", [](Panel& p) { p.put_single(0, 3, 'A'); }, 1u << 3},
-      {"an attribute", [](Panel& p) { p.put_attr(0, 3, kWhite | kAttrBlink); }, 1u << 3},
+      {"an attribute", [](Panel& p) { p.put_attr(0, 3, kWhite | pc98::kAttrBlink); }, 1u << 3},
       {"blink phase", [](Panel& p) { p.frames_ = 96; }, 1u << 3},
       {"a dot on the last line", [](Panel& p) { p.plane(2)[31999] = 1; }, 1u << 24},
       {"a dot on line 112", [](Panel& p) { p.plane(0)[112 * 80] = 0x80; }, 1u << 7},

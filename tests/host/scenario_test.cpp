@@ -1,4 +1,4 @@
-#include "host/headless/scenario.hpp"
+#include "host/run/scenario.hpp"
 
 #include <gtest/gtest.h>
 

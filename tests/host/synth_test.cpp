@@ -1,6 +1,7 @@
 #include "host/audio/synth.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "game/game.hpp"
 #include "host/cli/options.hpp"
 #include "host/headless/runner.hpp"
 
@@ -248,9 +250,12 @@ TEST(WriteWav, FailureLeavesNoFile) {
 
 // The beeper of a whole run, as the headless runner's --wav writes it.
 std::vector<int16_t> game_sound(const std::string& name, std::vector<std::string> program_args) {
+  // Named for this process: the debug and the sanitizer suites may run at
+  // the same time on one machine.
   const auto dir = std::filesystem::temp_directory_path();
-  const auto script = dir / ("porutanga_" + name + ".scn");
-  const auto wav = dir / ("porutanga_" + name + ".wav");
+  const std::string stem = "porutanga_" + name + "_" + std::to_string(::getpid());
+  const auto script = dir / (stem + ".scn");
+  const auto wav = dir / (stem + ".wav");
   // RETURN on the title screen, then no key: the ship climbs into the roof
   // and the game ends with its five bells.
   std::ofstream(script) << "500ms tap RETURN\n8s end\n";
@@ -259,7 +264,7 @@ std::vector<int16_t> game_sound(const std::string& name, std::vector<std::string
   auto parsed = parse_options(args);
   EXPECT_TRUE(std::holds_alternative<Options>(parsed));
   if (!std::holds_alternative<Options>(parsed)) return {};
-  EXPECT_EQ(run_headless(std::get<Options>(parsed)), 0);
+  EXPECT_EQ(run_headless(std::get<Options>(parsed), porutanga::program_entry), 0);
   const std::string bytes = read_file(wav);
   std::filesystem::remove(script);
   std::filesystem::remove(wav);

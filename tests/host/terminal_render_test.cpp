@@ -51,12 +51,12 @@ struct Vram {
   }
   // A JIS X 0208 character over two cells, as the game's tvram_put writes it.
   void put_jis(int row, int column, uint16_t jis, uint8_t attr = kNormalWhite) {
-    const auto b0 = static_cast<uint8_t>((jis >> 8) - kJisRowOffset);
+    const auto b0 = static_cast<uint8_t>((jis >> 8) - pc98::kJisRowOffset);
     const auto b1 = static_cast<uint8_t>(jis & 0xFF);
     chars[at(row, column)] = b0;
     chars[at(row, column) + 1] = b1;
     chars[at(row, column) + 2] = b0;
-    chars[at(row, column) + 3] = static_cast<uint8_t>(b1 | kRightHalfBit);
+    chars[at(row, column) + 3] = static_cast<uint8_t>(b1 | pc98::kRightHalfBit);
     attrs[at(row, column)] = attr;
     attrs[at(row, column) + 2] = attr;
   }
@@ -175,14 +175,18 @@ TEST(TerminalBlocks, CellDotsTakeTheCommonestColourAsBackgroundThroughThePalette
 TEST(TerminalCompose, TextCellsTakeCharacterColourAndTheGraphicsBehind) {
   Vram v;
   v.put(0, 0, 'A');
-  v.put(0, 1, 'B', static_cast<uint8_t>(kRed << kAttrColourShift | kAttrShown));
+  v.put(0, 1, 'B', static_cast<uint8_t>(kRed << pc98::kAttrColourShift | pc98::kAttrShown));
   v.fill(0, 1, kGreen);
-  v.put(0, 2, 'C', static_cast<uint8_t>(kRed << kAttrColourShift | kAttrShown | kAttrReverse));
-  v.put(0, 3, 'D', static_cast<uint8_t>(kWhite << kAttrColourShift));  // secret
+  v.put(
+      0, 2, 'C',
+      static_cast<uint8_t>(kRed << pc98::kAttrColourShift | pc98::kAttrShown | pc98::kAttrReverse));
+  v.put(0, 3, 'D', static_cast<uint8_t>(kWhite << pc98::kAttrColourShift));  // secret
   v.fill(0, 3, kGreen);
-  v.put(0, 4, ' ', static_cast<uint8_t>(kRed << kAttrColourShift | kAttrShown | kAttrReverse));
+  v.put(
+      0, 4, ' ',
+      static_cast<uint8_t>(kRed << pc98::kAttrColourShift | pc98::kAttrShown | pc98::kAttrReverse));
   v.put(0, 5, 0xB1);  // half-width katakana A
-  v.put(0, 6, 'u', kNormalWhite | kAttrUnderline);
+  v.put(0, 6, 'u', kNormalWhite | pc98::kAttrUnderline);
   Cells cells = compose_of(v);
   EXPECT_EQ(cell_at(cells, 0, 0).text(), "A");
   EXPECT_EQ(cell_at(cells, 0, 0).fg, kWhite);
@@ -253,7 +257,7 @@ TEST(TerminalCompose, BlankAndBrokenDoubleWidthCellsShowTheGraphics) {
 
 TEST(TerminalCompose, BlinkingTextShows72FramesOf96) {
   Vram v;
-  v.put(1, 1, 'B', kNormalWhite | kAttrBlink);
+  v.put(1, 1, 'B', kNormalWhite | pc98::kAttrBlink);
   for (uint64_t frame : {0u, 71u, 72u, 95u, 96u, 96u + 71u, 96u + 72u}) {
     v.screen.frames = frame;
     const bool shown = frame % 96 < 72;
@@ -352,7 +356,7 @@ TEST(TerminalRenderer, OriginAndCursorArePlaced) {
 
 TEST(TerminalRenderer, BlinkRedrawsOnlyTheBlinkingCell) {
   Vram v;
-  v.put(2, 2, 'B', kNormalWhite | kAttrBlink);
+  v.put(2, 2, 'B', kNormalWhite | pc98::kAttrBlink);
   v.put(2, 4, 'N');
   Renderer renderer(false);
   Vt vt(kRows, kColumns);
@@ -397,8 +401,9 @@ TEST(TerminalRenderer, RandomChangesKeepTheTerminalExactlyInStep) {
         const int row = static_cast<int>(random() % kRows);
         const int column = static_cast<int>(random() % (kColumns - 1));
         const uint8_t colour = static_cast<uint8_t>(random() % kColours);
-        const uint8_t attr = static_cast<uint8_t>(colour << kAttrColourShift | kAttrShown |
-                                                  (random() % 5 == 0 ? kAttrReverse : 0));
+        const uint8_t attr =
+            static_cast<uint8_t>(colour << pc98::kAttrColourShift | pc98::kAttrShown |
+                                 (random() % 5 == 0 ? pc98::kAttrReverse : 0));
         switch (random() % 4) {
           case 0:
             v.put_jis(row, column, figures[random() % std::size(figures)], attr);

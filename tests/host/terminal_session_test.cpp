@@ -30,10 +30,10 @@
 #include "game/game.hpp"
 #include "host/cli/options.hpp"
 #include "host/common/text_decode.hpp"
-#include "host/headless/dumps.hpp"
-#include "host/headless/player.hpp"
 #include "host/headless/runner.hpp"
-#include "host/headless/scenario.hpp"
+#include "host/run/dumps.hpp"
+#include "host/run/player.hpp"
+#include "host/run/scenario.hpp"
 #include "host/terminal/terminal.hpp"
 #include "terminal_vt.hpp"
 
@@ -64,7 +64,7 @@ int run_as_driver() {
       if (kind == "segv") ::raise(SIGSEGV);
     };
   }
-  int status = run_terminal(std::get<Options>(parsed), crash);
+  int status = run_terminal(std::get<Options>(parsed), porutanga::program_entry, crash);
   std::fflush(stdout);
   std::_Exit(status);
 }

@@ -172,7 +172,8 @@ TEST(TerminalTmux, AGameInProgressShowsShipScoreAndCave) {
     for (size_t row = 0; row < cells.size(); ++row) {
       if (cells[row] != std::string(80, '#')) continue;
       ++bands;
-      if (!std::regex_search(coloured[row], background)) missing += " " + std::to_string(row);
+      if (!std::regex_search(coloured[row], background))
+        missing.append(" ").append(std::to_string(row));
     }
     return missing.empty();
   })) << "rows without colour:"

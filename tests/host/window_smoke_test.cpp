@@ -19,9 +19,10 @@
 #include <variant>
 #include <vector>
 
+#include "game/game.hpp"
 #include "host/cli/options.hpp"
-#include "host/headless/runner.hpp"
 #include "host/render/scale.hpp"
+#include "host/run/status.hpp"
 #include "host/window/keymap.hpp"
 #include "host/window/window.hpp"
 
@@ -116,7 +117,7 @@ class WindowSmoke : public ::testing::Test {
       ADD_FAILURE() << error->message;
       return -1;
     }
-    return run_window(std::get<Options>(parsed));
+    return run_window(std::get<Options>(parsed), porutanga::program_entry);
   }
 
   fs::path dir_;
@@ -339,7 +340,7 @@ TEST_F(WindowSmoke, TheWindowShowsThePictureStretchedTo4By3) {
 TEST_F(WindowSmoke, AScriptThatCannotBeReadIsAnError) {
   auto parsed = parse_options({"--window", "--script", (dir_ / "missing.scn").string()});
   ASSERT_TRUE(std::holds_alternative<Options>(parsed));
-  EXPECT_EQ(run_window(std::get<Options>(parsed)), kStatusUsage);
+  EXPECT_EQ(run_window(std::get<Options>(parsed), porutanga::program_entry), kStatusUsage);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -18,7 +19,7 @@ constexpr uint8_t kEsc = 0x00, kReturn = 0x1C, kSpace = 0x34, kXfer = 0x35, kUp 
                   kRight = 0x3C, kA = 0x1D;
 
 void type_ahead(Rig& rig, const std::string& chars) {
-  for (char c : chars) rig.m().type_ahead().push_back(static_cast<uint8_t>(c));
+  for (char c : chars) rig.m().keyboard().type_ahead().push_back(static_cast<uint8_t>(c));
 }
 
 void keys_typed_later(Rig& rig, const std::string& chars) {
@@ -73,7 +74,7 @@ TEST(KeyGroup, ReadingOrFlushingCharactersChangesNothingItReports) {
   type_ahead(rig, "ab");
   EXPECT_EQ(key_group(6), 0x10);
   dos_flush_keys();
-  EXPECT_TRUE(rig.m().type_ahead().empty());
+  EXPECT_TRUE(rig.m().keyboard().type_ahead().empty());
   EXPECT_EQ(key_group(6), 0x10);
 }
 
@@ -81,7 +82,7 @@ TEST(DosFlushKeys, EmptiesTheTypeAheadAndReadsNothing) {
   Rig rig;
   type_ahead(rig, "xyz");
   dos_flush_keys();
-  EXPECT_TRUE(rig.m().type_ahead().empty());
+  EXPECT_TRUE(rig.m().keyboard().type_ahead().empty());
   ASSERT_EQ(rig.recorder.ints.size(), 1u);
   EXPECT_EQ(rig.recorder.ints[0].regs.ax, 0x0C00);
 }
@@ -91,7 +92,7 @@ TEST(KeyPoll, ReturnsAWaitingCharacterOrZero) {
   EXPECT_EQ(key_poll(), 0);
   type_ahead(rig, "q");
   EXPECT_EQ(key_poll(), 'q');
-  EXPECT_TRUE(rig.m().type_ahead().empty());
+  EXPECT_TRUE(rig.m().keyboard().type_ahead().empty());
   EXPECT_EQ(rig.recorder.ints[0].regs.ax, 0x0600);
   EXPECT_EQ(rig.recorder.ints[0].regs.dx, 0x00FF);
 }
@@ -139,7 +140,7 @@ TEST(KeyReadHex, TakesWaitingCharactersUntilADigitOrNothing) {
     Rig rig;
     type_ahead(rig, c.waiting);
     EXPECT_EQ(key_read_hex(), c.value);
-    EXPECT_EQ(rig.m().type_ahead().size(), c.left);
+    EXPECT_EQ(rig.m().keyboard().type_ahead().size(), c.left);
   }
 }
 
@@ -187,17 +188,33 @@ TEST(KeyReadLine, StopsAtMax) {
   EXPECT_STREQ(buffer, "abc");
 }
 
-TEST(KeyReadLine, MaxOutsideTheByteReadsNothing) {
-  Rig rig;
-  type_ahead(rig, "abc\r");
-  char buffer[4] = {'z', 'z', 'z', 'z'};
-  EXPECT_EQ(key_read_line(buffer, 255), 0);
-  EXPECT_EQ(buffer[0], 0);
-  buffer[0] = 'z';
-  EXPECT_EQ(key_read_line(buffer, -1), 0);
-  EXPECT_EQ(buffer[0], 'z');
-  EXPECT_TRUE(rig.recorder.ints.empty());
-  EXPECT_EQ(rig.m().type_ahead().size(), 4u);
+// Every length the capacity byte can hold reads the line; every other one,
+// below or above, reads nothing and leaves the buffer and the keys alone.
+TEST(KeyReadLine, LengthOutsideTheByteReadsNothing) {
+  struct Case {
+    int16_t max;
+    int16_t read;
+  };
+  const Case cases[] = {{-1, 0},          {INT16_MIN, 0},       {0, 0},
+                        {kKeyLineMax, 3}, {kKeyLineMax + 1, 0}, {INT16_MAX, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.max);
+    Rig rig;
+    type_ahead(rig, "abc\r");
+    char buffer[kKeyLineMax + 1];
+    std::memset(buffer, 'z', sizeof buffer);
+    EXPECT_EQ(key_read_line(buffer, c.max), c.read);
+    const bool refused = c.max < 0 || c.max > kKeyLineMax;
+    if (refused) {
+      EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, 'z'));
+      EXPECT_TRUE(rig.recorder.ints.empty());
+      EXPECT_EQ(rig.m().keyboard().type_ahead().size(), 4u);
+    } else {
+      EXPECT_EQ(std::string(buffer, strnlen(buffer, sizeof buffer)),
+                std::string("abc", static_cast<size_t>(c.read)));
+      EXPECT_TRUE(rig.m().keyboard().type_ahead().empty());
+    }
+  }
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ struct IrqRig : Rig {
   explicit IrqRig(const pc98::Settings& settings) : Rig(settings) { forget_irq_state(); }
   pc98::FarPtr vector(uint8_t n) { return mem().vector(n); }
   // What the program itself would see in the mask register.
-  uint8_t mask() { return m().pic_mask(); }
+  uint8_t mask() { return m().pic().mask(); }
 };
 
 // ------------------------------------------------------- vectors 05h, 23h
@@ -106,8 +106,8 @@ TEST(NullVectors, CtrlCNoLongerEndsTheProgram) {
   IrqRig rig;
   vec23_save();
   vec23_set(0);
-  rig.m().type_ahead().push_back(0x03);
-  rig.m().type_ahead().push_back('k');
+  rig.m().keyboard().type_ahead().push_back(0x03);
+  rig.m().keyboard().type_ahead().push_back('k');
   pc98::Regs regs;
   regs.ax = 0x0100;  // read with echo: DOS checks for Ctrl-C
   EXPECT_NO_THROW(pc98::int86x(0x21, regs));
@@ -160,9 +160,9 @@ TEST(TimerHook, InstallProgramsTheTimerAndOpensLevelZeroOnly) {
       timer_hook(1);
       EXPECT_EQ(timer_installed, 1);
       EXPECT_EQ(rig.vector(0x08), pc98::routine_address(timer_handler));
-      EXPECT_EQ(rig.m().timer_count(), reload);
-      EXPECT_EQ(rig.m().timer_mode(), 3);
-      EXPECT_EQ(rig.m().timer_period(), 10 * kMs);
+      EXPECT_EQ(rig.m().pit().count(0), reload);
+      EXPECT_EQ(rig.m().pit().mode(0), 3);
+      EXPECT_EQ(rig.m().pit().period(), 10 * kMs);
       EXPECT_EQ(rig.mask(), before & 0xFE);
       const Outs expected = {{0x77, 0x36},
                              {0x71, pc98::lo(reload)},
@@ -279,7 +279,7 @@ TEST(TimerHandler, ReloadsTheCounterAndEndsTheInterrupt) {
   EXPECT_EQ(rig.recorder.outs(), (Outs{{0x71, 0x00}, {0x71, 0x4E}, {0x00, 0x20}}));
   EXPECT_EQ(ev.front().kind, Kind::Irq);
   EXPECT_EQ(ev.front().a, 0);
-  EXPECT_EQ(rig.m().pic_in_service(), 0);
+  EXPECT_EQ(rig.m().pic().in_service(), 0);
   EXPECT_TRUE(rig.recorder.of_kind(Kind::Sti).empty());
 }
 
@@ -347,7 +347,7 @@ TEST(VsyncHook, InstallAndRemoveChangeOnlyBitTwo) {
     EXPECT_EQ(vsync_installed, 1);
     EXPECT_EQ(rig.vector(0x0A), pc98::routine_address(vsync_handler));
     EXPECT_EQ(rig.mask(), before & 0xFB);
-    EXPECT_TRUE(rig.m().retrace_armed());
+    EXPECT_TRUE(rig.m().crt().armed());
     pc98::outp(kPortPicMask, before);
     vsync_hook(0);
     EXPECT_EQ(rig.mask(), before | 0x04);
@@ -396,7 +396,7 @@ TEST(VsyncHandler, RearmsTheRetraceEndsTheInterruptAndEnables) {
   EXPECT_EQ(rig.recorder.events.front().a, 2);
   EXPECT_EQ(rig.recorder.outs(), (Outs{{0x64, 0x00}, {0x00, 0x20}}));
   EXPECT_EQ(rig.recorder.events.back().kind, Kind::Sti);
-  EXPECT_TRUE(rig.m().retrace_armed());
+  EXPECT_TRUE(rig.m().crt().armed());
 }
 
 TEST(VsyncCounter, ReadRacingTheWrapNeverMixesHalves) {

@@ -44,9 +44,9 @@ std::vector<Cell> key_row() {
                 {42, "VOID"}, {49, "NWL"}, {56, "INS"}, {63, "REP"}, {70, "^Z"}};
   for (const auto& f : fields) {
     std::string label = f.label;
-    for (int i = 0; i < 6; ++i) {
-      uint8_t c = i < static_cast<int>(label.size()) ? static_cast<uint8_t>(label[i]) : 0x20;
-      row[f.column + i] = Cell{c, 0x00, 0xE5};
+    for (size_t i = 0; i < 6; ++i) {
+      uint8_t c = i < label.size() ? static_cast<uint8_t>(label[i]) : 0x20;
+      row[static_cast<size_t>(f.column) + i] = Cell{c, 0x00, 0xE5};
     }
   }
   return row;
@@ -606,7 +606,8 @@ TEST_F(ConsoleTest, RandomBytesStayInsideTextVram) {
     const uint8_t* attrs = mem->at(kTextAttrSegment, 0);
     for (int c = 0; c < kTextColumns; ++c) {
       int off = 2 * (80 * 24 + c);
-      if (Cell{chars[off], chars[off + 1], attrs[off]} != keys[c]) return false;
+      if (Cell{chars[off], chars[off + 1], attrs[off]} != keys[static_cast<size_t>(c)])
+        return false;
     }
     return true;
   };

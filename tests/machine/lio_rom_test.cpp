@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "machine/firmware/lio.hpp"
-#include "machine/machine.hpp"
+#include "machine/internal.hpp"
 
 namespace pc98 {
 namespace {

@@ -1,9 +1,9 @@
-#include "machine/machine.hpp"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
+
+#include "machine/internal.hpp"
 
 namespace pc98 {
 namespace {
@@ -149,7 +149,7 @@ TEST_F(MachineTest, CounterZeroCountSetsTheTickRate) {
     hook(*machine, kIrqVectorBase + kIrqTimer, test_timer_handler);
     program_timer(*machine, c.count);
     machine->out(kPortPicMask, static_cast<uint8_t>(kPicPowerOnMask & ~1));
-    EXPECT_EQ(machine->timer_period(), c.period);
+    EXPECT_EQ(machine->pit().period(), c.period);
     uint64_t t0 = machine->now();
     machine->spend(kNanosPerSecond);
     uint64_t elapsed = machine->now() - t0;
@@ -165,7 +165,7 @@ TEST_F(MachineTest, MaskedLevelIsHeldUntilUnmasked) {
   machine->out(kPortPicMask, 0xFF);
   machine->spend(50 * kNanosPerMilli);
   EXPECT_EQ(g_timer_calls, 0);
-  EXPECT_EQ(machine->pic_requests() & 1, 1);
+  EXPECT_EQ(machine->pic().requests() & 1, 1);
   machine->out(kPortPicMask, 0xFE);
   EXPECT_EQ(g_timer_calls, 1);  // the held request, once: requests do not queue
 }
@@ -192,7 +192,7 @@ TEST_F(MachineTest, HandlerWithoutEoiBlocksItsLevel) {
   machine->out(kPortPicMask, 0xFE);
   machine->spend(100 * kNanosPerMilli);
   EXPECT_EQ(g_timer_calls, 1);
-  EXPECT_EQ(machine->pic_in_service() & 1, 1);
+  EXPECT_EQ(machine->pic().in_service() & 1, 1);
   machine->out(kPortPicCommand, kPicEoi);
   machine->spend(10 * kNanosPerMilli);
   EXPECT_EQ(g_timer_calls, 2);
@@ -261,14 +261,14 @@ TEST_F(MachineTest, KeyPressTypesIntoTheTypeAheadBuffer) {
   machine->set_key(0x70, true);  // SHIFT
   machine->set_key(0x1D, true);
   machine->set_key(0x1C, true);  // RETURN
-  ASSERT_EQ(machine->type_ahead().size(), 3u);
-  EXPECT_EQ(machine->type_ahead()[0], 'a');
-  EXPECT_EQ(machine->type_ahead()[1], 'A');
-  EXPECT_EQ(machine->type_ahead()[2], 0x0D);
+  ASSERT_EQ(machine->keyboard().type_ahead().size(), 3u);
+  EXPECT_EQ(machine->keyboard().type_ahead()[0], 'a');
+  EXPECT_EQ(machine->keyboard().type_ahead()[1], 'A');
+  EXPECT_EQ(machine->keyboard().type_ahead()[2], 0x0D);
   Regs r;
   r.ax = word(kDosFlushAndInput, 0);
   int86x(kIntDos, r);
-  EXPECT_TRUE(machine->type_ahead().empty());
+  EXPECT_TRUE(machine->keyboard().type_ahead().empty());
 }
 
 TEST_F(MachineTest, BeeperCountAndSwitch) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine.hpp"
+#include "machine/internal.hpp"
 
 namespace porutanga_test {
 
@@ -106,11 +106,11 @@ class TypingHost : public pc98::Host, public pc98::TraceSink {
   uint64_t next_event() override { return kNoEvent; }
 
   uint64_t advance(pc98::Panel& panel, uint64_t target) override {
-    if (machine != nullptr && waiting_ && machine->type_ahead().empty()) {
+    if (machine != nullptr && waiting_ && machine->keyboard().type_ahead().empty()) {
       if (keys.empty()) {
         if (++idle_advances_ > kGiveUp) panel.power_off();
       } else {
-        machine->type_ahead().push_back(keys.front());
+        machine->keyboard().type_ahead().push_back(keys.front());
         machine->changed();
         typed_ = true;
       }

@@ -1,6 +1,6 @@
 #include "host/audio/sdl_beeper.hpp"
 
-#include <cstdio>
+#include "host/common/say.hpp"
 
 #if defined(PORUTANGA_HAVE_SDL)
 
@@ -25,9 +25,7 @@ constexpr size_t kAudioLeadSamples = 480;
 constexpr size_t kAudioMostSamples = 768;
 constexpr int kAudioBytesPerSample = 2;
 
-void warn(const std::string& why) {
-  std::fprintf(stderr, "porutanga: no sound device (%s): playing without sound\n", why.c_str());
-}
+void warn(const std::string& why) { say("no sound device (" + why + "): playing without sound"); }
 
 // Sound libraries below SDL print pages of their own complaints when there
 // is no sound card; the player gets one line from us instead.
@@ -132,10 +130,7 @@ namespace host {
 SdlBeeper::SdlBeeper() = default;
 SdlBeeper::~SdlBeeper() = default;
 void SdlBeeper::close() {}
-void SdlBeeper::open() {
-  std::fprintf(stderr,
-               "porutanga: this build has no sound device support: playing without sound\n");
-}
+void SdlBeeper::open() { say("this build has no sound device support: playing without sound"); }
 void SdlBeeper::change(uint64_t, bool, uint16_t, double) {}
 void SdlBeeper::feed(uint64_t) {}
 void SdlBeeper::finish(uint64_t, bool) {}

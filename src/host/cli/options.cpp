@@ -11,11 +11,6 @@
 #include "host/common/keys.hpp"
 #include "host/common/text_decode.hpp"
 
-#if defined(PORUTANGA_HAVE_SDL) && __has_include("host/window/keymap.hpp")
-#include "host/window/keymap.hpp"
-#define PORUTANGA_WINDOW_KEYS 1
-#endif
-
 namespace host {
 
 namespace {
@@ -389,11 +384,18 @@ Keys (KEY is a name below, in any case, or a key code 0x00..0x7F):
     text.erase(text.find_last_not_of(' ') + 1);
     text += '\n';
   }
-#if defined(PORUTANGA_WINDOW_KEYS)
-  text += '\n';
-  text += window_keys_help();
-  if (!text.ends_with('\n')) text += '\n';
-  text += '\n';
+#if defined(PORUTANGA_HAVE_WINDOW)
+  // The window's host keys are kFullscreenKey, kScreenshotKey and
+  // kPowerOffKey of host/window/keymap.hpp.
+  text += R"(
+Window keys: the PC keyboard is the PC-9801's by physical key (Page Down is
+ROLL UP, Page Up ROLL DOWN, End HELP, Home HOME/CLR, Pause STOP, Print Screen
+COPY, Left Alt and 無変換 NFER, Right Ctrl GRPH). XFER is 変換, Right Alt or
+the Menu key. Host keys, which press no PC-9801 key: F11 full screen on/off,
+F12 screenshot (porutanga-YYYYMMDD-HHMMSS.png in the current directory),
+Scroll Lock switch off (as closing the window does).
+
+)";
 #endif
   text += R"(Terminal keys: by position as in the window; F12 or Right Alt is XFER, Left
 Alt NFER. Ctrl-\ switches off at once. Where the terminal has no key-release

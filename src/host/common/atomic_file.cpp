@@ -1,9 +1,13 @@
 #include "host/common/atomic_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "host/common/output_path.hpp"
 
 namespace host {
 
@@ -16,6 +20,37 @@ std::string temp_name(const std::string& path) {
   return path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
 }
 
+// A file in `folder` with no name at all until it is complete: nothing is
+// left behind whatever ends the process, even SIGKILL. -1 where the file
+// system cannot do it.
+int open_nameless(const std::string& folder) {
+#ifdef O_TMPFILE
+  // Naming it at the end goes through /proc (or needs root).
+  static const bool can_name = ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
+  if (!can_name) return -1;
+  return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+  (void)folder;
+  return -1;
+#endif
+}
+
+// Gives the nameless file `fd` the name `path`.
+bool link_nameless(int fd, const std::string& path) {
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+#ifdef AT_EMPTY_PATH
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+#endif
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return true;
+    }
+    // A temporary name left by an earlier process with our pid.
+    if (errno != EEXIST || ::unlink(path.c_str()) != 0) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string write_file_atomic(const std::string& path, std::string_view content) {
@@ -26,55 +61,123 @@ std::string write_file_atomic(const std::string& path, std::string_view content)
   return file.commit();
 }
 
+std::string check_writable(const std::string& path) {
+  OutputPath out = resolve_output(path);
+  // A replaced file needs its folder; a file written in place, itself.
+  const std::string& needed = out.in_place ? out.path : folder_of(out.path);
+  int mode = out.in_place ? W_OK : W_OK | X_OK;
+  if (::access(needed.c_str(), mode) != 0) return "cannot write " + path + ": " + reason(errno);
+  if (!out.in_place && out.exists) {
+    struct stat file;
+    if (::stat(out.path.c_str(), &file) == 0 && S_ISDIR(file.st_mode)) {
+      return "cannot write " + path + ": " + reason(EISDIR);
+    }
+  }
+  return {};
+}
+
 AtomicFile::~AtomicFile() { abandon(); }
 
 std::string AtomicFile::open(const std::string& path) {
   abandon();
   path_ = path;
-  temp_path_ = temp_name(path);
   failed_ = false;
   error_ = 0;
-  file_ = std::fopen(temp_path_.c_str(), "wb");
-  if (file_ == nullptr) return "cannot write " + path + ": " + reason(errno);
+  OutputPath out = resolve_output(path);
+  target_ = out.path;
+  temp_path_.clear();
+  in_place_ = out.in_place;
+  anonymous_ = false;
+  if (in_place_) {
+    // A regular file behind /dev/stdout is the shell's redirection: what
+    // the run writes goes after what is there.
+    struct stat file;
+    bool regular = ::stat(target_.c_str(), &file) == 0 && S_ISREG(file.st_mode);
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (regular ? O_APPEND : 0));
+    if (fd_ < 0) return "cannot write " + path + ": " + reason(errno);
+    return {};
+  }
+  fd_ = open_nameless(folder_of(target_));
+  if (fd_ >= 0) {
+    anonymous_ = true;
+  } else {
+    temp_path_ = temp_name(target_);
+    slot_.hold(temp_path_);  // before it exists: a signal may come at any time
+    fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      int error = errno;
+      slot_.release();
+      temp_path_.clear();
+      return "cannot write " + path + ": " + reason(error);
+    }
+  }
+  // A file replaced keeps who may read it.
+  struct stat old;
+  if (out.exists && ::stat(target_.c_str(), &old) == 0) ::fchmod(fd_, old.st_mode & 07777);
   return {};
 }
 
-void AtomicFile::write(std::string_view bytes) {
-  if (file_ == nullptr || failed_ || bytes.empty()) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+bool AtomicFile::write(std::string_view bytes) {
+  if (fd_ < 0 || failed_) return false;
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      error_ = n < 0 ? errno : EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::string AtomicFile::error() const { return "cannot write " + path_ + ": " + reason(error_); }
+
+std::string AtomicFile::close_fd() {
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && !failed_ && errno != EINTR) {
     failed_ = true;
     error_ = errno;
   }
+  return failed_ ? error() : std::string();
 }
 
 std::string AtomicFile::commit() {
-  if (file_ == nullptr) return "cannot write " + path_ + ": not open";
-  if (std::fflush(file_) != 0 && !failed_) {
-    failed_ = true;
-    error_ = errno;
+  if (fd_ < 0) return "cannot write " + path_ + ": not open";
+  if (in_place_) return close_fd();
+  if (anonymous_ && !failed_) {
+    temp_path_ = temp_name(target_);
+    slot_.hold(temp_path_);
+    if (!link_nameless(fd_, temp_path_)) {
+      failed_ = true;
+      error_ = errno;
+      temp_path_.clear();
+    }
   }
-  if (std::fclose(file_) != 0 && !failed_) {
-    failed_ = true;
-    error_ = errno;
+  std::string problem = close_fd();
+  if (problem.empty() && std::rename(temp_path_.c_str(), target_.c_str()) != 0) {
+    problem = "cannot write " + path_ + ": " + reason(errno);
   }
-  file_ = nullptr;
-  if (failed_) {
-    std::remove(temp_path_.c_str());
-    return "cannot write " + path_ + ": " + reason(error_);
+  if (problem.empty()) {
+    slot_.release();
+    temp_path_.clear();
+    return {};
   }
-  if (std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
-    int error = errno;
-    std::remove(temp_path_.c_str());
-    return "cannot write " + path_ + ": " + reason(error);
-  }
-  return {};
+  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+  slot_.release();
+  temp_path_.clear();
+  return problem;
 }
 
 void AtomicFile::abandon() {
-  if (file_ == nullptr) return;
-  std::fclose(file_);
-  file_ = nullptr;
-  std::remove(temp_path_.c_str());
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+  slot_.release();
+  temp_path_.clear();
 }
 
 }  // namespace host

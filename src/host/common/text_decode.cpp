@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "machine/host.hpp"
 
@@ -17,50 +18,54 @@ constexpr int kJisSpan = kJisLast - kJisFirst + 1;  // 94 rows of 94 cells
 constexpr char kReplacement[] = "\xEF\xBF\xBD";     // U+FFFD
 constexpr char kCodePage[] = "CP932";
 
-// Runs iconv once over `in`; false on any character it cannot convert.
-bool convert(const char* to, const char* from, std::string_view in, std::string& out) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+// Runs iconv over `in` with a descriptor already open; false on any
+// character it cannot convert.
+bool convert_with(iconv_t cd, std::string_view in, std::string& out) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh start
   out.clear();
   std::string buffer(in);
   char* in_ptr = buffer.data();
   size_t in_left = buffer.size();
   char chunk[64];
-  bool ok = true;
   while (in_left > 0) {
     char* out_ptr = chunk;
     size_t out_left = sizeof chunk;
     size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
     out.append(chunk, sizeof chunk - out_left);
-    if (result == static_cast<size_t>(-1) && errno != E2BIG) {
-      ok = false;
-      break;
-    }
+    if (result == static_cast<size_t>(-1) && errno != E2BIG) return false;
   }
+  return true;
+}
+
+bool convert(const char* to, const char* from, std::string_view in, std::string& out) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  const bool ok = convert_with(cd, in, out);
   iconv_close(cd);
   return ok;
 }
 
-// Decoding every cell through iconv would be slow for a host that redraws
-// 56 times a second, so the whole JIS X 0208 plane is decoded once.
-const std::array<std::string, kJisSpan * kJisSpan>& jis_table() {
-  static const auto table = [] {
-    std::array<std::string, kJisSpan * kJisSpan> t;
-    for (int r = 0; r < kJisSpan; ++r) {
-      for (int c = 0; c < kJisSpan; ++c) {
-        uint16_t sjis =
-            jis_to_sjis(static_cast<uint8_t>(kJisFirst + r), static_cast<uint8_t>(kJisFirst + c));
-        const char bytes[2] = {static_cast<char>(sjis >> 8), static_cast<char>(sjis & 0xFF)};
-        std::string utf8;
-        if (!convert("UTF-8", kCodePage, std::string_view(bytes, 2), utf8) || utf8.empty()) {
-          utf8 = kReplacement;
-        }
-        t[static_cast<size_t>(r * kJisSpan + c)] = utf8;
-      }
+// Each JIS X 0208 character is decoded the first time it is met, through
+// one descriptor opened once: opening one costs thousands of instructions,
+// and the table is over 8,000 characters, of which a screen shows a few.
+const std::string& jis_utf8(int r, int c) {
+  static std::array<std::string, kJisSpan * kJisSpan> table;
+  static std::array<bool, kJisSpan * kJisSpan> decoded{};
+  static const iconv_t cd = iconv_open("UTF-8", kCodePage);
+  const size_t at = static_cast<size_t>(r * kJisSpan + c);
+  if (!decoded[at]) {
+    const uint16_t sjis =
+        jis_to_sjis(static_cast<uint8_t>(kJisFirst + r), static_cast<uint8_t>(kJisFirst + c));
+    const char bytes[2] = {static_cast<char>(sjis >> 8), static_cast<char>(sjis & 0xFF)};
+    std::string utf8;
+    const bool open = cd != reinterpret_cast<iconv_t>(-1);
+    if (!open || !convert_with(cd, std::string_view(bytes, 2), utf8) || utf8.empty()) {
+      utf8 = kReplacement;
     }
-    return t;
-  }();
-  return table;
+    table[at] = std::move(utf8);
+    decoded[at] = true;
+  }
+  return table[at];
 }
 
 void append_code_point(std::string& out, uint32_t cp) {
@@ -108,7 +113,7 @@ std::string decode_jis(uint8_t row, uint8_t cell) {
   if (row < kJisFirst || row > kJisLast || cell < kJisFirst || cell > kJisLast) {
     return kReplacement;
   }
-  return jis_table()[static_cast<size_t>((row - kJisFirst) * kJisSpan + (cell - kJisFirst))];
+  return jis_utf8(row - kJisFirst, cell - kJisFirst);
 }
 
 std::string decode_row(const uint8_t* cells, int columns) {
@@ -120,14 +125,14 @@ std::string decode_row(const uint8_t* cells, int columns) {
       out += decode_single(b0);
       continue;
     }
-    bool right = (b1 & kRightHalfBit) != 0;
+    bool right = (b1 & pc98::kRightHalfBit) != 0;
     bool paired = !right && column + 1 < columns && cells[2 * column + 2] == b0 &&
-                  cells[2 * column + 3] == (b1 | kRightHalfBit);
+                  cells[2 * column + 3] == (b1 | pc98::kRightHalfBit);
     if (!paired) {
       out += ' ';
       continue;
     }
-    out += decode_jis(static_cast<uint8_t>(b0 + kJisRowOffset), b1);
+    out += decode_jis(static_cast<uint8_t>(b0 + pc98::kJisRowOffset), b1);
     ++column;
   }
   size_t end = out.find_last_not_of(' ');

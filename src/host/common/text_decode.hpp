@@ -20,10 +20,6 @@ enum class CellKind {
 // katakana half of the font.
 constexpr uint8_t kHalfKatakanaFirst = 0xA1;
 constexpr uint8_t kHalfKatakanaLast = 0xDF;
-// Byte 1 of a cell: bit 7 marks the right half of a double-width character.
-constexpr uint8_t kRightHalfBit = 0x80;
-// Byte 0 of a double-width cell is the JIS row byte less this.
-constexpr uint8_t kJisRowOffset = 0x20;
 
 // UTF-8 of a single-width code: ASCII for 20h..7Eh, half-width katakana for
 // A1h..DFh, a space for everything else.

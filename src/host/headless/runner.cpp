@@ -5,21 +5,16 @@
 #include <variant>
 #include <vector>
 
-#include "game/game.hpp"
 #include "host/common/atomic_file.hpp"
 #include "host/common/duration.hpp"
+#include "host/common/say.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/common/trace_file.hpp"
-#include "host/headless/recording.hpp"
-#include "host/headless/run_files.hpp"
+#include "host/run/outcome.hpp"
+#include "host/run/recording.hpp"
+#include "host/run/run_files.hpp"
 
 namespace host {
-
-namespace {
-
-void say(const std::string& message) { std::fprintf(stderr, "porutanga: %s\n", message.c_str()); }
-
-}  // namespace
 
 HeadlessHost::HeadlessHost(ScenarioPlayer& player, uint64_t max_time)
     : player_(player), max_time_(max_time) {}
@@ -54,7 +49,7 @@ uint64_t HeadlessHost::advance(pc98::Panel& panel, uint64_t target) {
   return reached;
 }
 
-int run_headless(const Options& given) {
+int run_headless(const Options& given, pc98::ProgramEntry entry) {
   Options options = given;
   RunFiles files;
   if (!open_run_files(options, options.headless_script, files)) return kStatusUsage;
@@ -76,30 +71,13 @@ int run_headless(const Options& given) {
   HeadlessHost headless(player, options.max_time);
   BeeperSynth synth;
   if (!options.wav_file.empty()) headless.record_beeper(&synth, computer.panel().timer_clock_hz());
-  pc98::RunResult result = computer.run(headless, porutanga::program_entry, options.command_line());
+  pc98::RunResult result = computer.run(headless, entry, options.command_line());
   pc98::Panel& panel = computer.panel();
 
-  int status = 0;
-  bool exited = result.end == pc98::RunResult::End::Exit;
-  if (headless.failed()) {
-    say(player.error());
-    status = kStatusUsage;
-  } else if (result.end == pc98::RunResult::End::Fault) {
-    say("machine fault: " + result.fault);
-    status = kStatusFault;
-  } else if (exited) {
-    status = result.status;
-    if (!player.run_at_exit(panel)) {
-      say(player.error());
-      status = kStatusUsage;
-    }
-  } else if (headless.timed_out()) {
-    say("--max-time " + format_duration(options.max_time) + " passed before the program exited");
-    status = kStatusTimeout;
-  }
-  if (!headless.failed()) {
-    for (const std::string& message : player.unreached(panel.now(), exited)) say(message);
-  }
+  Outcome outcome =
+      end_of_run(result, panel, RunEnd{&player, false, headless.timed_out(), options.max_time});
+  for (const std::string& message : outcome.messages) say(message);
+  int status = outcome.status;
 
   if (!options.wav_file.empty() && result.end != pc98::RunResult::End::Fault) {
     std::vector<int16_t> samples;
@@ -110,14 +88,7 @@ int run_headless(const Options& given) {
       if (status == 0) status = kStatusUsage;
     }
   }
-
-  // What stays on the screen, as DOS would leave it; not after a fault or a
-  // script that could not be carried out, whose messages matter more.
-  std::string rows;
-  if (result.end != pc98::RunResult::End::Fault && !headless.failed()) {
-    rows = screen_rows_text(panel.text_chars());
-  }
-  return close_run_files(options, files, status, rows);
+  return close_run_files(options, files, status, outcome.screen);
 }
 
 }  // namespace host

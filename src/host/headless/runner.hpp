@@ -6,15 +6,11 @@
 
 #include "host/audio/synth.hpp"
 #include "host/cli/options.hpp"
-#include "host/headless/player.hpp"
+#include "host/run/player.hpp"
+#include "host/run/status.hpp"
 #include "machine/host.hpp"
 
 namespace host {
-
-// Exit statuses of the executable besides the program's own.
-constexpr int kStatusUsage = 2;      // a bad host option or script
-constexpr int kStatusFault = 3;      // the machine faulted
-constexpr int kStatusTimeout = 124;  // --max-time passed
 
 // The machine's host for a scenario on the virtual clock: machine time
 // runs from one script event to the next as fast as the machine can go.
@@ -42,8 +38,9 @@ class HeadlessHost final : public pc98::Host {
   double clock_hz_ = 0;
 };
 
-// Runs options.headless_script; returns the executable's exit status.
-// Messages go to stderr, the final text screen to stdout.
-int run_headless(const Options& options);
+// Runs the program that starts at `entry` under options.headless_script;
+// returns the executable's exit status. Messages go to stderr, the final
+// text screen to stdout.
+int run_headless(const Options& options, pc98::ProgramEntry entry);
 
 }  // namespace host

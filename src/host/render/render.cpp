@@ -28,12 +28,6 @@ constexpr int kCellLines = kGlyphLines;
 constexpr int kLastCellLine = kCellLines - 1;
 constexpr uint8_t kAllDots = 0xFF;
 
-// Text VRAM's double-width halves: byte 0 is the JIS row less 20h, byte 1
-// the cell with bit 7 set in the right half (the glyph ignores that bit).
-constexpr int kJisRowOffset = 0x20;
-constexpr uint8_t kRightHalfBit = 0x80;
-constexpr uint8_t kJisCellMask = 0x7F;
-
 uint32_t pack(Rgb c, PixelOrder order) {
   if (order == PixelOrder::kXrgbWord) {
     return static_cast<uint32_t>(kOpaque) << 24 | static_cast<uint32_t>(c.r) << 16 |
@@ -102,10 +96,10 @@ void cell_glyph(uint8_t byte0, uint8_t byte1, uint8_t* lines) {
     std::memcpy(lines, glyph8x16(byte0), kCellLines);
     return;
   }
-  const int row = byte0 + kJisRowOffset;
-  const int cell = byte1 & kJisCellMask;
+  const int row = byte0 + pc98::kJisRowOffset;
+  const int cell = byte1 & pc98::kJisCellMask;
   const uint8_t* glyph = glyph16x16(static_cast<uint16_t>((row << 8) | cell));
-  const int half = (byte1 & kRightHalfBit) != 0 ? 1 : 0;
+  const int half = (byte1 & pc98::kRightHalfBit) != 0 ? 1 : 0;
   for (int line = 0; line < kCellLines; ++line) lines[line] = glyph[2 * line + half];
 }
 
@@ -113,7 +107,7 @@ void draw_text(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba,
   const uint8_t* chars = panel.text_chars();
   const uint8_t* attrs = panel.text_attrs();
   const uint64_t frames = panel.frames();
-  const bool blink_on = blink_visible(frames);
+  const bool blink_on = pc98::blink_visible(frames);
   const pc98::Cursor cursor = panel.cursor();
   const bool cursor_on = cursor.shown && cursor_lit(frames);
 
@@ -121,19 +115,20 @@ void draw_text(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba,
     for (int column = 0; column < pc98::kTextColumns; ++column) {
       const size_t at = static_cast<size_t>(2 * (row * pc98::kTextColumns + column));
       const uint8_t attr = attrs[at];
-      const bool shown = (attr & kAttrShown) != 0;
+      const bool shown = (attr & pc98::kAttrShown) != 0;
       const bool at_cursor = cursor_on && row == cursor.row && column == cursor.column;
       if (!shown && !at_cursor) continue;
 
       uint8_t lines[kCellLines] = {};
       if (shown) {
         cell_glyph(chars[at], chars[at + 1], lines);
-        if ((attr & kAttrVerticalLine) != 0) {
+        if ((attr & pc98::kAttrVerticalLine) != 0) {
           for (uint8_t& line : lines) line = static_cast<uint8_t>(line | kLeftmostDot);
         }
-        if ((attr & kAttrUnderline) != 0) lines[kLastCellLine] = kAllDots;
-        if ((attr & kAttrBlink) != 0 && !blink_on) std::fill(std::begin(lines), std::end(lines), 0);
-        if ((attr & kAttrReverse) != 0) {
+        if ((attr & pc98::kAttrUnderline) != 0) lines[kLastCellLine] = kAllDots;
+        if ((attr & pc98::kAttrBlink) != 0 && !blink_on)
+          std::fill(std::begin(lines), std::end(lines), 0);
+        if ((attr & pc98::kAttrReverse) != 0) {
           for (uint8_t& line : lines) line = static_cast<uint8_t>(~line);
         }
       }
@@ -141,7 +136,7 @@ void draw_text(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba,
         for (uint8_t& line : lines) line = static_cast<uint8_t>(~line);
       }
 
-      const uint32_t colour = colours[attr >> kAttrColourShift];
+      const uint32_t colour = colours[attr >> pc98::kAttrColourShift];
       for (int line = 0; line < kCellLines; ++line) {
         const unsigned bits = lines[line];
         if (bits == 0) continue;
@@ -222,7 +217,7 @@ bool PictureKey::update(const pc98::Panel& panel) {
   };
   const uint8_t* chars = panel.text_chars();
   const uint8_t* attrs = panel.text_attrs();
-  const bool blink = blink_visible(frames);
+  const bool blink = pc98::blink_visible(frames);
   for (int row = 0; row < pc98::kTextRows; ++row) {
     const size_t at = static_cast<size_t>(row) * kRowBytes;
     bool row_changed = sync(&chars_[at], chars + at, kRowBytes);
@@ -230,7 +225,8 @@ bool PictureKey::update(const pc98::Panel& panel) {
     if (blink != blink_) {
       // The blink phase shows only where something blinks.
       for (size_t cell = at; cell < at + kRowBytes && !row_changed; cell += 2) {
-        row_changed = (attrs[cell] & (kAttrBlink | kAttrShown)) == (kAttrBlink | kAttrShown);
+        row_changed = (attrs[cell] & (pc98::kAttrBlink | pc98::kAttrShown)) ==
+                      (pc98::kAttrBlink | pc98::kAttrShown);
       }
     }
     // A hidden graphics screen shows nothing of its planes.

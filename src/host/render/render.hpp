@@ -23,24 +23,9 @@ constexpr int kFrameWidth = 640, kFrameHeight = 400;
 constexpr int kFrameBytesPerPixel = 4;  // R G B A
 constexpr int kFrameBytes = kFrameWidth * kFrameHeight * kFrameBytesPerPixel;
 
-// The text hardware's blink: shown for 72 frames, hidden for 24.
-constexpr uint64_t kBlinkPeriodFrames = 96;
-constexpr uint64_t kBlinkShownFrames = 72;
 // The cursor: lit for 24 frames, dark for 24.
 constexpr uint64_t kCursorPhaseFrames = 24;
 
-// Attribute bits of a text cell (the even byte in the attribute plane).
-constexpr uint8_t kAttrShown = 0x01;
-constexpr uint8_t kAttrBlink = 0x02;
-constexpr uint8_t kAttrReverse = 0x04;
-constexpr uint8_t kAttrUnderline = 0x08;
-constexpr uint8_t kAttrVerticalLine = 0x10;
-constexpr int kAttrColourShift = 5;  // bits 5..7: blue, red, green
-
-// Whether blinking text is visible at that retrace count.
-constexpr bool blink_visible(uint64_t frames) {
-  return frames % kBlinkPeriodFrames < kBlinkShownFrames;
-}
 // Whether the cursor is lit at that retrace count.
 constexpr bool cursor_lit(uint64_t frames) { return (frames / kCursorPhaseFrames) % 2 == 0; }
 

@@ -157,9 +157,9 @@ struct Tables {
       by_character.emplace(static_cast<uint32_t>(c), Typed{code, false});
     }
     for (uint32_t i = 0; i < 10; ++i) {
-      const std::string kp = "F" + std::to_string(i + 1);
+      const std::string kp = std::string("F").append(std::to_string(i + 1));
       by_place.emplace(key::kF1 + i, code_of(kp.c_str()));
-      const std::string pad = "KP" + std::to_string(i);
+      const std::string pad = std::string("KP").append(std::to_string(i));
       by_place.emplace(key::kKp0 + i, code_of(pad.c_str()));
     }
   }

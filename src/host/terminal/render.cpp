@@ -226,17 +226,18 @@ Cell graphics_cell(const CellDots& dots, bool ambiguous_wide) {
 }
 
 void compose(const Screen& screen, bool ambiguous_wide, Cells& out) {
-  const bool blink_hidden = screen.frames % kBlinkPeriodFrames >= kBlinkShownFrames;
+  const bool blink_hidden = !pc98::blink_visible(screen.frames);
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
       const size_t i = static_cast<size_t>(row * kColumns + column);
       const uint8_t attr = screen.attrs[2 * i];
       const uint8_t b0 = screen.chars[2 * i];
       const uint8_t b1 = screen.chars[2 * i + 1];
-      const uint8_t colour = static_cast<uint8_t>(attr >> kAttrColourShift);
-      const bool visible = (attr & kAttrShown) != 0 && !((attr & kAttrBlink) != 0 && blink_hidden);
-      const bool reverse = (attr & kAttrReverse) != 0;
-      const bool underline = (attr & kAttrUnderline) != 0;
+      const uint8_t colour = static_cast<uint8_t>(attr >> pc98::kAttrColourShift);
+      const bool visible =
+          (attr & pc98::kAttrShown) != 0 && !((attr & pc98::kAttrBlink) != 0 && blink_hidden);
+      const bool reverse = (attr & pc98::kAttrReverse) != 0;
+      const bool underline = (attr & pc98::kAttrUnderline) != 0;
 
       auto text_cell = [&](std::string_view glyph) {
         Cell cell;
@@ -250,11 +251,11 @@ void compose(const Screen& screen, bool ambiguous_wide, Cells& out) {
         return cell;
       };
 
-      const bool paired = b1 != 0 && (b1 & kRightHalfBit) == 0 && column + 1 < kColumns &&
+      const bool paired = b1 != 0 && (b1 & pc98::kRightHalfBit) == 0 && column + 1 < kColumns &&
                           screen.chars[2 * i + 2] == b0 &&
-                          screen.chars[2 * i + 3] == (b1 | kRightHalfBit);
+                          screen.chars[2 * i + 3] == (b1 | pc98::kRightHalfBit);
       if (paired && visible) {
-        const auto jis_row = static_cast<uint8_t>(b0 + kJisRowOffset);
+        const auto jis_row = static_cast<uint8_t>(b0 + pc98::kJisRowOffset);
         if (jis_row != kJisSpaceRow || b1 != kJisSpaceCell) {
           const std::string glyph = decode_jis(jis_row, b1);
           Cell left = text_cell(glyph);
@@ -412,7 +413,7 @@ void Renderer::draw(int index, std::string& out) {
 
 bool Renderer::render(const Screen& screen, std::string& out) {
   const size_t start = out.size();
-  const bool blink_hidden = screen.frames % kBlinkPeriodFrames >= kBlinkShownFrames;
+  const bool blink_hidden = !pc98::blink_visible(screen.frames);
   const bool changed = inputs_changed(screen, blink_hidden) || full_;
   if (changed) compose(screen, ambiguous_wide_, next_);
 

@@ -31,17 +31,6 @@ constexpr int kCellDotsHigh = 16;
 constexpr int kColours = 8;
 constexpr int kColourPlanes = 3;  // blue, red, green: the 8-colour mode
 
-// Text attribute bits.
-constexpr uint8_t kAttrShown = 0x01;  // clear: a secret cell, not drawn
-constexpr uint8_t kAttrBlink = 0x02;
-constexpr uint8_t kAttrReverse = 0x04;
-constexpr uint8_t kAttrUnderline = 0x08;
-constexpr int kAttrColourShift = 5;  // bits 5..7: blue, red, green
-
-// Blinking text as the BIOS sets the CRT up: shown 72 frames of every 96.
-constexpr uint64_t kBlinkPeriodFrames = 96;
-constexpr uint64_t kBlinkShownFrames = 72;
-
 // JIS X 0208 full-width space: a blank double-width cell pair.
 constexpr uint8_t kJisSpaceRow = 0x21;
 constexpr uint8_t kJisSpaceCell = 0x21;

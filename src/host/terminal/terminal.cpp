@@ -16,15 +16,17 @@
 #include <variant>
 #include <vector>
 
-#include "game/game.hpp"
 #include "host/audio/sdl_beeper.hpp"
 #include "host/common/keys.hpp"
+#include "host/common/say.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/common/trace_file.hpp"
-#include "host/headless/player.hpp"
-#include "host/headless/recording.hpp"
-#include "host/headless/run_files.hpp"
-#include "host/headless/runner.hpp"
+#include "host/run/outcome.hpp"
+#include "host/run/pacer.hpp"
+#include "host/run/player.hpp"
+#include "host/run/recording.hpp"
+#include "host/run/run_files.hpp"
+#include "host/run/status.hpp"
 #include "host/terminal/held_keys.hpp"
 #include "host/terminal/input.hpp"
 #include "host/terminal/render.hpp"
@@ -44,20 +46,9 @@ constexpr char kAmbiguousSample[] = "\xE2\x80\xBB";
 // The rest of an escape sequence comes at once; an ESC alone for this long
 // was the ESC key.
 constexpr uint64_t kEscapeWait = 50 * pc98::kNanosPerMilli;
-// Behind the wall clock by more than this (the host was stalled or
-// suspended), machine time picks up from now instead of running fast to
-// catch up.
-constexpr uint64_t kMaxLag = 50 * pc98::kNanosPerMilli;
 constexpr size_t kReadChunk = 4096;
 
-void say(const std::string& message) { std::fprintf(stderr, "porutanga: %s\n", message.c_str()); }
-
-uint64_t wall_now() {
-  struct timespec ts;
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * pc98::kNanosPerSecond +
-         static_cast<uint64_t>(ts.tv_nsec);
-}
+uint64_t wall_now() { return Pacer::monotonic_ns(); }
 
 // Waits until `in` or `wake` is readable or `timeout` ns have passed
 // (pc98::kNever: no limit). Returns whether `in` is readable.
@@ -127,7 +118,7 @@ class TerminalHost final : public pc98::Host {
                Recorder& recorder, const BeeperSink& beeper)
       : tty_(tty),
         kitty_(probe.kitty),
-        speed_(options.speed),
+        pacer_(options.speed, wall_now),
         player_(player),
         recorder_(recorder),
         beeper_(beeper),
@@ -143,7 +134,9 @@ class TerminalHost final : public pc98::Host {
     clock_hz_ = clock_hz;
   }
 
-  bool failed() const { return player_ != nullptr && player_->failed(); }
+  // Switched off by the person (the power-off key) or by the terminal's
+  // going away, not by the program or the script.
+  bool switched_off() const { return power_off_; }
 
   uint64_t next_event() override {
     return player_ != nullptr ? player_->next_time() : pc98::kNever;
@@ -153,10 +146,7 @@ class TerminalHost final : public pc98::Host {
     panel_ = &panel;
     const uint64_t now = panel.now();
     reached_ = now;
-    if (!started_) {
-      rebase(now, wall_now());
-      started_ = true;
-    }
+    pacer_.start(now);
     if (!run_script(panel, now)) return target;
     for (;;) {
       service_signals(panel);
@@ -166,15 +156,12 @@ class TerminalHost final : public pc98::Host {
       }
       if (paused_) {
         wait_paused();
-        if (!paused_) rebase(panel.now(), wall_now());
+        if (!paused_) pacer_.anchor(panel.now(), wall_now());
         continue;
       }
       uint64_t wall = wall_now();
-      uint64_t deadline = wall_of(target);
-      if (wall > deadline + kMaxLag) {
-        rebase(now, wall);
-        deadline = wall_of(target);
-      }
+      pacer_.catch_up(target, wall);
+      const uint64_t deadline = pacer_.deadline_for(target);
       if (queue_.empty()) {
         uint64_t wake = std::min(deadline, keys_.next_expiry());
         if (parser_.pending()) wake = std::min(wake, escape_deadline_);
@@ -192,7 +179,7 @@ class TerminalHost final : public pc98::Host {
       }
       acted_ = false;
       pressed_.fill(false);
-      reached_ = std::min(std::max(machine_of(wall), now + 1), target);
+      reached_ = pacer_.input_time(now, target, wall);
       drain(wall);
       // A key pressed just now is seen by the program before it lingers out.
       if (!acted_) keys_.expire(wall);
@@ -216,20 +203,6 @@ class TerminalHost final : public pc98::Host {
   }
 
  private:
-  uint64_t wall_of(uint64_t machine) const {
-    if (machine <= machine_base_) return wall_base_;
-    return wall_base_ +
-           static_cast<uint64_t>(static_cast<double>(machine - machine_base_) / speed_);
-  }
-  uint64_t machine_of(uint64_t wall) const {
-    if (wall <= wall_base_) return machine_base_;
-    return machine_base_ + static_cast<uint64_t>(static_cast<double>(wall - wall_base_) * speed_);
-  }
-  void rebase(uint64_t machine, uint64_t wall) {
-    machine_base_ = machine;
-    wall_base_ = wall;
-  }
-
   void set_key(uint8_t code, bool held) {
     if (panel_ == nullptr) return;
     recorder_.set_key(*panel_, code, held, reached_);
@@ -318,7 +291,7 @@ class TerminalHost final : public pc98::Host {
       }
       // Keys went up while we were stopped, and the clock ran on.
       release_all();
-      rebase(panel.now(), wall_now());
+      pacer_.anchor(panel.now(), wall_now());
       renderer_.invalidate();
     }
     if (signals.resized || signals.continued) check_size();
@@ -361,7 +334,7 @@ class TerminalHost final : public pc98::Host {
 
   term::Tty& tty_;
   bool kitty_;
-  double speed_;
+  Pacer pacer_;
   ScenarioPlayer* player_;
   Recorder& recorder_;
   const BeeperSink& beeper_;
@@ -374,9 +347,6 @@ class TerminalHost final : public pc98::Host {
   pc98::Panel* panel_ = nullptr;
   std::string out_;
 
-  bool started_ = false;
-  uint64_t machine_base_ = 0;
-  uint64_t wall_base_ = 0;
   uint64_t escape_deadline_ = 0;
   uint64_t reached_ = 0;                       // machine time of the input being handled
   bool acted_ = false;                         // the matrix changed in this go
@@ -399,13 +369,8 @@ static bool locale_is_utf8() {
   return false;
 }
 
-int run_terminal(const Options& options) { return run_terminal(options, BeeperSink()); }
-
-int run_terminal(const Options& given, const BeeperSink& beeper) {
-  return run_terminal(given, beeper, false);
-}
-
-int run_terminal(const Options& given, const BeeperSink& beeper, bool sound) {
+int run_terminal(const Options& given, pc98::ProgramEntry entry, const BeeperSink& beeper,
+                 bool sound) {
   Options options = given;
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     say("--terminal: standard input and output must be a terminal");
@@ -427,14 +392,11 @@ int run_terminal(const Options& given, const BeeperSink& beeper, bool sound) {
   TraceFile& trace = files.trace;
   Recorder& recorder = files.recorder;
 
-  pc98::RunResult result;
-  std::string final_rows;
-  bool failed = false;
-  uint64_t run_end = 0;
+  Outcome outcome;
   // Audio needs no display: the beeper is heard through the sound device
   // when there is one (a missing one is said before the screen is taken).
   SdlBeeper device;
-  if (sound && !options.mute && options.speed == 1.0) device.open();
+  if (sound && !options.mute && options.speed == Pacer::kRealSpeed) device.open();
   {
     term::Tty tty(STDIN_FILENO, STDOUT_FILENO);
     std::string error = tty.enter();
@@ -450,34 +412,16 @@ int run_terminal(const Options& given, const BeeperSink& beeper, bool sound) {
     pc98::Computer computer(options.settings);
     if (device.playing()) terminal.set_sound(&device, computer.panel().timer_clock_hz());
     if (!options.trace_file.empty()) computer.set_trace(&trace);
-    result = computer.run(terminal, porutanga::program_entry, options.command_line());
+    const pc98::RunResult result = computer.run(terminal, entry, options.command_line());
     device.finish(computer.panel().now(), result.end != pc98::RunResult::End::Exit);
     tty.leave();
-    failed = terminal.failed();
     pc98::Panel& panel = computer.panel();
-    run_end = panel.now();
-    recorder.finish(result, run_end);
-    if (result.end == pc98::RunResult::End::Exit) {
-      final_rows = screen_rows_text(panel.text_chars());
-      if (player && !player->run_at_exit(panel)) failed = true;
-    }
+    recorder.finish(result, panel.now());
+    outcome = end_of_run(result, panel,
+                         RunEnd{player ? &*player : nullptr, terminal.switched_off(), false, 0});
   }
-
-  int status = 0;
-  const bool exited = result.end == pc98::RunResult::End::Exit;
-  if (failed) {
-    say(player->error());
-    status = kStatusUsage;
-  } else if (result.end == pc98::RunResult::End::Fault) {
-    say("machine fault: " + result.fault);
-    status = kStatusFault;
-  } else if (exited) {
-    status = result.status;
-  }
-  if (player && !failed) {
-    for (const std::string& message : player->unreached(run_end, exited)) say(message);
-  }
-  return close_run_files(options, files, status, final_rows);
+  for (const std::string& message : outcome.messages) say(message);
+  return close_run_files(options, files, outcome.status, outcome.screen);
 }
 
 }  // namespace host

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "host/cli/options.hpp"
+#include "machine/host.hpp"
 
 namespace host {
 
@@ -21,13 +22,13 @@ namespace host {
 // a sound device to follow.
 using BeeperSink = std::function<void(uint64_t time, bool on, uint16_t count)>;
 
-// Runs the program in the terminal on standard input and output until it
-// exits or is switched off; returns the executable's exit status. After the
-// program's own exit the non-empty rows of its last text screen are printed.
-int run_terminal(const Options& options);
-int run_terminal(const Options& options, const BeeperSink& beeper);
-// The executable's: the beeper also through the sound device, if there is
-// one (--mute keeps it silent).
-int run_terminal(const Options& options, const BeeperSink& beeper, bool sound);
+// Runs the program that starts at `entry` in the terminal on standard input
+// and output until it exits or is switched off; returns the executable's
+// exit status. After the program's own exit the non-empty rows of its last
+// text screen are printed. `beeper` hears the beeper's changes; with
+// `sound` (the executable's) the beeper is also heard through the sound
+// device, if there is one (--mute keeps it silent).
+int run_terminal(const Options& options, pc98::ProgramEntry entry, const BeeperSink& beeper = {},
+                 bool sound = false);
 
 }  // namespace host

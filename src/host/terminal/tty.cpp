@@ -13,6 +13,8 @@
 #include <exception>
 #include <iterator>
 
+#include "host/common/temp_files.hpp"
+
 namespace host::term {
 
 namespace {
@@ -87,6 +89,7 @@ void wake() {
 
 void on_ending_signal(int sig) {
   restore();
+  remove_temp_files();
   ::signal(sig, SIG_DFL);
   // Blocked while this handler runs: it strikes, with its default action,
   // as soon as the handler returns.
@@ -133,6 +136,7 @@ void on_resize(int) {
 
 [[noreturn]] void on_terminate() {
   restore();
+  remove_temp_files();
   if (g_previous_terminate != nullptr) g_previous_terminate();
   std::abort();
 }

@@ -11,8 +11,10 @@ namespace host::web {
 namespace {
 
 constexpr double kNanosPerMs = 1e6;
-// Only at the real pace does the beeper sound as the machine plays it.
-constexpr double kRealSpeed = 1.0;
+
+// The page's clock in the pacer's ns and back.
+uint64_t to_ns(double ms) { return static_cast<uint64_t>(std::llround(ms * kNanosPerMs)); }
+double to_ms(uint64_t ns) { return static_cast<double>(ns) / kNanosPerMs; }
 // Faster than real time, pictures come far more often than anyone sees
 // them: one every this many wall-clock ms is plenty.
 constexpr double kFastPictureMs = 16.0;
@@ -33,9 +35,9 @@ class Lit final : public pc98::Panel {
   pc98::Cursor cursor() const override { return panel_.cursor(); }
   uint64_t frames() const override {
     // A whole blink period is a whole number of cursor periods.
-    static_assert(kBlinkPeriodFrames % (2 * kCursorPhaseFrames) == 0);
+    static_assert(pc98::kBlinkPeriodFrames % (2 * kCursorPhaseFrames) == 0);
     const uint64_t frames = panel_.frames();
-    return frames - frames % kBlinkPeriodFrames;
+    return frames - frames % pc98::kBlinkPeriodFrames;
   }
   double timer_clock_hz() const override { return panel_.timer_clock_hz(); }
   bool beeper_on() const override { return panel_.beeper_on(); }
@@ -57,6 +59,7 @@ WebHost::WebHost(Page& page, ScenarioPlayer* player, Pace pace)
     : page_(page),
       player_(player),
       pace_(pace),
+      pacer_(pace.speed, [&page] { return to_ns(page.now_ms()); }),
       frame_(kFrameBytes),
       four_by_three_(1, true),
       synth_(kAudioRate) {
@@ -65,25 +68,6 @@ WebHost::WebHost(Page& page, ScenarioPlayer* player, Pace pace)
 }
 
 // ------------------------------------------------------------------ time
-
-uint64_t WebHost::machine_at(double wall_ms) const {
-  if (wall_ms <= anchor_wall_) return anchor_machine_;
-  // To the nearest ns, so that the wall time of a machine time maps back to
-  // that machine time and not to the ns before it.
-  return anchor_machine_ +
-         static_cast<uint64_t>(std::llround((wall_ms - anchor_wall_) * kNanosPerMs * pace_.speed));
-}
-
-double WebHost::wall_at(uint64_t machine) const {
-  if (machine <= anchor_machine_) return anchor_wall_;
-  return anchor_wall_ + static_cast<double>(machine - anchor_machine_) / kNanosPerMs / pace_.speed;
-}
-
-void WebHost::anchor(uint64_t machine, double wall_ms) {
-  anchor_machine_ = machine;
-  anchor_wall_ = wall_ms;
-  anchored_ = true;
-}
 
 void WebHost::give_turn(double ms) {
   page_.wait(std::max(0.0, ms));
@@ -94,9 +78,11 @@ uint64_t WebHost::next_event() { return player_ != nullptr ? player_->next_time(
 
 uint64_t WebHost::advance(pc98::Panel& panel, uint64_t target) {
   const uint64_t now = panel.now();
-  if (!anchored_) {
-    anchor(now, page_.now_ms());
-    last_turn_ = anchor_wall_;
+  if (!started_) {
+    const double wall_ms = page_.now_ms();
+    pacer_.anchor(now, to_ns(wall_ms));
+    last_turn_ = wall_ms;
+    started_ = true;
   }
   if (stopped_ || script_failed() || timed_out_) {
     panel.power_off();
@@ -108,24 +94,23 @@ uint64_t WebHost::advance(pc98::Panel& panel, uint64_t target) {
 uint64_t WebHost::live_advance(pc98::Panel& panel, uint64_t now, uint64_t target) {
   for (;;) {
     const bool input = apply_input(panel, true);
-    const double wall = page_.now_ms();
-    const uint64_t clock = machine_at(wall);
+    const double wall_ms = page_.now_ms();
+    const uint64_t wall = to_ns(wall_ms);
     if (input) {
       // Acted on at the machine time the wall clock has reached.
-      const uint64_t reached = std::clamp(clock, std::min(now + 1, target), target);
+      const uint64_t reached = pacer_.input_time(now, target, wall);
       feed_sound(reached);
       return reached;
     }
-    if (clock >= target || wall >= wall_at(target)) {
-      if (clock > target && clock - target > kMaxLagNs) anchor(target, wall);
-      if (wall - last_turn_ >= kLongestBusyMs) {
+    if (pacer_.due(target, wall)) {
+      if (wall_ms - last_turn_ >= kLongestBusyMs) {
         give_turn(0.0);
         continue;
       }
       feed_sound(target);
       return target;
     }
-    give_turn(wall_at(target) - wall);
+    give_turn(to_ms(pacer_.left_until(target, wall)));
   }
 }
 
@@ -139,21 +124,20 @@ uint64_t WebHost::replay_advance(pc98::Panel& panel, uint64_t now, uint64_t targ
   if (reached <= now) reached = std::min(target, now + 1);
   for (;;) {
     if (apply_input(panel, false)) return reached;  // only Stop counts here
-    const double wall = page_.now_ms();
-    const bool busy = wall - last_turn_ >= kLongestBusyMs;
+    const double wall_ms = page_.now_ms();
+    const bool busy = wall_ms - last_turn_ >= kLongestBusyMs;
     if (fast()) {
       if (!busy) break;
       give_turn(0.0);
       continue;
     }
-    const uint64_t clock = machine_at(wall);
-    if (clock >= reached || wall >= wall_at(reached)) {
-      if (clock > reached && clock - reached > kMaxLagNs) anchor(reached, wall);
+    const uint64_t wall = to_ns(wall_ms);
+    if (pacer_.due(reached, wall)) {
       if (!busy) break;
       give_turn(0.0);
       continue;
     }
-    give_turn(wall_at(reached) - wall);
+    give_turn(to_ms(pacer_.left_until(reached, wall)));
   }
   feed_sound(reached);
   if (!run_script(panel, reached)) return reached;
@@ -200,7 +184,7 @@ void WebHost::frame(pc98::Panel& panel) {
   const bool shape = page_.four_by_three();
   const bool changed = key_.update(panel);
   if (!changed && !picture_pending_ && drawn_ && shape == drawn_four_by_three_) return;
-  if (pace_.speed != kRealSpeed && drawn_ && page_.now_ms() - last_present_ < kFastPictureMs) {
+  if (!pacer_.real_pace() && drawn_ && page_.now_ms() - last_present_ < kFastPictureMs) {
     picture_pending_ = true;
     return;
   }
@@ -244,7 +228,7 @@ void WebHost::feed_sound(uint64_t machine_time) {
   // Rendered even when nobody listens, so that the wave runs on in time
   // and the first note after unmuting comes in its place.
   synth_.render_until(machine_time, samples_);
-  if (samples_.empty() || pace_.speed != kRealSpeed || !page_.sound_wanted()) return;
+  if (samples_.empty() || !pacer_.real_pace() || !page_.sound_wanted()) return;
   page_.play(samples_.data(), samples_.size());
 }
 

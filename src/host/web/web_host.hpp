@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "host/audio/synth.hpp"
-#include "host/headless/player.hpp"
 #include "host/render/render.hpp"
 #include "host/render/scale.hpp"
+#include "host/run/pacer.hpp"
+#include "host/run/player.hpp"
 #include "machine/host.hpp"
 
 namespace host::web {
@@ -101,14 +102,8 @@ class WebHost final : public pc98::Host {
   // ms: a machine that cannot keep up (a slow device, a fast replay) still
   // lets the page paint and take input this often.
   static constexpr double kLongestBusyMs = 25.0;
-  // Behind the wall clock by more than this, machine time slows down
-  // instead of catching up, losing no tick.
-  static constexpr uint64_t kMaxLagNs = 100 * pc98::kNanosPerMilli;
 
  private:
-  uint64_t machine_at(double wall_ms) const;
-  double wall_at(uint64_t machine) const;
-  void anchor(uint64_t machine, double wall_ms);
   void give_turn(double ms);
   bool fast() const { return pace_.speed <= 0.0; }
 
@@ -124,10 +119,9 @@ class WebHost final : public pc98::Host {
   ScenarioPlayer* player_;
   Pace pace_;
 
-  bool anchored_ = false;
-  uint64_t anchor_machine_ = 0;
-  double anchor_wall_ = 0.0;
-  double last_turn_ = 0.0;
+  Pacer pacer_;  // not used for replays as fast as the page allows
+  bool started_ = false;
+  double last_turn_ = 0.0;  // the page's clock at its last turn
 
   std::vector<Input> input_;
   bool stopped_ = false;

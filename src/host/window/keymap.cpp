@@ -150,14 +150,4 @@ HostAction host_action(SDL_Scancode scancode) {
   }
 }
 
-const char* window_keys_help() {
-  return R"(Window keys: the PC keyboard is the PC-9801's by physical key (Page Down is
-ROLL UP, Page Up ROLL DOWN, End HELP, Home HOME/CLR, Pause STOP, Print Screen
-COPY, Left Alt and 無変換 NFER, Right Ctrl GRPH). XFER is 変換, Right Alt or
-the Menu key. Host keys, which press no PC-9801 key: F11 full screen on/off,
-F12 screenshot (porutanga-YYYYMMDD-HHMMSS.png in the current directory),
-Scroll Lock switch off (as closing the window does).
-)";
-}
-
 }  // namespace host

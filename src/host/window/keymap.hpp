@@ -29,7 +29,4 @@ constexpr SDL_Scancode kPowerOffKey = SDL_SCANCODE_SCROLLLOCK;
 
 HostAction host_action(SDL_Scancode scancode);
 
-// The text for --help and the README.
-const char* window_keys_help();
-
 }  // namespace host

@@ -16,40 +16,35 @@
 #include <variant>
 #include <vector>
 
-#include "game/game.hpp"
 #include "host/audio/sdl_beeper.hpp"
 #include "host/audio/synth.hpp"
 #include "host/common/keys.hpp"
+#include "host/common/say.hpp"
+#include "host/common/temp_files.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/common/trace_file.hpp"
-#include "host/headless/player.hpp"
-#include "host/headless/recording.hpp"
-#include "host/headless/run_files.hpp"
-#include "host/headless/runner.hpp"
-#include "host/headless/scenario.hpp"
 #include "host/render/png.hpp"
 #include "host/render/render.hpp"
 #include "host/render/scale.hpp"
+#include "host/run/outcome.hpp"
+#include "host/run/pacer.hpp"
+#include "host/run/player.hpp"
+#include "host/run/recording.hpp"
+#include "host/run/run_files.hpp"
+#include "host/run/scenario.hpp"
+#include "host/run/status.hpp"
+#include "host/window/gpu.hpp"
 #include "host/window/keymap.hpp"
 
 namespace host {
 
 namespace {
 
-using Wall = std::chrono::steady_clock;
-
 constexpr char kTitle[] = "ポルタンガ！";
 
 // Longest single wait, so that the sound keeps being fed while the machine
 // idles towards a far event.
 constexpr uint64_t kWaitSliceNs = 4 * pc98::kNanosPerMilli;
-// Behind the real clock by more than this, the machine slows down instead
-// of catching up: it goes on from where it is, losing no tick.
-constexpr uint64_t kMaxLagNs = 100 * pc98::kNanosPerMilli;
-
-// Only at the real pace does the beeper sound as the machine plays it.
-constexpr double kRealSpeed = 1.0;
-
 constexpr int kMaxFullscreenScale = kMaxScale;
 constexpr int kRowLines = kFrameHeight / pc98::kTextRows;  // a text row's graphics lines
 
@@ -70,8 +65,6 @@ bool renders_in_software(SDL_Renderer* renderer) {
   }
   return false;
 }
-
-void say(const std::string& message) { std::fprintf(stderr, "porutanga: %s\n", message.c_str()); }
 
 // Without a display SDL falls back to drivers that draw into memory only;
 // those are for tests and benchmarks, which ask for them by name.
@@ -100,7 +93,11 @@ std::string screenshot_name() {
 class WindowHost final : public pc98::Host {
  public:
   WindowHost(const Options& options, ScenarioPlayer* player, Recorder& recorder)
-      : options_(options), player_(player), recorder_(recorder), frame_(kFrameBytes) {}
+      : options_(options),
+        player_(player),
+        recorder_(recorder),
+        pacer_(options.speed),
+        frame_(kFrameBytes) {}
   ~WindowHost() override { close(); }
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -125,11 +122,6 @@ class WindowHost final : public pc98::Host {
   bool files_failed() const { return files_failed_; }
 
  private:
-  // Machine time and the real clock.
-  uint64_t machine_at(Wall::time_point wall) const;
-  Wall::time_point wall_at(uint64_t machine) const;
-  void anchor(uint64_t machine, Wall::time_point wall);
-
   // Input.
   // Handles the host's events as at machine time `at`; true when something
   // the machine sees changed.
@@ -142,6 +134,7 @@ class WindowHost final : public pc98::Host {
   void choose_texture_format();
   void layout();
   bool make_picture_store();
+  void fit_texture();
   // Shows the picture; present_lines() may draw only those lines on the
   // window's surface (a renderer always draws it whole).
   void present();
@@ -161,10 +154,15 @@ class WindowHost final : public pc98::Host {
   const Options& options_;
   ScenarioPlayer* player_;
   Recorder& recorder_;  // every key the host applies goes through it
+  Pacer pacer_;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;  // the scaled picture, with a renderer
+  // With a renderer: the 640 x 400 picture, and where it is not shown at
+  // a whole number of pixels a dot, the same widened by a whole number
+  // first, so that only the rest of the way is filtered.
+  SDL_Texture* texture_ = nullptr;
+  SDL_Texture* widened_ = nullptr;
   // Without a renderer the picture is scaled straight into the window's
   // surface; only a window of another size or pixel layout takes it
   // through this copy.
@@ -183,9 +181,6 @@ class WindowHost final : public pc98::Host {
   std::vector<uint8_t> frame_;
 
   bool waits_for_events_ = false;
-  bool anchored_ = false;
-  uint64_t anchor_machine_ = 0;
-  Wall::time_point anchor_wall_;
 
   std::array<int, kKeyCodeLimit> held_{};  // host keys down for each PC-9801 key
   bool closed_by_user_ = false;
@@ -225,18 +220,19 @@ bool WindowHost::open() {
   for (const char* waiting : {"x11", "wayland", "windows", "cocoa"}) {
     if (driver != nullptr && std::strcmp(driver, waiting) == 0) waits_for_events_ = true;
   }
-  // Without a GPU (none found, or SDL_RENDER_DRIVER=software) the window's
-  // own surface is quicker than SDL's software renderer: only the lines
-  // that changed are copied to it. And it is to be a plain one, not SDL's
-  // emulation of it through OpenGL, which would then run in software too.
+  // Decided before anything heavy is made: with a GPU a renderer takes the
+  // 640 x 400 picture as a texture and scales it; without one the window's
+  // own surface is quicker than any renderer (only the lines that changed
+  // are scaled into it), and the OpenGL library is never loaded.
+  // SDL_RENDER_DRIVER still chooses a renderer by name ("software": none).
   const char* render_driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  const bool software = render_driver != nullptr && SDL_strcasecmp(render_driver, "software") == 0;
+  const bool named = render_driver != nullptr && *render_driver != '\0';
+  const bool wanted = named ? SDL_strcasecmp(render_driver, "software") != 0 : gpu_present();
   // Never PRESENTVSYNC: the machine does not wait for the host's display.
-  if (!software) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  // An "accelerated" renderer that is OpenGL drawn by the processor (a
-  // machine without a GPU, a virtual machine) costs several times the plain
-  // surface; unless a renderer was asked for by name, the surface it is.
-  if (renderer_ != nullptr && render_driver == nullptr && renders_in_software(renderer_)) {
+  if (wanted) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  // A device whose OpenGL is still drawn by the processor (no driver for
+  // it) costs several times the plain surface.
+  if (renderer_ != nullptr && !named && renders_in_software(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
   }
@@ -247,13 +243,15 @@ bool WindowHost::open() {
   // Drawn from the start in the layout of the window's surface.
   if (renderer_ == nullptr) follow_surface_order();
 
-  if (!options_.mute && options_.speed == kRealSpeed) sound_.open();
+  if (!options_.mute && pacer_.real_pace()) sound_.open();
   if (!options_.wav_file.empty()) wav_synth_ = std::make_unique<BeeperSynth>(kAudioRate);
   return true;
 }
 
 void WindowHost::close() {
   sound_.close();
+  if (widened_ != nullptr) SDL_DestroyTexture(widened_);
+  widened_ = nullptr;
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = nullptr;
   if (picture_ != nullptr) SDL_FreeSurface(picture_);
@@ -266,50 +264,28 @@ void WindowHost::close() {
 
 // ------------------------------------------------------------------ time
 
-uint64_t WindowHost::machine_at(Wall::time_point wall) const {
-  if (wall <= anchor_wall_) return anchor_machine_;
-  const double real_ns = std::chrono::duration<double, std::nano>(wall - anchor_wall_).count();
-  return anchor_machine_ + static_cast<uint64_t>(real_ns * options_.speed);
-}
-
-Wall::time_point WindowHost::wall_at(uint64_t machine) const {
-  if (machine <= anchor_machine_) return anchor_wall_;
-  const double real_ns = static_cast<double>(machine - anchor_machine_) / options_.speed;
-  return anchor_wall_ + std::chrono::duration_cast<Wall::duration>(
-                            std::chrono::duration<double, std::nano>(real_ns));
-}
-
-void WindowHost::anchor(uint64_t machine, Wall::time_point wall) {
-  anchor_machine_ = machine;
-  anchor_wall_ = wall;
-  anchored_ = true;
-}
-
 uint64_t WindowHost::advance(pc98::Panel& panel, uint64_t target) {
   const uint64_t now = panel.now();
-  if (!anchored_) anchor(now, Wall::now());
+  pacer_.start(now);
   // Commands the machine ran past take effect now, before time moves on.
   if (!run_script(panel, now)) return target;
 
   for (;;) {
-    const Wall::time_point wall = Wall::now();
-    const uint64_t clock = machine_at(wall);
+    const uint64_t wall = pacer_.now();
     // Input is acted on at the machine time the real clock has reached.
-    const uint64_t reached = std::clamp(clock, std::min(now + 1, target), target);
+    const uint64_t reached = pacer_.input_time(now, target, wall);
     if (pump_events(panel, reached) || closed_by_user_) {
       feed_audio(reached);
       run_script(panel, reached);
       return reached;
     }
-    if (clock >= target) {
-      if (clock - target > kMaxLagNs) anchor(target, wall);
+    if (pacer_.due(target, wall)) {
       feed_audio(target);
       run_script(panel, target);
       return target;
     }
-    feed_audio(std::max(now, clock));
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(wall_at(target) - wall);
-    const auto slice = std::min<uint64_t>(static_cast<uint64_t>(left.count()), kWaitSliceNs);
+    feed_audio(std::max(now, pacer_.machine_at(wall)));
+    const uint64_t slice = std::min(pacer_.left_until(target, wall), kWaitSliceNs);
     if (waits_for_events_ && slice >= pc98::kNanosPerMilli) {
       // Woken at once by a key.
       SDL_WaitEventTimeout(nullptr, static_cast<int>(slice / pc98::kNanosPerMilli));
@@ -454,21 +430,54 @@ void WindowHost::layout() {
   target_ = SDL_Rect{(width - w) / 2, (height - h) / 2, w, h};
   bars_ = target_.x > 0 || target_.y > 0 || target_.w < width || target_.h < height;
   whole_ = true;
+  if (texture_ != nullptr) fit_texture();
+}
+
+void WindowHost::fit_texture() {
+  const int across = target_.w / kFrameWidth;
+  const int down = target_.h / kFrameHeight;
+  const bool exact =
+      across >= 1 && target_.w == across * kFrameWidth && target_.h == across * kFrameHeight;
+  const int step = std::min(across, down);
+  if (exact || step <= 1) {
+    // Whole pixels a dot as they are, or filtered all the way (the 4:3
+    // shape at 640 x 480 keeps its dots across, a small screen shrinks).
+    if (widened_ != nullptr) SDL_DestroyTexture(widened_);
+    widened_ = nullptr;
+    SDL_SetTextureScaleMode(texture_, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    return;
+  }
+  int w = 0, h = 0;
+  if (widened_ != nullptr &&
+      (SDL_QueryTexture(widened_, nullptr, nullptr, &w, &h) != 0 || w != step * kFrameWidth)) {
+    SDL_DestroyTexture(widened_);
+    widened_ = nullptr;
+  }
+  if (widened_ == nullptr && SDL_RenderTargetSupported(renderer_)) {
+    widened_ = SDL_CreateTexture(renderer_, texture_format_, SDL_TEXTUREACCESS_TARGET,
+                                 step * kFrameWidth, step * kFrameHeight);
+  }
+  if (widened_ == nullptr) {
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+    return;
+  }
+  SDL_SetTextureBlendMode(widened_, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(widened_, SDL_ScaleModeLinear);
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
 }
 
 bool WindowHost::make_picture_store() {
   if (renderer_ != nullptr) {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    // The GPU scales: the texture is the picture as it is, at any scale.
+    if (texture_ != nullptr) return true;
     texture_ = SDL_CreateTexture(renderer_, texture_format_, SDL_TEXTUREACCESS_STREAMING,
-                                 scaler_->width(), scaler_->height());
+                                 kFrameWidth, kFrameHeight);
     if (texture_ == nullptr) {
       say("cannot draw in the window: " + sdl_error());
       return false;
     }
     // The picture is opaque: a blend would only cost time.
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-    // Only a screen too small for the picture makes the renderer scale it.
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
     return true;
   }
   // The copy, when one is needed, is made at its next use.
@@ -515,12 +524,18 @@ void WindowHost::present() {
 void WindowHost::present_lines(Scaler::Lines lines) {
   if (renderer_ != nullptr) {
     if (texture_ == nullptr) return;
+    SDL_Texture* shown = texture_;
+    if (widened_ != nullptr && SDL_SetRenderTarget(renderer_, widened_) == 0) {
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      shown = widened_;
+    }
     if (bars_) {
       // Bars around a picture that does not fill the screen.
       SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
       SDL_RenderClear(renderer_);
     }
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target_);
+    SDL_RenderCopy(renderer_, shown, nullptr, &target_);
     SDL_RenderPresent(renderer_);
     return;
   }
@@ -600,20 +615,19 @@ void WindowHost::frame(pc98::Panel& panel) {
   int to = pc98::kTextRows;
   while (to > from && (rows & (1u << (to - 1))) == 0) --to;
   render_rows(panel, frame_.data(), pixel_order_, from, to);
-  const Scaler::Lines lines = scaler_->lines_showing(from * kRowLines, to * kRowLines);
-  if (lines.end > lines.first) {
-    if (texture_ != nullptr) {
-      const SDL_Rect rect{0, lines.first, scaler_->width(), lines.end - lines.first};
-      void* pixels = nullptr;
-      int pitch = 0;
-      if (SDL_LockTexture(texture_, &rect, &pixels, &pitch) != 0) return;
-      scaler_->scale(frame_.data(), static_cast<uint8_t*>(pixels), pitch, lines.first, lines.end);
-      SDL_UnlockTexture(texture_);
-      upload_ = false;
-      present_lines(lines);
+  if (texture_ != nullptr) {
+    if (to <= from) return;
+    constexpr int kPitch = kFrameWidth * kFrameBytesPerPixel;
+    const SDL_Rect rect{0, from * kRowLines, kFrameWidth, (to - from) * kRowLines};
+    if (SDL_UpdateTexture(texture_, &rect, frame_.data() + static_cast<ptrdiff_t>(rect.y) * kPitch,
+                          kPitch) != 0) {
       return;
     }
+    upload_ = false;
+    present();
+    return;
   }
+  const Scaler::Lines lines = scaler_->lines_showing(from * kRowLines, to * kRowLines);
   if (upload_) whole_ = true;
   upload_ = false;
   present_lines(lines);
@@ -680,7 +694,7 @@ bool window_available() {
   return shows;
 }
 
-int run_window(const Options& given) {
+int run_window(const Options& given, pc98::ProgramEntry entry) {
   Options options = given;
   RunFiles files;
   if (!open_run_files(options, options.script, files)) return kStatusUsage;
@@ -697,35 +711,23 @@ int run_window(const Options& given) {
       SDL_Quit();
       return kStatusUsage;
     }
+    // After SDL, which makes SIGINT and SIGTERM a quit event of its own.
+    remove_temp_files_on_ending_signals();
     pc98::Computer computer(options.settings);
     if (!options.trace_file.empty()) computer.set_trace(&trace);
     window.set_timer_clock(computer.panel().timer_clock_hz());
-    const pc98::RunResult result =
-        computer.run(window, porutanga::program_entry, options.command_line());
+    const pc98::RunResult result = computer.run(window, entry, options.command_line());
     pc98::Panel& panel = computer.panel();
     window.finish(panel);
     recorder.finish(result, panel.now());
 
-    const bool exited = result.end == pc98::RunResult::End::Exit;
-    if (window.script_failed()) {
-      say(player->error());
-      status = kStatusUsage;
-    } else if (result.end == pc98::RunResult::End::Fault) {
-      say("machine fault: " + result.fault);
-      status = kStatusFault;
-    } else if (exited) {
-      status = result.status;
-      if (player && !player->run_at_exit(panel)) {
-        say(player->error());
-        status = kStatusUsage;
-      }
-    }
     // Closing the window is the user's "enough": nothing left unreached.
-    if (player && !window.script_failed() && !window.closed_by_user()) {
-      for (const std::string& message : player->unreached(panel.now(), exited)) say(message);
-    }
+    Outcome outcome = end_of_run(
+        result, panel, RunEnd{player ? &*player : nullptr, window.closed_by_user(), false, 0});
+    for (const std::string& message : outcome.messages) say(message);
+    status = outcome.status;
     if (window.files_failed() && status == 0) status = kStatusUsage;
-    if (exited) final_rows = screen_rows_text(panel.text_chars());
+    final_rows = std::move(outcome.screen);
   }
   SDL_Quit();
 

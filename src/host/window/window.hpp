@@ -9,14 +9,16 @@
 #pragma once
 
 #include "host/cli/options.hpp"
+#include "machine/host.hpp"
 
 namespace host {
 
 // Whether a window can be opened here (a display, or SDL_VIDEODRIVER).
 bool window_available();
 
-// Runs the program in a window; returns the executable's exit status.
-// Closing the window switches the machine off: the run ends with status 0.
-int run_window(const Options& options);
+// Runs the program that starts at `entry` in a window; returns the
+// executable's exit status. Closing the window switches the machine off:
+// the run ends with status 0.
+int run_window(const Options& options, pc98::ProgramEntry entry);
 
 }  // namespace host

@@ -43,9 +43,9 @@ void sjis_to_jis(uint8_t s1, uint8_t s2, uint8_t& c1, uint8_t& c2) {
 // ANSI colour number (bit 0 red, 1 green, 2 blue) to attribute bits 5..7.
 uint8_t colour_bits(int ansi) {
   uint8_t bits = 0;
-  if (ansi & 1) bits |= 0x40;  // red
-  if (ansi & 2) bits |= 0x80;  // green
-  if (ansi & 4) bits |= 0x20;  // blue
+  if (ansi & 1) bits |= kAttrRed;
+  if (ansi & 2) bits |= kAttrGreen;
+  if (ansi & 4) bits |= kAttrBlue;
   return bits;
 }
 
@@ -301,17 +301,17 @@ void DosConsole::sgr(const int* params, int count) {
     if (p == 0) {
       attr_ = kConsoleDefaultAttr;
     } else if (p == 4) {
-      attr_ |= 0x08;
+      attr_ |= kAttrUnderline;
     } else if (p == 5) {
-      attr_ |= 0x02;
+      attr_ |= kAttrBlink;
     } else if (p == 7) {
-      attr_ |= 0x04;
+      attr_ |= kAttrReverse;
     } else if (p == 8) {
-      attr_ &= static_cast<uint8_t>(~0x01);
+      attr_ &= static_cast<uint8_t>(~kAttrShown);
     } else if (p >= 30 && p <= 37) {
-      attr_ = static_cast<uint8_t>((attr_ & 0x1F) | colour_bits(p - 30));
+      attr_ = static_cast<uint8_t>((attr_ & kAttrEffects) | colour_bits(p - 30));
     } else if (p >= 40 && p <= 47) {
-      attr_ = static_cast<uint8_t>((attr_ & 0x1F) | colour_bits(p - 40) | 0x04);
+      attr_ = static_cast<uint8_t>((attr_ & kAttrEffects) | colour_bits(p - 40) | kAttrReverse);
     }
   }
 }
@@ -326,9 +326,9 @@ void DosConsole::write_double(uint8_t c1, uint8_t c2) {
     column_ = 0;
     line_feed();
   }
-  uint8_t left = static_cast<uint8_t>(c1 - 0x20);
+  uint8_t left = static_cast<uint8_t>(c1 - kJisRowOffset);
   set_cell(row_, column_, left, c2, attr_);
-  set_cell(row_, column_ + 1, left, static_cast<uint8_t>(c2 + 0x80), attr_);
+  set_cell(row_, column_ + 1, left, static_cast<uint8_t>(c2 + kRightHalfBit), attr_);
   advance(2);
 }
 

@@ -45,8 +45,8 @@
 
 namespace pc98 {
 
-constexpr uint8_t kConsoleDefaultAttr = 0xE1;  // white, shown
-constexpr uint8_t kFunctionKeyAttr = 0xE5;     // reversed white
+constexpr uint8_t kConsoleDefaultAttr = kAttrWhite | kAttrShown;
+constexpr uint8_t kFunctionKeyAttr = kAttrWhite | kAttrReverse | kAttrShown;
 
 class DosConsole {
  public:

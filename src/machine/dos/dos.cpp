@@ -1,6 +1,6 @@
 // MS-DOS: the INT 21h functions a program of this kind uses, INT 29h fast
 // console output, INT 20h, and DOS's own Ctrl-C handler behind INT 23h.
-#include "machine/machine.hpp"
+#include "machine/internal.hpp"
 
 namespace pc98 {
 
@@ -47,7 +47,7 @@ void console_text(Machine& m, const char* text) {
 // that handler returns, the wait carries on.
 uint8_t read_char(Machine& m, bool check_break) {
   for (;;) {
-    auto& buffer = m.type_ahead();
+    auto& buffer = m.keyboard().type_ahead();
     if (!buffer.empty()) {
       uint8_t c = buffer.front();
       buffer.pop_front();
@@ -65,8 +65,8 @@ uint8_t read_char(Machine& m, bool check_break) {
 }
 
 void flush_type_ahead(Machine& m) {
-  if (!m.type_ahead().empty()) {
-    m.type_ahead().clear();
+  if (!m.keyboard().type_ahead().empty()) {
+    m.keyboard().type_ahead().clear();
     m.changed();
   }
 }
@@ -139,7 +139,7 @@ void run_function(Machine& m, Regs& r, uint8_t function) {
       break;
     case kDosDirectConsoleIo:
       if (lo(r.dx) == kDirectInput) {
-        auto& buffer = m.type_ahead();
+        auto& buffer = m.keyboard().type_ahead();
         if (buffer.empty()) {
           r.ax = word(hi(r.ax), 0);
           m.poll(kPollDirectInput);
@@ -186,7 +186,7 @@ void dos(Machine& m, Regs& r) {
       break;
     }
     case kDosFlushAndInput: {
-      bool had = !m.type_ahead().empty();
+      bool had = !m.keyboard().type_ahead().empty();
       flush_type_ahead(m);
       const uint8_t then = lo(r.ax);
       if (then == kDosCharInputEcho || then == kDosDirectConsoleIo || then == kDosCharInputRaw ||
@@ -210,17 +210,18 @@ void dos(Machine& m, Regs& r) {
       break;
     }
     case kDosGetDate: {
-      DateTime d = m.clock_now();
+      const DateTime d = m.clock().at(m.now());
       r.cx = static_cast<uint16_t>(d.year);
       r.dx = word(static_cast<uint8_t>(d.month), static_cast<uint8_t>(d.day));
-      r.ax = word(hi(r.ax), static_cast<uint8_t>(m.weekday()));
+      r.ax = word(hi(r.ax), static_cast<uint8_t>(m.clock().weekday(m.now())));
       m.poll(kPollDate);
       break;
     }
     case kDosGetTime: {
-      DateTime d = m.clock_now();
+      const DateTime d = m.clock().at(m.now());
       r.cx = word(static_cast<uint8_t>(d.hour), static_cast<uint8_t>(d.minute));
-      r.dx = word(static_cast<uint8_t>(d.second), static_cast<uint8_t>(m.clock_hundredths()));
+      r.dx =
+          word(static_cast<uint8_t>(d.second), static_cast<uint8_t>(DosClock::hundredths(m.now())));
       m.poll(kPollTime);
       break;
     }
@@ -230,20 +231,16 @@ void dos(Machine& m, Regs& r) {
     case kDosWriteHandle:
       write_handle(m, r);
       break;
-    case kDosAllocate: {
-      uint32_t available = static_cast<uint32_t>(m.arena_end() - m.arena_next());
-      if (r.bx > available) {
+    case kDosAllocate:
+      if (auto block = m.allocate(r.bx)) {
+        r.carry = false;
+        r.ax = *block;
+      } else {
         r.carry = true;
         r.ax = kDosErrorNoMemory;
-        r.bx = static_cast<uint16_t>(available);
-      } else {
-        r.carry = false;
-        r.ax = m.arena_next();
-        m.set_arena_next(static_cast<uint16_t>(m.arena_next() + r.bx));
-        m.changed();
+        r.bx = m.arena().available();
       }
       break;
-    }
     case kDosExit:
       m.exit_program(lo(r.ax));
       break;

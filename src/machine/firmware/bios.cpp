@@ -1,5 +1,5 @@
 // The keyboard BIOS (INT 18h) and the BIOS's own hardware interrupt handlers.
-#include "machine/machine.hpp"
+#include "machine/internal.hpp"
 
 namespace pc98 {
 

@@ -4,8 +4,8 @@
 // the caller's work area at DS:kLioWorkState (layout in lio.hpp). Nothing in
 // the block or the state is trusted: coordinates are signed words clipped to
 // the view, the view is clipped to the screen, and a bad colour, mode or type
-// is answered with AH = 5 and changes nothing. Drawing touches only the
-// 32000 bytes of each graphics plane.
+// is answered with AH = 5 and changes nothing. The drawing itself (raster.hpp)
+// touches only the 32000 bytes of each graphics plane.
 //
 // Each service first checks its block, then lets its machine time pass
 // (interrupts keep coming meanwhile), and only then changes the picture, the
@@ -57,49 +57,21 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
-#include <utility>
-#include <vector>
 
-#include "machine/machine.hpp"
+#include "machine/firmware/raster.hpp"
+#include "machine/internal.hpp"
 
 namespace pc98 {
 namespace {
 
-constexpr int kLineBytes = kGraphicsWidth / 8;
-constexpr int kColourPlanes = 3;  // blue, red, green; the intensity plane is left alone
-constexpr int kAllPlanes = static_cast<int>(kPlaneSegments.size());
+using namespace raster;
+
 constexpr int kColours = 8;
 constexpr uint8_t kNoColour = 0xFF;  // what GPOINT2 answers outside the view
 
 // The PC-9801's ROMs fill E8000h..FFFFFh; no work area can lie there.
 constexpr uint32_t kRomAreaStart = 0xE8000;
-
-struct Rect {
-  int x1 = 0, y1 = 0, x2 = -1, y2 = -1;  // inclusive
-  bool empty() const { return x1 > x2 || y1 > y2; }
-  bool contains(int x, int y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
-};
-
-constexpr Rect kScreen{0, 0, kGraphicsWidth - 1, kGraphicsHeight - 1};
-
-Rect intersect(const Rect& a, const Rect& b) {
-  return Rect{std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2),
-              std::min(a.y2, b.y2)};
-}
-
-Rect normalised(int x1, int y1, int x2, int y2) {
-  return Rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-}
-
-// VRAM bytes a rectangle touches in one plane.
-uint64_t byte_span(const Rect& r) {
-  if (r.empty()) return 0;
-  return static_cast<uint64_t>(r.x2 / 8 - r.x1 / 8 + 1) * static_cast<uint64_t>(r.y2 - r.y1 + 1);
-}
 
 uint64_t fill_cost(const Rect& r) { return cost::lio_plane_bytes(kColourPlanes * byte_span(r)); }
 
@@ -112,187 +84,6 @@ struct State {
   uint8_t active = 0;
   uint8_t display = 0;
 };
-
-// The graphics planes as the drawing code sees them.
-class Planes {
- public:
-  explicit Planes(Memory& memory) {
-    for (int p = 0; p < kAllPlanes; ++p) {
-      plane_[static_cast<size_t>(p)] = memory.at(kPlaneSegments[static_cast<size_t>(p)], 0);
-    }
-  }
-
-  uint8_t* row(int plane, int y) {
-    return plane_[static_cast<size_t>(plane)] + static_cast<ptrdiff_t>(y) * kLineBytes;
-  }
-
-  // (x, y) must lie on the screen.
-  void dot(int x, int y, uint8_t colour) {
-    const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
-    for (int p = 0; p < kColourPlanes; ++p) {
-      uint8_t& b = row(p, y)[x / 8];
-      b = (colour >> p & 1) ? static_cast<uint8_t>(b | bit) : static_cast<uint8_t>(b & ~bit);
-    }
-  }
-
-  uint8_t colour_at(int x, int y) {
-    const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
-    uint8_t colour = 0;
-    for (int p = 0; p < kColourPlanes; ++p) {
-      if (row(p, y)[x / 8] & bit) colour = static_cast<uint8_t>(colour | 1 << p);
-    }
-    return colour;
-  }
-
-  // `r` must lie on the screen (or be empty).
-  void fill(const Rect& r, uint8_t colour) {
-    if (r.empty()) return;
-    const int b1 = r.x1 / 8;
-    const int b2 = r.x2 / 8;
-    const auto left = static_cast<uint8_t>(0xFF >> (r.x1 % 8));
-    const auto right = static_cast<uint8_t>(0xFF << (7 - r.x2 % 8));
-    for (int p = 0; p < kColourPlanes; ++p) {
-      const bool set = colour >> p & 1;
-      for (int y = r.y1; y <= r.y2; ++y) {
-        uint8_t* line = row(p, y);
-        for (int b = b1; b <= b2; ++b) {
-          uint8_t mask = 0xFF;
-          if (b == b1) mask &= left;
-          if (b == b2) mask &= right;
-          line[b] =
-              set ? static_cast<uint8_t>(line[b] | mask) : static_cast<uint8_t>(line[b] & ~mask);
-        }
-      }
-    }
-  }
-
- private:
-  std::array<uint8_t*, kAllPlanes> plane_{};
-};
-
-using LineMask = std::array<uint8_t, kLineBytes>;
-
-// Bits of dots x1..x2 of a line (none when x1 > x2).
-LineMask dot_mask(int x1, int x2) {
-  LineMask mask{};
-  x1 = std::max(x1, 0);
-  x2 = std::min(x2, kGraphicsWidth - 1);
-  for (int x = x1; x <= x2; ++x) {
-    mask[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
-  }
-  return mask;
-}
-
-// out[x] = in[x + shift] for every dot x of a line; dots from beyond either
-// end come in clear.
-LineMask shifted(const uint8_t* in, int shift) {
-  auto byte = [in](int i) -> unsigned { return i >= 0 && i < kLineBytes ? in[i] : 0u; };
-  LineMask out{};
-  const int q = shift >= 0 ? shift / 8 : -(-shift / 8);
-  const int r = shift >= 0 ? shift % 8 : -shift % 8;
-  for (int i = 0; i < kLineBytes; ++i) {
-    unsigned v;
-    if (shift >= 0) {
-      v = r == 0 ? byte(i + q) : (byte(i + q) << r | byte(i + q + 1) >> (8 - r));
-    } else {
-      v = r == 0 ? byte(i + q) : (byte(i + q) >> r | byte(i + q - 1) << (8 - r));
-    }
-    out[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
-  }
-  return out;
-}
-
-// Calls plot(x, y) for every dot of the line from (x1, y1) to (x2, y2) that
-// lies in `clip`: the dot nearest the true line on each step of the longer
-// axis, halves rounded away from the end with the lower coordinate, so that
-// both directions give the same dots. Only the steps inside the clip's span
-// of the longer axis are visited.
-template <class Plot>
-void line_dots(int x1, int y1, int x2, int y2, const Rect& clip, Plot plot) {
-  if (clip.empty()) return;
-  const bool x_major = std::abs(x2 - x1) >= std::abs(y2 - y1);
-  if (x_major ? x2 < x1 : y2 < y1) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-  }
-  const int a0 = x_major ? x1 : y1;  // longer axis
-  const int b0 = x_major ? y1 : x1;
-  const int64_t n = x_major ? x2 - x1 : y2 - y1;
-  const int64_t m = x_major ? y2 - y1 : x2 - x1;
-  const int a_lo = x_major ? clip.x1 : clip.y1;
-  const int a_hi = x_major ? clip.x2 : clip.y2;
-  const int b_lo = x_major ? clip.y1 : clip.x1;
-  const int b_hi = x_major ? clip.y2 : clip.x2;
-  const int64_t t_first = std::max<int64_t>(0, a_lo - a0);
-  const int64_t t_last = std::min<int64_t>(n, a_hi - a0);
-  const int64_t step = m < 0 ? -1 : 1;
-  const int64_t span = m < 0 ? -m : m;
-  for (int64_t t = t_first; t <= t_last; ++t) {
-    const int64_t off = n == 0 ? 0 : (2 * t * span + n) / (2 * n);
-    const auto a = static_cast<int>(a0 + t);
-    const auto b = static_cast<int>(b0 + step * off);
-    if (b < b_lo || b > b_hi) continue;
-    if (x_major) {
-      plot(a, b);
-    } else {
-      plot(b, a);
-    }
-  }
-}
-
-// The outline of a rectangle as four disjoint strips of dots.
-std::array<Rect, 4> outline(const Rect& r) {
-  std::array<Rect, 4> edges{};
-  edges[0] = Rect{r.x1, r.y1, r.x2, r.y1};
-  if (r.y2 != r.y1) edges[1] = Rect{r.x1, r.y2, r.x2, r.y2};
-  edges[2] = Rect{r.x1, r.y1 + 1, r.x1, r.y2 - 1};
-  if (r.x2 != r.x1) edges[3] = Rect{r.x2, r.y1 + 1, r.x2, r.y2 - 1};
-  return edges;
-}
-
-uint64_t outline_dots(const Rect& r, const Rect& clip) {
-  uint64_t dots = 0;
-  for (const Rect& e : outline(r)) {
-    const Rect c = intersect(e, clip);
-    if (!c.empty()) {
-      dots += static_cast<uint64_t>(c.x2 - c.x1 + 1) * static_cast<uint64_t>(c.y2 - c.y1 + 1);
-    }
-  }
-  return dots;
-}
-
-void draw_outline(Planes& planes, const Rect& r, const Rect& clip, uint8_t colour) {
-  for (const Rect& e : outline(r)) planes.fill(intersect(e, clip), colour);
-}
-
-// Calls plot(x, y) for the dots of the ellipse outline that lie in `clip`,
-// visiting only the columns and rows of the clip: one pass by column and
-// one by row, so that the steep and the flat parts both stay closed.
-template <class Plot>
-void ellipse_dots(int cx, int cy, int rx, int ry, const Rect& clip, Plot plot) {
-  if (clip.empty()) return;
-  if (rx == 0 || ry == 0) {
-    line_dots(cx - rx, cy - ry, cx + rx, cy + ry, clip, plot);
-    return;
-  }
-  auto half = [](int radius, int other_radius, int d) {
-    const double u = static_cast<double>(d) / other_radius;
-    return static_cast<int>(std::lround(radius * std::sqrt(std::max(0.0, 1.0 - u * u))));
-  };
-  auto put = [&](int x, int y) {
-    if (clip.contains(x, y)) plot(x, y);
-  };
-  for (int x = std::max(clip.x1, cx - rx); x <= std::min(clip.x2, cx + rx); ++x) {
-    const int d = half(ry, rx, x - cx);
-    put(x, cy + d);
-    if (d != 0) put(x, cy - d);
-  }
-  for (int y = std::max(clip.y1, cy - ry); y <= std::min(clip.y2, cy + ry); ++y) {
-    const int d = half(rx, ry, y - cy);
-    put(cx + d, y);
-    if (d != 0) put(cx - d, y);
-  }
-}
 
 // One call of a service: its block, its work area and its result.
 class Call {
@@ -571,51 +362,7 @@ void groll(Machine& machine, Regs& regs) {
   call.spend(cost::kLioCall + fill_cost(v));
   if (v.empty()) return call.answer(kLioOk);
 
-  Planes planes(machine.memory());
-  // The game's scroll: whole bytes to the left over whole lines. Each line
-  // moves in place, which is what the general case below comes to, at a
-  // fraction of its cost.
-  if (dy == 0 && dx > 0 && dx % 8 == 0 && v.x1 == 0 && v.x2 == kGraphicsWidth - 1) {
-    const auto shift = static_cast<size_t>(dx / 8);
-    for (int p = 0; p < kAllPlanes; ++p) {
-      const uint8_t ground = p < kColourPlanes && (s->background >> p & 1) ? 0xFF : 0x00;
-      for (int y = v.y1; y <= v.y2; ++y) {
-        uint8_t* line = planes.row(p, y);
-        std::memmove(line, line + shift, static_cast<size_t>(kLineBytes) - shift);
-        std::memset(line + kLineBytes - shift, ground, shift);
-      }
-    }
-    machine.changed();
-    return call.answer(kLioOk);
-  }
-
-  // Dot x of a line in the view takes dot x + dx of line y + dy when that
-  // one lies in the view too, else the background.
-  const LineMask in_view = dot_mask(v.x1, v.x2);
-  const LineMask from_view = dot_mask(std::max(v.x1, v.x1 - dx), std::min(v.x2, v.x2 - dx));
-  const int b1 = v.x1 / 8;
-  const int b2 = v.x2 / 8;
-  std::vector<uint8_t> before(static_cast<size_t>(kPlaneBytes));
-  for (int p = 0; p < kAllPlanes; ++p) {
-    const uint8_t* plane = planes.row(p, 0);
-    std::copy(plane, plane + kPlaneBytes, before.begin());
-    const uint8_t ground = p < kColourPlanes && (s->background >> p & 1) ? 0xFF : 0x00;
-    for (int y = v.y1; y <= v.y2; ++y) {
-      uint8_t* line = planes.row(p, y);
-      const int sy = y + dy;
-      const bool source_in_view = sy >= v.y1 && sy <= v.y2;
-      LineMask moved{};
-      if (source_in_view) {
-        moved = shifted(before.data() + static_cast<ptrdiff_t>(sy) * kLineBytes, dx);
-      }
-      for (int b = b1; b <= b2; ++b) {
-        const auto i = static_cast<size_t>(b);
-        const uint8_t take = source_in_view ? from_view[i] : 0;
-        line[b] = static_cast<uint8_t>((line[b] & ~in_view[i]) | (moved[i] & take) |
-                                       (ground & in_view[i] & ~take));
-      }
-    }
-  }
+  Planes(machine.memory()).scroll(v, dx, dy, s->background);
   machine.changed();
   call.answer(kLioOk);
 }

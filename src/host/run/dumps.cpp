@@ -1,6 +1,8 @@
-#include "host/headless/dumps.hpp"
+#include "host/run/dumps.hpp"
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "host/common/atomic_file.hpp"
@@ -21,9 +23,26 @@ constexpr uint8_t kAllDots = 0xFF;
 }  // namespace
 
 std::string text_dump(const pc98::Panel& panel) {
+  // The rows as the last dump decoded them: a row whose cells are the same
+  // is not decoded again.
+  constexpr size_t kRowBytes = 2 * pc98::kTextColumns;
+  struct Row {
+    std::array<uint8_t, kRowBytes> cells{};
+    std::string text;
+    bool decoded = false;
+  };
+  static std::array<Row, pc98::kTextRows> last;
+  const uint8_t* chars = panel.text_chars();
   std::string out;
-  for (const std::string& row : decode_screen(panel.text_chars())) {
-    out += row;
+  for (int r = 0; r < pc98::kTextRows; ++r) {
+    Row& row = last[static_cast<size_t>(r)];
+    const uint8_t* cells = chars + static_cast<size_t>(r) * kRowBytes;
+    if (!row.decoded || std::memcmp(row.cells.data(), cells, kRowBytes) != 0) {
+      std::memcpy(row.cells.data(), cells, kRowBytes);
+      row.text = decode_row(cells, pc98::kTextColumns);
+      row.decoded = true;
+    }
+    out += row.text;
     out += '\n';
   }
   return out;

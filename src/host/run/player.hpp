@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/recording.hpp"
-#include "host/headless/scenario.hpp"
+#include "host/run/recording.hpp"
+#include "host/run/scenario.hpp"
 #include "machine/host.hpp"
 
 namespace host {

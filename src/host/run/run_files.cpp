@@ -1,9 +1,10 @@
-#include "host/headless/run_files.hpp"
+#include "host/run/run_files.hpp"
 
 #include <cstdio>
 #include <variant>
 
-#include "host/headless/runner.hpp"
+#include "host/common/say.hpp"
+#include "host/run/status.hpp"
 
 namespace host {
 
@@ -16,7 +17,7 @@ constexpr char kVersion[] = "unknown";
 #endif
 
 bool fail(const std::string& message) {
-  std::fprintf(stderr, "porutanga: %s\n", message.c_str());
+  say(message);
   return false;
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/headless/scenario.hpp"
+#include "host/run/scenario.hpp"
 #include "machine/host.hpp"
 
 namespace host {

@@ -9,8 +9,8 @@
 
 #include "host/cli/options.hpp"
 #include "host/common/trace_file.hpp"
-#include "host/headless/player.hpp"
-#include "host/headless/recording.hpp"
+#include "host/run/player.hpp"
+#include "host/run/recording.hpp"
 
 namespace host {
 

@@ -1,16 +1,19 @@
-// The C runtime start of the DOS program: the command line from the PSP,
-// the static data as the loader leaves it, then main.
+#include "runtime/crt0.hpp"
+
 #include <cstdint>
 
-#include "game/game.hpp"
-#include "game/platform.hpp"
-#include "graphics/lio.hpp"
-#include "irq/irq.hpp"
 #include "machine/services.hpp"
+#include "runtime/dos.hpp"
 
 namespace porutanga {
 
 namespace {
+
+// Program segment prefix: the command tail's length byte and its text, as
+// DOS leaves them for every program it loads.
+constexpr uint16_t kPspTailLength = 0x0080;
+constexpr uint16_t kPspTailText = 0x0081;
+constexpr uint8_t kPspTailMax = 127;
 
 constexpr char kSpace = ' ';
 constexpr char kTab = '\t';
@@ -22,21 +25,7 @@ char program_name[] = "PORUTANGA";
 char tail_text[kPspTailMax + 1];
 char* arguments[kMaxArguments + 2];
 
-// The program may be loaded more than once into one process: each load must
-// begin from the values its image holds, as a fresh DOS load would.
-void reset_static_data() {
-  random_state = 1;
-  game = GameState{};
-  lio_work_segment = 0;
-  lio_data_segment = 0;
-  timer_reload = 0;
-  timer_installed = 0;
-  vsync_installed = 0;
-  vec05_old_vector = vec23_old_vector = timer_old_vector = vsync_old_vector = pc98::FarPtr{};
-  vec05_saved = vec23_saved = 0;
-  timer_counter_low = timer_counter_high = 0;
-  vsync_counter_low = vsync_counter_high = 0;
-}
+uint8_t psp_byte(uint16_t offset) { return pc98::peekb(pc98::psp_segment(), offset); }
 
 // Copies the command tail and cuts it into arguments at spaces and tabs;
 // returns the count, the program's name included.
@@ -68,7 +57,7 @@ int split_command_tail() {
 }  // namespace
 
 void program_entry() {
-  reset_static_data();
+  load_static_data();
   const int argc = split_command_tail();
   // main ends the process itself; its result would be the exit status.
   dos_exit(static_cast<uint8_t>(main(argc, arguments)));

@@ -1,7 +1,7 @@
-#include "host/headless/player.hpp"
+#include "host/run/player.hpp"
 
 #include "host/common/duration.hpp"
-#include "host/headless/dumps.hpp"
+#include "host/run/dumps.hpp"
 
 namespace host {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/cli/options.hpp"
-#include "host/headless/scenario.hpp"
+#include "host/run/scenario.hpp"
 #include "machine/host.hpp"
 
 namespace host {

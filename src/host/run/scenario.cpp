@@ -1,4 +1,4 @@
-#include "host/headless/scenario.hpp"
+#include "host/run/scenario.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -58,7 +58,8 @@ struct Parser {
     bool relative = word.starts_with('+');
     auto ns = parse_duration(relative ? word.substr(1) : word);
     if (!ns) {
-      return fail("'" + std::string(word) + "' is not a time (0, 1500ms, 2.5s, 1m, +80ms or exit)");
+      return fail(std::string("'").append(word) +
+                  "' is not a time (0, 1500ms, 2.5s, 1m, +80ms or exit)");
     }
     if (previous_at_exit) return fail("a time after \"exit\": times never go backwards");
     uint64_t time = *ns;

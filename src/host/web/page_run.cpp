@@ -1,10 +1,13 @@
-// The browser host's entry: the page (web/page.js) calls porutanga_run, which
-// runs one fresh machine until the program exits, the page stops it or a
-// replay ends, and reports how it ended. A replay's script reaches the
-// machine as a file in Emscripten's file system, written there by the page:
-// a long recording is far too large to pass as an argument. The run yields to the browser
-// inside WebHost::advance through Asyncify, so the call returns to the page
-// at every wait and its promise settles only at the end.
+// One run in the browser page: the page (web/page.js) calls porutanga_run
+// (src/web_main.cpp), which runs one fresh machine here until the program
+// exits, the page stops it or a replay ends, and reports how it ended. The
+// run yields to the browser inside WebHost::advance through Asyncify, so the
+// call returns to the page at every wait and its promise settles only at
+// the end. A replay's script reaches the machine as a file in Emscripten's
+// file system, written there by the page: a long recording is far too
+// large to pass as an argument.
+#include "host/web/page_run.hpp"
+
 #include <emscripten.h>
 #include <unistd.h>
 
@@ -17,13 +20,11 @@
 #include <variant>
 #include <vector>
 
-#include "game/game.hpp"
 #include "host/cli/options.hpp"
-#include "host/common/duration.hpp"
-#include "host/common/text_decode.hpp"
-#include "host/headless/player.hpp"
-#include "host/headless/runner.hpp"
-#include "host/headless/scenario.hpp"
+#include "host/run/outcome.hpp"
+#include "host/run/player.hpp"
+#include "host/run/scenario.hpp"
+#include "host/run/status.hpp"
 #include "host/web/web_host.hpp"
 
 // ------------------------------------------------- the page's side (web/)
@@ -52,10 +53,6 @@ EM_JS(void, web_ended, (const char* how, int status, const char* message, const 
 namespace {
 
 using host::web::Input;
-
-// The largest script the page replays: the file, its text and the parsed
-// commands all live in the page's memory at once.
-constexpr uint64_t kReplayLimitBytes = 64ULL * 1024 * 1024;
 
 // Bytes of one input record from the page: kind, key code, held.
 constexpr int kInputRecord = 3;
@@ -109,9 +106,9 @@ bool read_script(const char* path, std::string& text, std::string& error) {
     error = "cannot read the script: " + failure.message();
     return false;
   }
-  if (size > kReplayLimitBytes) {
+  if (size > host::web::kReplayLimitBytes) {
     error = "the script is too large to replay here: the page takes up to " +
-            std::to_string(kReplayLimitBytes / (1024 * 1024)) + " MB";
+            std::to_string(host::web::kReplayLimitBytes / (1024 * 1024)) + " MB";
     return false;
   }
   text.assign(static_cast<size_t>(size), '\0');
@@ -130,22 +127,10 @@ void end_run(const char* how, int status, const std::string& message,
 
 }  // namespace
 
-// `args`: the executable's command line without the program name, one
-// argument a line (machine options such as --timer-clock and the DOS
-// program's arguments; the rest is the page's business). `replay`: the
-// path of a scenario script in the file system, empty for live play;
-// `replay_name` names it in messages; its dumps are written into
-// `dump_dir`. `speed`: machine seconds a wall-clock second for a replay
-// (0 as fast as the page allows). Returns the status the executable would
-// exit with, and tells the page how the run ended.
-// The largest script porutanga_run replays, in bytes.
-extern "C" EMSCRIPTEN_KEEPALIVE double porutanga_replay_limit() {
-  return static_cast<double>(kReplayLimitBytes);
-}
+namespace host::web {
 
-extern "C" EMSCRIPTEN_KEEPALIVE int porutanga_run(const char* args, const char* replay,
-                                                  const char* replay_name, double speed,
-                                                  const char* dump_dir) {
+int run_in_page(const char* args, const char* replay, const char* replay_name, double speed,
+                const char* dump_dir, pc98::ProgramEntry entry) {
   auto parsed = host::parse_options(split_lines(args));
   if (auto* error = std::get_if<host::OptionError>(&parsed)) {
     end_run("refused", host::kStatusUsage, error->message);
@@ -190,50 +175,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE int porutanga_run(const char* args, const char* 
   host::web::WebHost web(page, player ? &*player : nullptr, pace);
   pc98::Computer computer(options.settings);
   web.set_timer_clock(computer.panel().timer_clock_hz());
-  const pc98::RunResult result =
-      computer.run(web, porutanga::program_entry, options.command_line());
+  const pc98::RunResult result = computer.run(web, entry, options.command_line());
   pc98::Panel& panel = computer.panel();
   web.finish(panel);
 
-  // The statuses and messages of the headless runner, so that a replay in
-  // the page ends as it ends there.
-  const bool exited = result.end == pc98::RunResult::End::Exit;
-  std::string how = "exit";
+  // The headless runner's statuses and messages, so that a replay in the
+  // page ends as it ends there.
+  host::Outcome outcome = host::end_of_run(
+      result, panel,
+      host::RunEnd{player ? &*player : nullptr, web.stopped(), web.timed_out(), options.max_time});
   std::string message;
-  int status = 0;
-  if (web.script_failed()) {
-    how = "refused";
-    message = player->error();
-    status = host::kStatusUsage;
-  } else if (result.end == pc98::RunResult::End::Fault) {
-    how = "fault";
-    message = "machine fault: " + result.fault;
-    status = host::kStatusFault;
-  } else if (exited) {
-    status = result.status;
-    if (player && !player->run_at_exit(panel)) {
-      how = "refused";
-      message = player->error();
-      status = host::kStatusUsage;
-    }
-  } else if (web.timed_out()) {
-    how = "timeout";
-    message = "--max-time " + host::format_duration(options.max_time) +
-              " passed before the program exited";
-    status = host::kStatusTimeout;
-  } else {
-    how = web.stopped() ? "stopped" : "ended";
-  }
-  if (player && !web.script_failed() && !web.stopped()) {
-    for (const std::string& unreached : player->unreached(panel.now(), exited)) {
-      message += (message.empty() ? "" : "\n") + unreached;
-    }
-  }
-  std::string screen;
-  if (result.end != pc98::RunResult::End::Fault && !web.script_failed()) {
-    screen = host::screen_rows_text(panel.text_chars());
-  }
+  for (const std::string& line : outcome.messages) message += (message.empty() ? "" : "\n") + line;
   if (player) ::chdir("/");
-  end_run(how.c_str(), status, message, screen);
-  return status;
+  end_run(host::how_name(outcome.how), outcome.status, message, outcome.screen);
+  return outcome.status;
 }
+
+}  // namespace host::web

@@ -1,0 +1,93 @@
+#include "host/common/output_path.hpp"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+
+namespace host {
+
+namespace {
+
+// The longest chain of symlinks the kernel itself would follow.
+constexpr int kMaxLinks = 40;
+
+std::string leaf_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The folder in canonical form, empty when it cannot be resolved.
+std::string canonical_folder(const std::string& path) {
+  char* real = ::realpath(folder_of(path).c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string folder = real;
+  std::free(real);
+  return folder;
+}
+
+std::string join(const std::string& folder, const std::string& leaf) {
+  return folder == "/" ? "/" + leaf : folder + "/" + leaf;
+}
+
+bool under_proc(std::string_view folder) {
+  return folder == "/proc" || folder.substr(0, 6) == "/proc/";
+}
+
+std::string read_link(const std::string& path) {
+  std::string target(PATH_MAX, '\0');
+  ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+  if (n < 0) return {};
+  target.resize(static_cast<size_t>(n));
+  return target;
+}
+
+}  // namespace
+
+std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+OutputPath resolve_output(const std::string& name) {
+  OutputPath out;
+  out.path = name;
+  std::string at = name;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    std::string folder = canonical_folder(at);
+    // With its folder known, a name is given relative to nothing: the same
+    // file reached by two spellings gets one name.
+    if (!folder.empty() && !leaf_of(at).empty()) at = join(folder, leaf_of(at));
+    struct stat link;
+    if (::lstat(at.c_str(), &link) != 0) {
+      out.path = at;  // not there yet (or unreachable: opening says why)
+      return out;
+    }
+    if (S_ISLNK(link.st_mode) && !under_proc(folder)) {
+      std::string target = read_link(at);
+      if (target.empty()) break;
+      at = target[0] == '/' ? target : join(folder_of(at), target);
+      continue;
+    }
+    struct stat file;
+    if (::stat(at.c_str(), &file) != 0) {
+      out.path = at;
+      return out;
+    }
+    out.path = at;
+    out.exists = true;
+    out.in_place = !S_ISREG(file.st_mode) || S_ISLNK(link.st_mode);
+    out.device = file.st_dev;
+    out.inode = file.st_ino;
+    return out;
+  }
+  // A loop of links: left to the open to refuse (ELOOP).
+  out.path = name;
+  return out;
+}
+
+}  // namespace host

@@ -1,0 +1,34 @@
+// Where a file the program writes really lands. A name may be a symlink (to
+// be followed, so that the file it points to is the one replaced), or
+// something that is not a plain file at all (a device, a FIFO, a terminal,
+// /dev/stdout), which must be written where it is and never replaced.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace host {
+
+struct OutputPath {
+  // The file at the end of every symlink, in its folder's canonical form
+  // when the folder exists; the name to write (in place) or to replace.
+  std::string path;
+  bool exists = false;
+  // Written in place: it exists and is not a regular file, or it is reached
+  // through the kernel's per-process links (/proc/self/fd/N, /dev/stdout),
+  // whose open file is the one that counts.
+  bool in_place = false;
+  // Of the existing file, for telling whether two names are one file.
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// Follows `name` to where it leads. Never fails: a name that cannot be
+// followed is returned as it is, and opening it then says why.
+OutputPath resolve_output(const std::string& name);
+
+// The folder part of a path ("." for a bare name).
+std::string folder_of(const std::string& path);
+
+}  // namespace host

@@ -1,0 +1,37 @@
+// The CRT controller of the 400-line display: frames at 56.42 Hz, the
+// retrace status bit of port 60h and the one-shot retrace interrupt armed
+// by a write to port 64h.
+#pragma once
+
+#include <cstdint>
+
+namespace pc98 {
+
+constexpr uint16_t kPortCrtStatus = 0x60;  // bit 5 set during retrace
+constexpr uint16_t kPortRetraceArm = 0x64;
+constexpr uint8_t kCrtRetraceBit = 0x20;
+
+class Crt {
+ public:
+  // When the retrace of frame `frame` (1 = the first) begins.
+  static uint64_t retrace_time(uint64_t frame);
+  uint64_t next_retrace() const { return retrace_time(frames_ + 1); }
+  // The next retrace begins: one more frame is complete.
+  void begin_retrace() { ++frames_; }
+  // The retrace clears the latch; returns whether it was armed, that is
+  // whether this retrace raises the interrupt.
+  bool take_armed();
+
+  uint8_t status(uint64_t now) const;
+  // Returns whether the latch was not armed yet.
+  bool arm();
+
+  uint64_t frames() const { return frames_; }
+  bool armed() const { return armed_; }
+
+ private:
+  uint64_t frames_ = 0;
+  bool armed_ = false;
+};
+
+}  // namespace pc98

@@ -1,0 +1,44 @@
+// The 8259 interrupt controller (master): request, mask and in-service
+// registers behind ports 00h and 02h.
+#pragma once
+
+#include <cstdint>
+
+namespace pc98 {
+
+constexpr uint16_t kPortPicCommand = 0x00;
+constexpr uint16_t kPortPicMask = 0x02;
+
+constexpr uint8_t kPicEoi = 0x20;
+constexpr uint8_t kPicPowerOnMask = 0x3D;  // levels 1, 6 and 7 open, as DOS leaves it
+
+// Interrupt levels of the master 8259 and their vectors.
+constexpr int kIrqTimer = 0;
+constexpr int kIrqKeyboard = 1;
+constexpr int kIrqRetrace = 2;
+constexpr uint8_t kIrqVectorBase = 0x08;
+
+class Pic {
+ public:
+  // The changing calls return whether a register changed.
+  bool request(int level);
+  // The level to deliver now, or -1: the highest-priority request that is
+  // unmasked, unless a level of equal or higher priority is in service.
+  int deliverable() const;
+  // The processor takes the level: its request goes into service.
+  void acknowledge(int level);
+
+  uint8_t read(uint16_t port) const;
+  bool write(uint16_t port, uint8_t value);
+
+  uint8_t mask() const { return mask_; }
+  uint8_t in_service() const { return isr_; }
+  uint8_t requests() const { return irr_; }
+
+ private:
+  uint8_t mask_ = kPicPowerOnMask;
+  uint8_t irr_ = 0;
+  uint8_t isr_ = 0;
+};
+
+}  // namespace pc98
