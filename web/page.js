@@ -308,14 +308,23 @@ function showFullScreen() {
 fullScreenButton.hidden = !document.fullscreenEnabled;
 fullScreenButton.addEventListener('click', async () => {
   try {
-    if (document.fullscreenElement) await document.exitFullscreen();
-    else await document.documentElement.requestFullscreen({ navigationUI: 'hide' });
+    if (document.fullscreenElement) {
+      await document.exitFullscreen();
+    } else {
+      await document.documentElement.requestFullscreen({ navigationUI: 'hide' });
+      // ESC is the game's: where the browser can, it reaches the game and
+      // holding it leaves full screen instead.
+      await navigator.keyboard?.lock?.(['Escape'])?.catch(() => {});
+    }
   } catch (error) {
     setStatus(`Full screen is not available here: ${error.message ?? error}`);
   }
   backToScreen();
 });
-document.addEventListener('fullscreenchange', showFullScreen);
+document.addEventListener('fullscreenchange', () => {
+  if (!document.fullscreenElement) navigator.keyboard?.unlock?.();
+  showFullScreen();
+});
 
 // ------------------------------------------------------------------ runs
 
@@ -375,6 +384,7 @@ async function run(replay) {
   page.end = null;
   page.files = {};
   page.state = 'running';
+  document.body.classList.add('playing');
   lastReplay = replay;
   bridge.queue = [];
   held.clear();
@@ -426,6 +436,7 @@ function showEnd(replay) {
   endPanel.hidden = false;
   setStatus('');
   page.state = 'ended';
+  document.body.classList.remove('playing');
 }
 
 // A replay that cannot start: the page says why, as for a script the
