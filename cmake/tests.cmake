@@ -1,3 +1,6 @@
+# The tests never read or write the player's own settings file.
+set(PORUTANGA_TEST_CONFIG ${CMAKE_BINARY_DIR}/test-config)
+
 # One test executable per layer; every .cpp below the layer's folder joins it.
 function(porutanga_test name)
   cmake_parse_arguments(T "" "" "DIRS;LIBS" ${ARGN})
@@ -14,7 +17,8 @@ function(porutanga_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${PORUTANGA_WARNINGS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "PORUTANGA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT
+      "PORUTANGA_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${PORUTANGA_TEST_CONFIG}")
 endfunction()
 
 porutanga_test(test_machine DIRS machine LIBS pc98_machine)
@@ -75,4 +79,11 @@ if(TARGET porutanga)
     add_test(NAME replay.${stem}
       COMMAND ${CMAKE_SOURCE_DIR}/tests/run-scenario.sh $<TARGET_FILE:porutanga> ${scn})
   endforeach()
+endif()
+
+# The scripts' runs of the executable too.
+get_property(script_tests DIRECTORY PROPERTY TESTS)
+if(script_tests)
+  set_property(TEST ${script_tests} APPEND PROPERTY ENVIRONMENT
+    "XDG_CONFIG_HOME=${PORUTANGA_TEST_CONFIG}")
 endif()

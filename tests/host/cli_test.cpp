@@ -31,11 +31,16 @@ TEST(Options, DefaultsWithNoArguments) {
   EXPECT_EQ(o.settings.start.day, 1);
   EXPECT_EQ(o.settings.start.hour, 12);
   EXPECT_EQ(o.max_time, 3600 * pc98::kNanosPerSecond);
-  EXPECT_EQ(o.scale, 2);
-  EXPECT_EQ(o.aspect, Aspect::k4to3);
-  EXPECT_EQ(o.key_linger, 550 * pc98::kNanosPerMilli);
-  EXPECT_FALSE(o.fullscreen);
-  EXPECT_FALSE(o.mute);
+  EXPECT_EQ(o.player.scale, kAutoScale);
+  EXPECT_EQ(o.player.aspect, Aspect::k4to3);
+  EXPECT_EQ(o.player.fit, Fit::kFill);
+  EXPECT_EQ(o.player.volume, 100);
+  EXPECT_EQ(o.player.key_linger, 750 * pc98::kNanosPerMilli);
+  EXPECT_FALSE(o.player.fullscreen);
+  EXPECT_FALSE(o.player.mute);
+  EXPECT_FALSE(o.player_given.scale || o.player_given.aspect || o.player_given.fit ||
+               o.player_given.fullscreen || o.player_given.volume || o.player_given.mute ||
+               o.player_given.key_linger);
   EXPECT_TRUE(o.program_args.empty());
   EXPECT_EQ(o.command_line(), "");
 }
@@ -49,6 +54,8 @@ TEST(Options, EveryOptionWithItsValue) {
                         "--max-time",    "2.5s",
                         "--scale",       "3",
                         "--aspect",      "1:1",
+                        "--fit",         "integer",
+                        "--volume",      "0",
                         "--fullscreen",  "--mute",
                         "--wav",         "w.wav",
                         "--record",      "r.scn",
@@ -66,14 +73,19 @@ TEST(Options, EveryOptionWithItsValue) {
   EXPECT_EQ(o.settings.start.minute, 59);
   EXPECT_EQ(o.settings.start.second, 58);
   EXPECT_EQ(o.max_time, 2500 * pc98::kNanosPerMilli);
-  EXPECT_EQ(o.scale, 3);
-  EXPECT_EQ(o.aspect, Aspect::k1to1);
-  EXPECT_TRUE(o.fullscreen);
-  EXPECT_TRUE(o.mute);
+  EXPECT_EQ(o.player.scale, 3);
+  EXPECT_EQ(o.player.aspect, Aspect::k1to1);
+  EXPECT_EQ(o.player.fit, Fit::kInteger);
+  EXPECT_EQ(o.player.volume, 0);
+  EXPECT_TRUE(o.player.fullscreen);
+  EXPECT_TRUE(o.player.mute);
   EXPECT_EQ(o.wav_file, "w.wav");
   EXPECT_EQ(o.record_file, "r.scn");
   EXPECT_DOUBLE_EQ(o.speed, 0.5);
-  EXPECT_EQ(o.key_linger, 300 * pc98::kNanosPerMilli);
+  EXPECT_EQ(o.player.key_linger, 300 * pc98::kNanosPerMilli);
+  EXPECT_TRUE(o.player_given.scale && o.player_given.aspect && o.player_given.fit &&
+              o.player_given.fullscreen && o.player_given.volume && o.player_given.mute &&
+              o.player_given.key_linger);
 }
 
 TEST(Options, WindowAndTerminalWithAScript) {
@@ -144,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{{"--scale"}, "--scale"}, ErrorCase{{"--aspect"}, "--aspect"},
                       ErrorCase{{"--wav"}, "--wav"}, ErrorCase{{"--record"}, "--record"},
                       ErrorCase{{"--speed"}, "--speed"},
-                      ErrorCase{{"--key-linger"}, "--key-linger"},
+                      ErrorCase{{"--key-linger"}, "--key-linger"}, ErrorCase{{"--fit"}, "--fit"},
+                      ErrorCase{{"--volume"}, "--volume"},
                       // An option where the value should be counts as missing.
                       ErrorCase{{"--trace", "--headless", "x.scn"}, "--trace"}));
 
@@ -169,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--aspect", "16:9"}, "--aspect"}, ErrorCase{{"--speed", "0"}, "--speed"},
         ErrorCase{{"--speed", "-1"}, "--speed"}, ErrorCase{{"--speed", "fast"}, "--speed"},
         ErrorCase{{"--key-linger", "-5"}, "--key-linger"},
-        ErrorCase{{"--key-linger", "1s"}, "--key-linger"},
+        ErrorCase{{"--key-linger", "1s"}, "--key-linger"}, ErrorCase{{"--fit", "stretch"}, "--fit"},
+        ErrorCase{{"--volume", "101"}, "--volume"}, ErrorCase{{"--volume", "-1"}, "--volume"},
+        ErrorCase{{"--volume", "50%"}, "--volume"},
         ErrorCase{{"--headless", "a", "--window"}, "--window"},
         ErrorCase{{"--terminal", "--headless", "a"}, "--headless"},
         ErrorCase{{"--headless", "a", "--script", "b"}, "--script"},
@@ -191,7 +206,10 @@ TEST(Options, HelpDocumentsTheContract) {
                              "--window",
                              "--terminal",
                              "--script FILE",
-                             "--scale N",
+                             "--scale N|auto",
+                             "--fit fill|integer",
+                             "--volume N",
+                             "hold SPACE to sink, let go to climb; RETURN starts",
                              "--aspect 4:3|1:1",
                              "--fullscreen",
                              "--mute",

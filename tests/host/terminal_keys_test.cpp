@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/common/keys.hpp"
+#include "host/common/player_settings.hpp"
 #include "host/terminal/held_keys.hpp"
 #include "host/terminal/input.hpp"
 #include "host/terminal/keymap.hpp"
@@ -336,6 +337,96 @@ TEST(TerminalHeldKeys, ZeroLingerReleasesAtTheNextLook) {
   EXPECT_TRUE(keys.held(code("SPACE")));
   keys.expire(100);
   EXPECT_FALSE(keys.held(code("SPACE")));
+}
+
+// A key held on a terminal without releases, on a scripted clock: its byte
+// at each of `bytes` (ms), the held keys looked at every millisecond as the
+// host does, until `end_ms`. The times (ms) at which SPACE changed.
+struct Hold {
+  std::vector<std::pair<uint64_t, bool>> changes;
+};
+Hold play_bytes(HeldKeys& keys, const std::vector<uint64_t>& bytes, uint64_t end_ms,
+                uint64_t& clock_ms) {
+  Hold hold;
+  const uint8_t space = code("SPACE");
+  size_t next = 0;
+  bool was = keys.held(space);
+  for (; clock_ms <= end_ms; ++clock_ms) {
+    keys.expire(clock_ms * kMs);
+    while (next < bytes.size() && bytes[next] == clock_ms) {
+      keys.key(typed(' '), false, clock_ms * kMs);
+      ++next;
+    }
+    if (keys.held(space) != was) {
+      was = keys.held(space);
+      hold.changes.emplace_back(clock_ms, was);
+    }
+  }
+  return hold;
+}
+
+// A press, the first repeat `delay_ms` later and then `per_second` repeats
+// a second until `until_ms`, all from `from_ms`.
+std::vector<uint64_t> autorepeat(uint64_t from_ms, uint64_t delay_ms, uint64_t per_second,
+                                 uint64_t until_ms) {
+  std::vector<uint64_t> bytes{from_ms};
+  for (uint64_t t = from_ms + delay_ms; t <= until_ms; t += 1000 / per_second) bytes.push_back(t);
+  return bytes;
+}
+
+TEST(TerminalHeldKeys, AHoldLastsThroughTheRepeatDelayAndEndsSoonAfterTheRepeats) {
+  struct Case {
+    uint64_t delay_ms, per_second;
+  };
+  // Plain X, a Windows terminal, a quick setting, a slow rate.
+  for (const Case& c : {Case{660, 25}, Case{500, 30}, Case{250, 40}, Case{600, 10}}) {
+    Matrix m;
+    HeldKeys keys(kDefaultKeyLinger, m.sink());
+    uint64_t clock = 0;
+    // Two holds of 1.5 s: the first before anything is learnt, the second
+    // after.
+    for (uint64_t start : {0u, 3000u}) {
+      const std::vector<uint64_t> bytes = autorepeat(start, c.delay_ms, c.per_second, start + 1500);
+      const Hold hold = play_bytes(keys, bytes, start + 2500, clock);
+      const std::string what = std::to_string(c.delay_ms) + " ms, " + std::to_string(c.per_second) +
+                               "/s, hold at " + std::to_string(start);
+      ASSERT_EQ(hold.changes.size(), 2u) << what << ": the hold dropped out";
+      EXPECT_EQ(hold.changes[0], (std::pair<uint64_t, bool>{start, true})) << what;
+      EXPECT_FALSE(hold.changes[1].second);
+      const uint64_t last = bytes.back();
+      EXPECT_GT(hold.changes[1].first, last + 1000 / c.per_second) << what;
+      if (c.per_second >= 25) {
+        EXPECT_LE(hold.changes[1].first, last + 150) << what << ": let go too late";
+      }
+    }
+    EXPECT_EQ(keys.repeat_delay(), c.delay_ms * kMs);
+    EXPECT_EQ(keys.repeat_interval(), 1000 / c.per_second * kMs);
+  }
+}
+
+TEST(TerminalHeldKeys, ALearntDelayShortensATapsHold) {
+  Matrix m;
+  HeldKeys keys(kDefaultKeyLinger, m.sink());
+  uint64_t clock = 0;
+  play_bytes(keys, autorepeat(0, 400, 30, 1000), 2000, clock);
+  ASSERT_EQ(keys.repeat_delay(), 400 * kMs);
+  const Hold tap = play_bytes(keys, {3000}, 5000, clock);
+  ASSERT_EQ(tap.changes.size(), 2u);
+  EXPECT_GT(tap.changes[1].first, 3400u) << "a tap still waits for the delay";
+  EXPECT_LT(tap.changes[1].first, 3000 + kDefaultKeyLinger / kMs);
+}
+
+TEST(TerminalHeldKeys, TwoQuickTapsAreNotTakenForTheRepeatDelay) {
+  Matrix m;
+  HeldKeys keys(kDefaultKeyLinger, m.sink());
+  uint64_t clock = 0;
+  // Tap, tap: the second byte 200 ms after the first, and no more.
+  const Hold taps = play_bytes(keys, {0, 200}, 2000, clock);
+  EXPECT_EQ(keys.repeat_delay(), 0u);
+  ASSERT_EQ(taps.changes.size(), 2u);
+  // So a hold in plain X afterwards still lasts through its 660 ms delay.
+  const Hold hold = play_bytes(keys, autorepeat(3000, 660, 25, 4500), 5500, clock);
+  EXPECT_EQ(hold.changes.size(), 2u);
 }
 
 TEST(TerminalHeldKeys, ThePowerOffKeyNeverReachesTheMatrix) {

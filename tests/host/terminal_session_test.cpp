@@ -459,6 +459,48 @@ TEST(TerminalSession, AScriptPlaysAgainstTheRealClock) {
   expect_restored(s);
 }
 
+TEST(TerminalSession, AHeldKeyThroughTheRepeatDelayStaysHeldAndEndsWithItsRepeats) {
+  // Plain X's autorepeat, played by the test: SPACE's byte, the first
+  // repeat 660 ms later, then 25 a second for the rest of a 1.5 s hold. The
+  // recording says when the machine saw SPACE go down and up.
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  PtySession s("--terminal --record " + dir.path + "/hold.scn", false);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.pump_until([&] { return s.shows("リターンキー"); })) << "no title screen";
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  std::vector<int> bytes{0};
+  for (int t = 660; t <= 1500; t += 40) bytes.push_back(t);
+  for (int t : bytes) {
+    while (Clock::now() < start + std::chrono::milliseconds(t)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          start + std::chrono::milliseconds(t) - Clock::now());
+      s.pump(static_cast<int>(std::max<int64_t>(0, left.count())));
+    }
+    s.send(" ");
+  }
+  while (Clock::now() < start + std::chrono::milliseconds(2500)) s.pump(20);
+  s.send("\x1C");
+  int status = s.wait_exit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+
+  std::vector<std::pair<double, std::string>> space;
+  std::istringstream lines(dir.read("hold.scn"));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find(" SPACE");
+    if (at == std::string::npos || line.front() == '#') continue;
+    space.emplace_back(std::stod(line), line.substr(line.find(' ') + 1, at - line.find(' ') - 1));
+  }
+  ASSERT_EQ(space.size(), 2u) << "SPACE went up in the middle of the hold:\n"
+                              << dir.read("hold.scn");
+  EXPECT_EQ(space[0].second, "press");
+  EXPECT_EQ(space[1].second, "release");
+  const double held_ms = (space[1].first - space[0].first) * 1000;
+  EXPECT_GT(held_ms, 1500) << "let go before the repeats stopped";
+  EXPECT_LT(held_ms, 1500 + 150) << "let go too long after the repeats stopped";
+}
+
 TEST(TerminalSession, RecordWritesTheKeysAsAReplayableScenario) {
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());

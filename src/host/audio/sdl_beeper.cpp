@@ -86,6 +86,8 @@ void SdlBeeper::open() {
   SDL_PauseAudioDevice(device_, 0);
 }
 
+void SdlBeeper::set_volume(int volume) { volume_ = std::clamp(volume, 0, kMaxVolume); }
+
 void SdlBeeper::change(uint64_t time, bool on, uint16_t count, double clock_hz) {
   if (synth_) synth_->change(time, on, count, clock_hz);
 }
@@ -95,6 +97,12 @@ void SdlBeeper::feed(uint64_t time) {
   samples_.clear();
   synth_->render_until(time, samples_);
   if (samples_.empty()) return;
+  if (volume_ < kMaxVolume) {
+    const int32_t gain = volume_ * volume_;  // of kMaxVolume squared
+    for (int16_t& sample : samples_) {
+      sample = static_cast<int16_t>(int32_t{sample} * gain / (kMaxVolume * kMaxVolume));
+    }
+  }
   const size_t queued = SDL_GetQueuedAudioSize(device_) / kAudioBytesPerSample;
   const bool silent =
       std::all_of(samples_.begin(), samples_.end(), [](int16_t sample) { return sample == 0; });
@@ -131,6 +139,7 @@ SdlBeeper::SdlBeeper() = default;
 SdlBeeper::~SdlBeeper() = default;
 void SdlBeeper::close() {}
 void SdlBeeper::open() { say("this build has no sound device support: playing without sound"); }
+void SdlBeeper::set_volume(int volume) { volume_ = volume; }
 void SdlBeeper::change(uint64_t, bool, uint16_t, double) {}
 void SdlBeeper::feed(uint64_t) {}
 void SdlBeeper::finish(uint64_t, bool) {}

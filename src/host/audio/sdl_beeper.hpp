@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/audio/synth.hpp"
+#include "host/common/player_settings.hpp"
 
 namespace host {
 
@@ -25,6 +26,11 @@ class SdlBeeper {
   // Closes the device (before SDL itself is shut down).
   void close();
 
+  // The level heard, 0 (silent) to kMaxVolume (the synthesizer's full
+  // level), in steps that sound even: the amplitude goes with its square.
+  void set_volume(int volume);
+  int volume() const { return volume_; }
+
   // A beeper change at machine time `time`, on a timer clock of clock_hz.
   void change(uint64_t time, bool on, uint16_t count, double clock_hz);
   // Renders the sound up to machine time `time` and queues it: called as
@@ -37,6 +43,7 @@ class SdlBeeper {
   uint32_t device_ = 0;
   std::unique_ptr<BeeperSynth> synth_;
   std::vector<int16_t> samples_;
+  int volume_ = kMaxVolume;
 };
 
 }  // namespace host

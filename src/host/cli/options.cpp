@@ -113,8 +113,14 @@ struct Parser {
     if (name == "--version") return options.version = true;
     if (name == "--window") return choose(name, HostKind::Window);
     if (name == "--terminal") return choose(name, HostKind::Terminal);
-    if (name == "--fullscreen") return options.fullscreen = true;
-    if (name == "--mute") return options.mute = true;
+    if (name == "--fullscreen") {
+      options.player_given.fullscreen = true;
+      return options.player.fullscreen = true;
+    }
+    if (name == "--mute") {
+      options.player_given.mute = true;
+      return options.player.mute = true;
+    }
 
     using Handler = std::function<bool(const std::string&)>;
     struct Valued {
@@ -170,20 +176,34 @@ struct Parser {
          }},
         {"--scale",
          [&](const std::string& v) {
-           auto n = parse_integer(v);
-           if (!n || *n < 1 || *n > kMaxScale) return bad(name, v, "a whole number from 1 to 16");
-           options.scale = static_cast<int>(*n);
+           auto n = parse_scale(v);
+           if (!n) return bad(name, v, "auto or a whole number from 1 to 16");
+           options.player.scale = *n;
+           options.player_given.scale = true;
            return true;
          }},
         {"--aspect",
          [&](const std::string& v) {
-           if (v == "4:3") {
-             options.aspect = Aspect::k4to3;
-           } else if (v == "1:1") {
-             options.aspect = Aspect::k1to1;
-           } else {
-             return bad(name, v, "4:3 or 1:1");
-           }
+           auto a = parse_aspect(v);
+           if (!a) return bad(name, v, "4:3 or 1:1");
+           options.player.aspect = *a;
+           options.player_given.aspect = true;
+           return true;
+         }},
+        {"--fit",
+         [&](const std::string& v) {
+           auto f = parse_fit(v);
+           if (!f) return bad(name, v, "fill or integer");
+           options.player.fit = *f;
+           options.player_given.fit = true;
+           return true;
+         }},
+        {"--volume",
+         [&](const std::string& v) {
+           auto n = parse_volume(v);
+           if (!n) return bad(name, v, "a whole number from 0 to 100");
+           options.player.volume = *n;
+           options.player_given.volume = true;
            return true;
          }},
         {"--speed",
@@ -197,11 +217,10 @@ struct Parser {
          }},
         {"--key-linger",
          [&](const std::string& v) {
-           auto ms = parse_integer(v);
-           if (!ms || *ms < 0 || *ms > 60000) {
-             return bad(name, v, "a number of milliseconds from 0 to 60000");
-           }
-           options.key_linger = static_cast<uint64_t>(*ms) * pc98::kNanosPerMilli;
+           auto ns = parse_key_linger(v);
+           if (!ns) return bad(name, v, "a number of milliseconds from 0 to 60000");
+           options.player.key_linger = *ns;
+           options.player_given.key_linger = true;
            return true;
          }},
     };
@@ -279,6 +298,24 @@ std::variant<Options, OptionError> parse_options(const std::vector<std::string>&
   return parser.options;
 }
 
+PlayerSettings player_settings_for_run(const Options& options, const PlayerSettings& stored) {
+  PlayerSettings run = stored;
+  const Options::PlayerGiven& given = options.player_given;
+  const PlayerSettings& o = options.player;
+  if (given.scale) {
+    run.scale = o.scale;
+    // A scale asked for now is the window's size too.
+    run.window_width = run.window_height = 0;
+  }
+  if (given.aspect) run.aspect = o.aspect;
+  if (given.fit) run.fit = o.fit;
+  if (given.fullscreen) run.fullscreen = o.fullscreen;
+  if (given.volume) run.volume = o.volume;
+  if (given.mute) run.mute = o.mute;
+  if (given.key_linger) run.key_linger = o.key_linger;
+  return run;
+}
+
 std::string version_text(std::string_view version) {
   return "porutanga " + std::string(version) +
          "\nA native reimplementation of a PC-9801 MS-DOS game, on an emulated PC-9801.\n";
@@ -286,6 +323,8 @@ std::string version_text(std::string_view version) {
 
 std::string help_text() {
   std::string text = R"(Usage: porutanga [HOST OPTIONS] [--] [PROGRAM ARGUMENTS]
+
+How to play: hold SPACE to sink, let go to climb; RETURN starts.
 
 Runs the game on an emulated NEC PC-9801 under MS-DOS. Host options begin
 with "--" and come first; the first argument that does not begin with "--",
@@ -314,17 +353,24 @@ Machine:
   --max-time DURATION   headless: bound on machine time (default 1h)
   --trace FILE          write every service call of the program to FILE
 
-Presentation:
-  --scale N             window: integer scale, 1..16 (default 2)
+Presentation (the window and the terminal; each also kept in the settings
+file, see below, and given here for this run only):
+  --scale N|auto        window: the first window's scale, 1..16, or auto
+                        (default: the largest that fits the desktop)
   --aspect 4:3|1:1      window: stretch to the 4:3 screen the PC-9801 had
                         (default) or show square dots
+  --fit fill|integer    window: a window larger than the picture shows it as
+                        large as fits, dots kept sharp (fill, the default), or
+                        at whole-number scales only (integer)
   --fullscreen          window: start in full screen
+  --volume N            the beeper's volume, 0..100 (default 100)
   --mute                no sound
+  --key-linger MS       terminal without key-release events: how long a key
+                        counts as held waiting for its first repeat, until
+                        the terminal's repeat delay is learnt (default 750)
   --wav FILE            write the beeper's sound over machine time to FILE
   --record FILE         write the keys pressed and released as a scenario
   --speed N             machine seconds per real second (default 1)
-  --key-linger MS       terminal without key-release events: how long a key
-                        stays held after its last repeat (default 550)
 
   --help                this text
   --version             the version
@@ -355,6 +401,12 @@ program exits. Times never go backwards.
   end                   switch off; the run ends with status 0
 Without "end" the run lasts until the program exits (or --max-time). Dump
 files are written whole or not at all, relative to the current directory.
+
+Settings file: $XDG_CONFIG_HOME/porutanga/settings (~/.config/porutanga/
+settings without it), "key = value" lines, written when something is changed
+in the window (F11, a resize, the volume keys): scale, aspect, fit,
+fullscreen, window, volume, mute, key-linger. A line it cannot read is
+reported with its number and left out.
 
 Recordings (--record, in the window and the terminal) are scenarios: every
 key at the machine time it was taken, then "exit" or "TIME end", after the
@@ -400,7 +452,9 @@ Scroll Lock switch off (as closing the window does).
   text += R"(Terminal keys: by position as in the window; F12 or Right Alt is XFER, Left
 Alt NFER. Ctrl-\ switches off at once. Where the terminal has no key-release
 events (tmux, xterm) a key counts as held until no repeat of it has come for
---key-linger milliseconds.
+--key-linger milliseconds, then for the terminal's own repeat delay once the
+first repeat has shown it, and only a little longer than one repeat apart
+while the key repeats.
 
 )";
   text += R"(The game's keys: RETURN starts, SPACE held moves the ship down, RIGHT fires,

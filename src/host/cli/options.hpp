@@ -12,21 +12,17 @@
 #include <variant>
 #include <vector>
 
+#include "host/common/player_settings.hpp"
 #include "machine/host.hpp"
 
 namespace host {
 
 enum class HostKind { Auto, Headless, Window, Terminal };
 
-enum class Aspect { k4to3, k1to1 };
-
 // The headless default for --start-time; the DOS clock a run sees is part
 // of what makes it repeatable.
 constexpr pc98::DateTime kDefaultStartTime{};
 constexpr uint64_t kDefaultMaxTime = 3600 * pc98::kNanosPerSecond;
-constexpr uint64_t kDefaultKeyLinger = 550 * pc98::kNanosPerMilli;
-constexpr int kDefaultScale = 2;
-constexpr int kMaxScale = 16;
 constexpr uint32_t kMaxDosMemoryKb = 640;
 // The DOS command tail holds at most 127 bytes with its closing CR and the
 // space before the first argument.
@@ -46,14 +42,12 @@ struct Options {
   uint64_t max_time = kDefaultMaxTime;  // --max-time DURATION, ns (headless)
 
   // Presentation (window, terminal).
-  int scale = kDefaultScale;                // --scale N
-  Aspect aspect = Aspect::k4to3;            // --aspect 4:3|1:1
-  bool fullscreen = false;                  // --fullscreen
-  bool mute = false;                        // --mute
-  std::string wav_file;                     // --wav FILE: the beeper over machine time
-  std::string record_file;                  // --record FILE
-  double speed = 1.0;                       // --speed N: machine seconds per real second
-  uint64_t key_linger = kDefaultKeyLinger;  // --key-linger MS, in ns
+  // --scale N|auto, --aspect 4:3|1:1, --fit fill|integer, --fullscreen,
+  // --volume N, --mute, --key-linger MS; the others from the settings file.
+  PlayerSettings player;
+  std::string wav_file;     // --wav FILE: the beeper over machine time
+  std::string record_file;  // --record FILE
+  double speed = 1.0;       // --speed N: machine seconds per real second
 
   bool help = false;     // --help
   bool version = false;  // --version
@@ -68,6 +62,13 @@ struct Options {
   bool start_time_given = false;
   bool program_args_given = false;
 
+  // Which of the player's settings the command line gave: those win over
+  // the settings file for this run.
+  struct PlayerGiven {
+    bool scale = false, aspect = false, fit = false, fullscreen = false, volume = false,
+         mute = false, key_linger = false;
+  } player_given;
+
   // The command line the program reads from its PSP: the arguments joined
   // by single spaces, in code page 932.
   std::string command_line() const;
@@ -79,6 +80,10 @@ struct OptionError {
 
 // Parses the arguments after the program name.
 std::variant<Options, OptionError> parse_options(const std::vector<std::string>& args);
+
+// The player's settings for a run: those of the settings file, with what
+// the command line gave instead.
+PlayerSettings player_settings_for_run(const Options& options, const PlayerSettings& stored);
 
 // The texts of --help and --version.
 std::string help_text();

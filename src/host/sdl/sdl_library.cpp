@@ -81,6 +81,7 @@ PORUTANGA_SDL_CALL(int, SDL_strcasecmp, (const char* a, const char* b), (a, b), 
 PORUTANGA_SDL_CALL(const char*, SDL_GetCurrentVideoDriver, (void), (), nullptr)
 PORUTANGA_SDL_CALL(SDL_Window*, SDL_CreateWindow, (const char* title, int x, int y, int w, int h, Uint32 flags), (title, x, y, w, h, flags), nullptr)
 PORUTANGA_SDL_VOID(SDL_DestroyWindow, (SDL_Window* window), (window))
+PORUTANGA_SDL_CALL(int, SDL_GetDisplayUsableBounds, (int display, SDL_Rect* rect), (display, rect), -1)
 PORUTANGA_SDL_VOID(SDL_GetWindowSize, (SDL_Window* window, int* w, int* h), (window, w, h))
 PORUTANGA_SDL_VOID(SDL_SetWindowSize, (SDL_Window* window, int w, int h), (window, w, h))
 PORUTANGA_SDL_CALL(int, SDL_SetWindowFullscreen, (SDL_Window* window, Uint32 flags), (window, flags), -1)

@@ -4,6 +4,19 @@
 
 namespace host::term {
 
+namespace {
+
+// Gaps outside these are not an autorepeat: two presses, or a stall.
+constexpr uint64_t kShortestDelay = 100 * pc98::kNanosPerMilli;
+constexpr uint64_t kLongestDelay = 3000 * pc98::kNanosPerMilli;
+constexpr uint64_t kLongestInterval = 1000 * pc98::kNanosPerMilli;
+// What a late repeat may be late by: terminals, tmux and SSH pass bytes on
+// with some jitter.
+constexpr uint64_t kDelaySlack = 60 * pc98::kNanosPerMilli;
+constexpr uint64_t kIntervalSlack = 30 * pc98::kNanosPerMilli;
+
+}  // namespace
+
 HeldKeys::HeldKeys(uint64_t linger_ns, Sink sink) : linger_(linger_ns), sink_(std::move(sink)) {}
 
 void HeldKeys::update(uint8_t code) {
@@ -37,11 +50,47 @@ void HeldKeys::key(const InputEvent& event, bool reported, uint64_t now) {
       lingering_[code] = false;
       until_[code] = 0;
     } else {
-      lingering_[code] = true;
-      until_[code] = std::max(until_[code], now + linger_);
+      repeatable(code, now);
     }
     update(code);
   }
+}
+
+uint64_t HeldKeys::first_wait() const {
+  if (linger_ == 0 || delay_ == 0) return linger_;
+  return delay_ + std::max(kDelaySlack, delay_ / 8);
+}
+
+uint64_t HeldKeys::next_wait() const {
+  if (linger_ == 0) return 0;
+  // Until the rate is known, the next repeat may take as long as the first.
+  if (interval_ == 0) return first_wait();
+  return std::min(first_wait(), 2 * interval_ + kIntervalSlack);
+}
+
+void HeldKeys::repeatable(uint8_t code, uint64_t now) {
+  if (!lingering_[code]) {
+    lingering_[code] = true;
+    repeats_[code] = 0;
+    last_byte_[code] = now;
+    until_[code] = now + first_wait();
+    return;
+  }
+  const uint64_t gap = now - std::min(now, last_byte_[code]);
+  last_byte_[code] = now;
+  ++repeats_[code];
+  if (repeats_[code] == 1) {
+    first_gap_[code] = gap;
+  } else if (gap <= kLongestInterval) {
+    interval_ = gap;
+    // Repeats coming faster than the first one came make that first gap
+    // the keyboard's delay, not a second press.
+    const uint64_t first = first_gap_[code];
+    if (repeats_[code] == 2 && gap < first && first >= kShortestDelay && first <= kLongestDelay) {
+      delay_ = first;
+    }
+  }
+  until_[code] = now + next_wait();
 }
 
 void HeldKeys::expire(uint64_t now) {

@@ -5,18 +5,20 @@
 //
 // Any other terminal (tmux, the Linux console, xterm, most others) sends a
 // key's byte when it goes down and again at each autorepeat, and nothing
-// when it comes up. There a key counts as held from its byte until no
-// repeat of it came for the linger time (--key-linger, default 550 ms).
-// What that means for play:
-//   - The linger must outlast the keyboard's autorepeat delay (the pause
-//     before the first repeat, usually 250..500 ms, 660 ms in plain X), or
-//     a held key drops for a moment before its repeats begin.
-//   - Every key stays held for the linger after it comes up: the ship goes
-//     on sinking for about half a second after SPACE is let go (some six
-//     play steps), and a short tap holds a key for the whole linger.
+// when it comes up. There a key counts as held from its byte until a repeat
+// of it is overdue:
+//   - The first repeat comes after the keyboard's autorepeat delay (usually
+//     250..500 ms, 660 ms in plain X, up to 2 s on a Mac). Until a hold has
+//     shown it, a key waits the linger (--key-linger, default 750 ms) for it;
+//     afterwards the delay learnt, and a little more.
+//   - Later repeats come at the repeat rate (25 a second in plain X): once
+//     two of them have shown it, a key repeating is held until about two
+//     repeats are missing, so it is let go soon after the repeats stop.
+//   - Every key still stays held for a while after it comes up: the first
+//     wait after a tap, a tenth of a second or so after a long hold.
 //   - A terminal repeats only the key pressed last. Pressing another key
 //     (→ to fire) while holding SPACE ends SPACE's repeats, so SPACE counts
-//     as released one linger later although it is still down.
+//     as released soon after although it is still down.
 // A focus-out report (the terminal lost the keyboard) releases every key.
 #pragma once
 
@@ -51,16 +53,31 @@ class HeldKeys {
 
   bool held(uint8_t code) const { return shown_[code]; }
 
+  // What has been learnt of the terminal's autorepeat, 0 while unknown.
+  uint64_t repeat_delay() const { return delay_; }
+  uint64_t repeat_interval() const { return interval_; }
+
  private:
   void update(uint8_t code);
+  // A key's byte without a release to follow: its press, or a repeat.
+  void repeatable(uint8_t code, uint64_t now);
+  // How long a key just pressed waits for its first repeat, and one that
+  // repeats for the next.
+  uint64_t first_wait() const;
+  uint64_t next_wait() const;
 
   uint64_t linger_;
+  uint64_t delay_ = 0;     // press to first repeat, as last seen confirmed
+  uint64_t interval_ = 0;  // between repeats, as last seen
   Sink sink_;
   std::map<uint32_t, uint8_t> down_;                 // terminal key -> matrix key, reported keys
   std::array<uint8_t, kKeyCodeLimit> down_count_{};  // reported keys holding each matrix key
   std::array<uint64_t, kKeyCodeLimit> until_{};      // lingering: released at this time
   std::array<bool, kKeyCodeLimit> lingering_{};
-  std::array<bool, kKeyCodeLimit> shown_{};  // what the matrix was told
+  std::array<uint64_t, kKeyCodeLimit> last_byte_{};  // when its byte last came
+  std::array<uint64_t, kKeyCodeLimit> first_gap_{};  // press to its first repeat
+  std::array<uint32_t, kKeyCodeLimit> repeats_{};    // repeats in this hold
+  std::array<bool, kKeyCodeLimit> shown_{};          // what the matrix was told
 };
 
 }  // namespace host::term

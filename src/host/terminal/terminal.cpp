@@ -122,7 +122,7 @@ class TerminalHost final : public pc98::Host {
         player_(player),
         recorder_(recorder),
         beeper_(beeper),
-        keys_(options.key_linger, [this](uint8_t code, bool held) { set_key(code, held); }),
+        keys_(options.player.key_linger, [this](uint8_t code, bool held) { set_key(code, held); }),
         renderer_(probe.ambiguous_wide) {}
 
   // Before the machine starts: a terminal too small shows its message.
@@ -386,6 +386,7 @@ int run_terminal(const Options& given, pc98::ProgramEntry entry, const BeeperSin
   if (!locale_is_utf8()) {
     say("--terminal: the locale is not UTF-8; drawing in UTF-8 all the same");
   }
+  options.player = player_settings_for_run(given, load_settings(settings_path()));
   RunFiles files;
   if (!open_run_files(options, options.script, files)) return kStatusUsage;
   std::optional<ScenarioPlayer>& player = files.player;
@@ -396,7 +397,8 @@ int run_terminal(const Options& given, pc98::ProgramEntry entry, const BeeperSin
   // Audio needs no display: the beeper is heard through the sound device
   // when there is one (a missing one is said before the screen is taken).
   SdlBeeper device;
-  if (sound && !options.mute && options.speed == Pacer::kRealSpeed) device.open();
+  if (sound && !options.player.mute && options.speed == Pacer::kRealSpeed) device.open();
+  device.set_volume(options.player.volume);
   {
     term::Tty tty(STDIN_FILENO, STDOUT_FILENO);
     std::string error = tty.enter();

@@ -23,6 +23,7 @@
 #include "host/common/temp_files.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/common/trace_file.hpp"
+#include "host/render/fit.hpp"
 #include "host/render/png.hpp"
 #include "host/render/render.hpp"
 #include "host/render/scale.hpp"
@@ -46,6 +47,8 @@ constexpr char kTitle[] = "ポルタンガ！";
 // idles towards a far event.
 constexpr uint64_t kWaitSliceNs = 4 * pc98::kNanosPerMilli;
 constexpr int kMaxFullscreenScale = kMaxScale;
+// A title bar and borders, as most window managers draw them.
+constexpr Size kDecorationGuess{8, 40};
 constexpr int kRowLines = kFrameHeight / pc98::kTextRows;  // a text row's graphics lines
 
 // Whether an OpenGL renderer is one of Mesa's software rasterisers.
@@ -176,7 +179,8 @@ class WindowHost final : public pc98::Host {
   bool bars_ = false;            // the picture leaves parts of the window black
   bool whole_ = true;            // the window's surface needs all of it again
   bool fullscreen_ = false;
-  bool upload_ = true;  // the store lost the picture: all of it again
+  int scale_ = options_.player.scale;  // the window's, when not full screen
+  bool upload_ = true;                 // the store lost the picture: all of it again
   PictureKey key_;
   std::vector<uint8_t> frame_;
 
@@ -205,8 +209,16 @@ bool WindowHost::open() {
         "without one)");
     return false;
   }
-  fullscreen_ = options_.fullscreen;
-  const Scaler initial(options_.scale, options_.aspect == Aspect::k4to3);
+  fullscreen_ = options_.player.fullscreen;
+  if (scale_ == kAutoScale) {
+    SDL_Rect usable{};
+    scale_ = 1;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      scale_ = first_scale(Size{usable.w, usable.h}, kDecorationGuess,
+                           options_.player.aspect == Aspect::k4to3);
+    }
+  }
+  const Scaler initial(scale_, options_.player.aspect == Aspect::k4to3);
   Uint32 flags = SDL_WINDOW_SHOWN;
   if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -243,7 +255,7 @@ bool WindowHost::open() {
   // Drawn from the start in the layout of the window's surface.
   if (renderer_ == nullptr) follow_surface_order();
 
-  if (!options_.mute && pacer_.real_pace()) sound_.open();
+  if (!options_.player.mute && pacer_.real_pace()) sound_.open();
   if (!options_.wav_file.empty()) wav_synth_ = std::make_unique<BeeperSynth>(kAudioRate);
   return true;
 }
@@ -401,8 +413,8 @@ void WindowHost::layout() {
   if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) {
     SDL_GetWindowSize(window_, &width, &height);
   }
-  const bool four_by_three = options_.aspect == Aspect::k4to3;
-  int scale = options_.scale;
+  const bool four_by_three = options_.player.aspect == Aspect::k4to3;
+  int scale = scale_;
   if (fullscreen_) {
     // The largest whole number that fits the screen.
     for (scale = kMaxFullscreenScale; scale > 1; --scale) {
@@ -641,7 +653,7 @@ void WindowHost::toggle_fullscreen() {
     return;
   }
   if (!fullscreen_ && scaler_) {
-    const Scaler windowed(options_.scale, options_.aspect == Aspect::k4to3);
+    const Scaler windowed(scale_, options_.player.aspect == Aspect::k4to3);
     SDL_SetWindowSize(window_, windowed.width(), windowed.height());
   }
   layout();

@@ -63,12 +63,4 @@ uint64_t Pit::period() const {
   return count * kNanosPerSecond / clock_hz_;
 }
 
-uint64_t Pit::next_tick() const {
-  if (!running_) return kNever;
-  const unsigned __int128 count = counters_[0].count == 0 ? 65536 : counters_[0].count;
-  const unsigned __int128 t =
-      (static_cast<unsigned __int128>(tick_index_) + 1) * count * kNanosPerSecond / clock_hz_;
-  return tick_base_ + static_cast<uint64_t>(t);
-}
-
 }  // namespace pc98

@@ -39,7 +39,13 @@ class Pit {
 
   // Counter 0's next tick (kNever when it is not running), and the count of
   // ticks raised since it started.
-  uint64_t next_tick() const;
+  uint64_t next_tick() const {
+    if (!running_) return kNever;
+    const unsigned __int128 count = counters_[0].count == 0 ? 65536 : counters_[0].count;
+    const unsigned __int128 t =
+        (static_cast<unsigned __int128>(tick_index_) + 1) * count * kNanosPerSecond / clock_hz_;
+    return tick_base_ + static_cast<uint64_t>(t);
+  }
   void tick() { ++tick_index_; }
   uint64_t period() const;  // ns, 0 when counter 0 is not running
 

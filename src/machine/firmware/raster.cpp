@@ -62,27 +62,6 @@ Planes::Planes(Memory& memory) {
   }
 }
 
-void Planes::fill(const Rect& r, uint8_t colour) {
-  if (r.empty()) return;
-  const int b1 = r.x1 / 8;
-  const int b2 = r.x2 / 8;
-  const auto left = static_cast<uint8_t>(0xFF >> (r.x1 % 8));
-  const auto right = static_cast<uint8_t>(0xFF << (7 - r.x2 % 8));
-  for (int p = 0; p < kColourPlanes; ++p) {
-    const bool set = colour >> p & 1;
-    for (int y = r.y1; y <= r.y2; ++y) {
-      uint8_t* line = row(p, y);
-      for (int b = b1; b <= b2; ++b) {
-        uint8_t mask = 0xFF;
-        if (b == b1) mask &= left;
-        if (b == b2) mask &= right;
-        line[b] =
-            set ? static_cast<uint8_t>(line[b] | mask) : static_cast<uint8_t>(line[b] & ~mask);
-      }
-    }
-  }
-}
-
 void Planes::scroll(const Rect& v, int dx, int dy, uint8_t background) {
   // The game's scroll: whole bytes to the left over whole lines. Each line
   // moves in place, which is what the general case below comes to, at a

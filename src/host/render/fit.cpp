@@ -1,0 +1,65 @@
+#include "host/render/fit.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "host/render/render.hpp"
+#include "host/render/scale.hpp"
+
+namespace host {
+
+namespace {
+
+bool fits(Size picture, Size space) {
+  return picture.width <= space.width && picture.height <= space.height;
+}
+
+// The largest whole number whose picture fits `space`, at least 1.
+int largest_scale(Size space, bool four_by_three) {
+  int scale = 1;
+  while (scale < kMaxScale && fits(picture_size(scale + 1, four_by_three), space)) ++scale;
+  return scale;
+}
+
+// The largest rectangle of `shape`'s proportions inside `space`, centred.
+Rect fitted(Size shape, Size space) {
+  int width = space.width;
+  int height = static_cast<int>(int64_t{width} * shape.height / shape.width);
+  if (height > space.height) {
+    height = space.height;
+    width = static_cast<int>(int64_t{height} * shape.width / shape.height);
+  }
+  return Rect{(space.width - width) / 2, (space.height - height) / 2, width, height};
+}
+
+}  // namespace
+
+Size picture_size(int scale, bool four_by_three) {
+  return Size{kFrameWidth * scale, (four_by_three ? kAspectLines : kFrameHeight) * scale};
+}
+
+int first_scale(Size usable, Size decorations, bool four_by_three) {
+  const Size space{usable.width - decorations.width, usable.height - decorations.height};
+  return largest_scale(space, four_by_three);
+}
+
+Placement place(Size window, bool four_by_three, Fit fit) {
+  Placement placement;
+  if (window.width <= 0 || window.height <= 0) {
+    // Nothing to show in yet (a minimised window): the picture as it is.
+    placement.target =
+        Rect{0, 0, picture_size(1, four_by_three).width, picture_size(1, four_by_three).height};
+    return placement;
+  }
+  placement.scale = largest_scale(window, four_by_three);
+  const Size picture = picture_size(placement.scale, four_by_three);
+  if (fit == Fit::kFill || !fits(picture, window)) {
+    placement.target = fitted(picture, window);
+  } else {
+    placement.target = Rect{(window.width - picture.width) / 2,
+                            (window.height - picture.height) / 2, picture.width, picture.height};
+  }
+  return placement;
+}
+
+}  // namespace host
