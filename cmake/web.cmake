@@ -52,8 +52,8 @@ target_link_options(porutanga_web PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=131072
   -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createPorutanga -sENVIRONMENT=web
   -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=33554432 -sMAXIMUM_MEMORY=2147483648
-  -sEXPORTED_FUNCTIONS=_porutanga_run,_porutanga_replay_limit
-  -sEXPORTED_RUNTIME_METHODS=ccall,FS
+  -sEXPORTED_FUNCTIONS=_porutanga_run,_porutanga_replay_limit,_porutanga_pad_table
+  -sEXPORTED_RUNTIME_METHODS=ccall,FS,UTF8ToString
   -Wl,--wrap=iconv_open -Wl,--wrap=iconv -Wl,--wrap=iconv_close)
 
 # The page: web/ as it is, the icons drawn from the game's picture, and the

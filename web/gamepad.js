@@ -1,38 +1,36 @@
 // Gamepads through the browser's Gamepad API, in its "standard" layout, as
-// the window host maps them:
-//
-//   A, d-pad down, left stick down   SPACE (held: the ship sinks)
-//   B, right trigger                 → (fire)
-//   Start                            RETURN
-//   Back / Select                    ESC
-//   Y                                XFER
-//
-// Keys are named by the KeyboardEvent.code of the same PC-9801 key
-// (web/keymap.js).
+// the game's keys. Which input holds which key, and how far a stick or
+// trigger must go, come from the machine's table (host/common/
+// gamepad_keys.hpp, shared with the window): here is only where each of
+// its inputs is in the standard layout.
 
-// How far down the stick counts as down, and the trigger as pulled.
-const kStickDown = 0.5;
-const kTriggerPulled = 0.5;
-
-const button = (index) => (pad) => pad.buttons[index]?.pressed === true;
-const trigger = (index) => (pad) => (pad.buttons[index]?.value ?? 0) >= kTriggerPulled;
-const axisDown = (index) => (pad) => (pad.axes[index] ?? 0) >= kStickDown;
-
-export const kPadMap = [
-  { name: 'A', held: button(0), key: 'Space' },
-  { name: 'down', held: button(13), key: 'Space' },
-  { name: 'stick down', held: axisDown(1), key: 'Space' },
-  { name: 'B', held: button(1), key: 'ArrowRight' },
-  { name: 'right trigger', held: trigger(7), key: 'ArrowRight' },
-  { name: 'Start', held: button(9), key: 'Enter' },
-  { name: 'Back', held: button(8), key: 'Escape' },
-  { name: 'Y', held: button(3), key: 'Convert' },
-];
+// The table's inputs by name, and how to read each from a Gamepad.
+const button = (index) => () => (pad) => pad.buttons[index]?.pressed === true;
+// A stick or trigger lets go only below the table's release point once held,
+// so that one resting near the line does not flutter.
+const travel = (read) => (table) => (pad, wasHeld) =>
+  (read(pad) ?? 0) >= (wasHeld ? table.release : table.press);
+export const kPadReaders = new Map([
+  ['A', button(0)],
+  ['B', button(1)],
+  ['Y', button(3)],
+  ['Start', button(9)],
+  ['Back/Select', button(8)],
+  ['d-pad down', button(13)],
+  ['left stick down', travel((pad) => pad.axes[1])],
+  ['right trigger', travel((pad) => pad.buttons[7]?.value)],
+]);
 
 // What changed on the pads between two looks. Sources name one input of one
 // pad ("pad:0:A"), so that two inputs on the same key are held apart.
 export class PadKeys {
-  constructor() {
+  // `table`: { press, release, keys: [{ name, key }] } (porutanga_pad_table).
+  constructor(table) {
+    this.inputs = table.keys.map(({ name, key }) => {
+      const reader = kPadReaders.get(name);
+      if (!reader) throw new Error(`the page cannot read the gamepad's "${name}"`);
+      return { name, key, held: reader(table) };
+    });
     this.held = new Map(); // source -> key
   }
 
@@ -42,8 +40,9 @@ export class PadKeys {
     const now = new Map();
     for (const pad of pads) {
       if (!pad || pad.connected === false) continue;
-      for (const input of kPadMap) {
-        if (input.held(pad)) now.set(`pad:${pad.index}:${input.name}`, input.key);
+      for (const input of this.inputs) {
+        const source = `pad:${pad.index}:${input.name}`;
+        if (input.held(pad, this.held.has(source))) now.set(source, input.key);
       }
     }
     const changes = [];

@@ -209,7 +209,7 @@ addEventListener('keyup', (event) => onKey(event, false));
 // would stay held for the game.
 function releaseAll() {
   held.clear();
-  padKeys.clear();
+  padKeys?.clear();
   if (page.state === 'running') bridge.send(kReleaseAll);
 }
 addEventListener('blur', releaseAll);
@@ -247,14 +247,14 @@ $('play').addEventListener('contextmenu', (event) => event.preventDefault());
 
 // -------------------------------------------------------------- gamepads
 
-const padKeys = new PadKeys();
+let padKeys = null; // once the machine has given its table
 let padsPolled = false;
 function pollPads() {
   const pads = [...(navigator.getGamepads?.() ?? [])];
-  for (const change of padKeys.read(pads)) {
+  for (const change of padKeys?.read(pads) ?? []) {
     if (change.held) {
       sound.start();
-      press(change.source, pc98Key(change.key));
+      press(change.source, change.key);
     } else {
       release(change.source);
     }
@@ -540,6 +540,7 @@ async function main() {
   try {
     module = await createPorutanga({ page: bridge });
     page.replayLimit = module._porutanga_replay_limit();
+    padKeys = new PadKeys(JSON.parse(module.UTF8ToString(module._porutanga_pad_table())));
     const path = params.get('replay');
     let replay = null;
     try {

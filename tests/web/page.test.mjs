@@ -9,7 +9,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { fitPicture } from '../../web/fit.js';
-import { PadKeys, kPadMap } from '../../web/gamepad.js';
+import { PadKeys, kPadReaders } from '../../web/gamepad.js';
 import { HeldKeys, kKeyMap, pc98Key } from '../../web/keymap.js';
 import { SampleQueue } from '../../web/sample-queue.js';
 import { splitWords } from '../../web/words.js';
@@ -139,7 +139,29 @@ test('fingers and keys on one PC-9801 key: held while any of them is', () => {
   assert.equal(held.press('pad:0:A', undefined), undefined); // no PC-9801 key
 });
 
-// A standard gamepad with the given buttons held and the left stick at `down`.
+// The machine's gamepad table (host/common/gamepad_keys.cpp), as the page
+// gets it from porutanga_pad_table: names, and PC-9801 keys from
+// host/common/keys.hpp.
+function padTable() {
+  const keys = new Map();
+  const constants = readFileSync(path.join(source, 'src/host/common/keys.hpp'), 'utf8');
+  for (const match of constants.matchAll(/(kKey\w+)\s*=\s*0x([0-9A-Fa-f]+)/g)) {
+    keys.set(match[1], Number.parseInt(match[2], 16));
+  }
+  const text = readFileSync(path.join(source, 'src/host/common/gamepad_keys.cpp'), 'utf8');
+  const mappings = [...text.matchAll(/\{PadInput::\w+, (kKey\w+), "([^"]+)"\}/g)].map((m) => ({
+    name: m[2],
+    key: keys.get(m[1]),
+  }));
+  const number = (name) =>
+    Number(readFileSync(path.join(source, 'src/host/common/gamepad_keys.hpp'), 'utf8').match(
+      new RegExp(`${name} = ([0-9.]+)`),
+    )[1]);
+  return { press: number('kPadPress'), release: number('kPadRelease'), keys: mappings };
+}
+
+// A standard gamepad with the given buttons held, the left stick at `down`
+// and the right trigger at `trigger`.
 function gamepad({ index = 0, held = [], down = 0, trigger = 0 } = {}) {
   const buttons = Array.from({ length: 17 }, (_, i) => ({
     pressed: held.includes(i),
@@ -149,42 +171,72 @@ function gamepad({ index = 0, held = [], down = 0, trigger = 0 } = {}) {
   return { index, connected: true, mapping: 'standard', axes: [0, down, 0, 0], buttons };
 }
 
-test('the gamepad: which input holds which PC-9801 key', () => {
-  const cases = [
-    { pad: { held: [0] }, key: 'Space' }, // A
-    { pad: { held: [13] }, key: 'Space' }, // d-pad down
-    { pad: { down: 0.8 }, key: 'Space' }, // left stick down
-    { pad: { held: [1] }, key: 'ArrowRight' }, // B
-    { pad: { trigger: 0.9 }, key: 'ArrowRight' }, // right trigger
-    { pad: { held: [9] }, key: 'Enter' }, // Start
-    { pad: { held: [8] }, key: 'Escape' }, // Back / Select
-    { pad: { held: [3] }, key: 'Convert' }, // Y: XFER
-    { pad: { down: 0.3 }, key: null }, // the stick not far enough
-    { pad: { trigger: 0.3 }, key: null }, // the trigger not far enough
-    { pad: { held: [2, 12, 14, 15] }, key: null }, // X and the rest of the d-pad
-  ];
-  for (const { pad, key } of cases) {
-    const keys = new PadKeys().read([gamepad(pad)]).map((change) => change.key);
-    assert.deepEqual(keys, key ? [key] : [], JSON.stringify(pad));
-  }
-  for (const { key } of kPadMap) assert.notEqual(pc98Key(key), undefined, key);
+test("the gamepad: the page reads every input of the machine's table", () => {
+  const table = padTable();
+  assert.ok(table.keys.length >= 8, `read only ${table.keys.length} mappings`);
+  assert.ok(table.keys.every(({ key }) => key !== undefined), JSON.stringify(table.keys));
+  assert.doesNotThrow(() => new PadKeys(table));
+  assert.deepEqual(
+    [...kPadReaders.keys()].sort(),
+    table.keys.map(({ name }) => name).sort(),
+    'the page reads inputs the table does not have',
+  );
+  assert.throws(() => new PadKeys({ ...table, keys: [{ name: 'Z', key: 0 }] }), /"Z"/);
 });
 
-test('the gamepad: changes only, each input on its own, an unplugged pad lets go', () => {
-  const pads = new PadKeys();
+test('the gamepad: which input of the standard layout holds which key', () => {
+  const table = padTable();
+  const code = (name) => table.keys.find((k) => k.name === name).key;
+  const cases = [
+    { pad: { held: [0] }, input: 'A' },
+    { pad: { held: [13] }, input: 'd-pad down' },
+    { pad: { down: 0.8 }, input: 'left stick down' },
+    { pad: { held: [1] }, input: 'B' },
+    { pad: { trigger: 0.9 }, input: 'right trigger' },
+    { pad: { held: [9] }, input: 'Start' },
+    { pad: { held: [8] }, input: 'Back/Select' },
+    { pad: { held: [3] }, input: 'Y' },
+    { pad: { down: table.press - 0.05 }, input: null }, // the stick not far enough
+    { pad: { trigger: table.press - 0.05 }, input: null },
+    { pad: { held: [2, 12, 14, 15] }, input: null }, // X and the rest of the d-pad
+  ];
+  for (const { pad, input } of cases) {
+    const changes = new PadKeys(table).read([gamepad(pad)]);
+    assert.deepEqual(
+      changes,
+      input ? [{ source: `pad:0:${input}`, key: code(input), held: true }] : [],
+      JSON.stringify(pad),
+    );
+  }
+});
+
+test('the gamepad: changes only, a stick lets go below its release point, unplugged lets go', () => {
+  const table = padTable();
+  const space = pc98Key('Space');
+  const pads = new PadKeys(table);
   assert.deepEqual(pads.read([gamepad({ held: [0] })]), [
-    { source: 'pad:0:A', key: 'Space', held: true },
+    { source: 'pad:0:A', key: space, held: true },
   ]);
   assert.deepEqual(pads.read([gamepad({ held: [0] })]), []);
+  const between = (table.press + table.release) / 2;
   assert.deepEqual(pads.read([gamepad({ held: [0], down: 1 }), gamepad({ index: 1, held: [9] })]), [
-    { source: 'pad:0:stick down', key: 'Space', held: true },
-    { source: 'pad:1:Start', key: 'Enter', held: true },
+    { source: 'pad:0:left stick down', key: space, held: true },
+    { source: 'pad:1:Start', key: pc98Key('Enter'), held: true },
   ]);
-  assert.deepEqual(pads.read([gamepad({ down: 1 }), null]), [
-    { source: 'pad:0:A', key: 'Space', held: false },
-    { source: 'pad:1:Start', key: 'Enter', held: false },
+  // Between the two points the stick stays held...
+  assert.deepEqual(pads.read([gamepad({ held: [0], down: between }), gamepad({ index: 1, held: [9] })]), []);
+  assert.deepEqual(pads.read([gamepad({ down: between }), null]), [
+    { source: 'pad:0:A', key: space, held: false },
+    { source: 'pad:1:Start', key: pc98Key('Enter'), held: false },
   ]);
-  assert.deepEqual(pads.read([]), [{ source: 'pad:0:stick down', key: 'Space', held: false }]);
+  // ...and lets go below the release point; a pad gone lets go of all.
+  assert.deepEqual(pads.read([gamepad({ down: table.release - 0.05 })]), [
+    { source: 'pad:0:left stick down', key: space, held: false },
+  ]);
+  pads.read([gamepad({ down: 1 })]);
+  assert.deepEqual(pads.read([]), [{ source: 'pad:0:left stick down', key: space, held: false }]);
+  // Not held before, the stick between the points is not held.
+  assert.deepEqual(new PadKeys(table).read([gamepad({ down: between })]), []);
 });
 
 test('the fit: the room filled with the shape kept, sharp by whole device pixels', () => {
