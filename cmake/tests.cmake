@@ -58,6 +58,12 @@ foreach(name ${PORUTANGA_FUZZ_TARGETS})
     COMMAND fuzz_${name} -runs=0 ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
 endforeach()
 
+# The page's key table is the hosts' one.
+if(TARGET porutanga_keytable)
+  add_test(NAME web.keymap_table
+    COMMAND porutanga_keytable --check ${CMAKE_SOURCE_DIR}/web/keymap-table.js)
+endif()
+
 # The browser host's logic, tested natively.
 if(TARGET porutanga_host)
   add_library(porutanga_web_host STATIC src/host/web/web_host.cpp)

@@ -1,4 +1,4 @@
-// The page's own pieces, in node: the key map against the window's, the key
+// The page's own pieces, in node: the key map from the hosts' table, the key
 // tracking, the gamepad's keys, the picture's fit, the sample queue between
 // the machine and the sound device, and the splitting of ?args=.
 //
@@ -11,92 +11,25 @@ import { fileURLToPath } from 'node:url';
 import { fitPicture } from '../../web/fit.js';
 import { PadKeys, kPadReaders } from '../../web/gamepad.js';
 import { HeldKeys, kKeyMap, pc98Key } from '../../web/keymap.js';
+import { kKeyTable } from '../../web/keymap-table.js';
 import { SampleQueue } from '../../web/sample-queue.js';
 import { splitWords } from '../../web/words.js';
 
 const source = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
-// SDL's scancode names and the KeyboardEvent.code of the same physical key.
-const kSdlToCode = {
-  ESCAPE: 'Escape',
-  MINUS: 'Minus',
-  EQUALS: 'Equal',
-  GRAVE: 'Backquote',
-  INTERNATIONAL3: 'IntlYen',
-  BACKSPACE: 'Backspace',
-  TAB: 'Tab',
-  LEFTBRACKET: 'BracketLeft',
-  RIGHTBRACKET: 'BracketRight',
-  RETURN: 'Enter',
-  KP_ENTER: 'NumpadEnter',
-  SEMICOLON: 'Semicolon',
-  APOSTROPHE: 'Quote',
-  BACKSLASH: 'Backslash',
-  COMMA: 'Comma',
-  PERIOD: 'Period',
-  SLASH: 'Slash',
-  INTERNATIONAL1: 'IntlRo',
-  SPACE: 'Space',
-  INTERNATIONAL4: 'Convert',
-  RALT: 'AltRight',
-  APPLICATION: 'ContextMenu',
-  PAGEDOWN: 'PageDown',
-  PAGEUP: 'PageUp',
-  INSERT: 'Insert',
-  DELETE: 'Delete',
-  UP: 'ArrowUp',
-  LEFT: 'ArrowLeft',
-  RIGHT: 'ArrowRight',
-  DOWN: 'ArrowDown',
-  HOME: 'Home',
-  END: 'End',
-  KP_MINUS: 'NumpadSubtract',
-  KP_DIVIDE: 'NumpadDivide',
-  KP_MULTIPLY: 'NumpadMultiply',
-  KP_PLUS: 'NumpadAdd',
-  KP_EQUALS: 'NumpadEqual',
-  KP_COMMA: 'NumpadComma',
-  KP_PERIOD: 'NumpadDecimal',
-  INTERNATIONAL5: 'NonConvert',
-  LALT: 'AltLeft',
-  PAUSE: 'Pause',
-  PRINTSCREEN: 'PrintScreen',
-  LSHIFT: 'ShiftLeft',
-  RSHIFT: 'ShiftRight',
-  CAPSLOCK: 'CapsLock',
-  RCTRL: 'ControlRight',
-  LCTRL: 'ControlLeft',
-};
-
-function codeOfSdl(name) {
-  if (/^[A-Z]$/.test(name)) return `Key${name}`;
-  if (/^[0-9]$/.test(name)) return `Digit${name}`;
-  if (/^KP_[0-9]$/.test(name)) return `Numpad${name.slice(3)}`;
-  if (/^F[0-9]+$/.test(name)) return name;
-  return kSdlToCode[name];
-}
-
-// The window's table, as src/host/window/keymap.cpp writes it.
-function windowTable() {
-  const text = readFileSync(path.join(source, 'src/host/window/keymap.cpp'), 'utf8');
-  const table = new Map();
-  for (const match of text.matchAll(/\{SDL_SCANCODE_(\w+), 0x([0-9A-Fa-f]{2})\}/g)) {
-    table.set(match[1], Number.parseInt(match[2], 16));
+test('the page maps every key of the generated table, each KeyboardEvent.code once', () => {
+  // web/keymap-table.js is written from the hosts' C++ table, and the suite
+  // checks it is up to date (web.keymap_table); a code given twice would
+  // leave only its last row in the map.
+  assert.ok(kKeyTable.length > 100, `only ${kKeyTable.length} keys in the table`);
+  const seen = new Set();
+  for (const [name, code] of kKeyTable) {
+    assert.ok(!seen.has(name), `${name} is in the table twice`);
+    seen.add(name);
+    assert.ok(Number.isInteger(code) && code >= 0 && code < 0x80, `${name}: code ${code}`);
+    assert.equal(pc98Key(name), code, name);
   }
-  return table;
-}
-
-test('every key of the window has the same PC-9801 key in the page', () => {
-  const table = windowTable();
-  assert.ok(table.size > 100, `read only ${table.size} keys from the window's table`);
-  for (const [sdl, code] of table) {
-    const name = codeOfSdl(sdl);
-    assert.ok(name, `no KeyboardEvent.code known for SDL_SCANCODE_${sdl}`);
-    assert.equal(pc98Key(name), code, `${name} (SDL_SCANCODE_${sdl})`);
-  }
-  // ...and the page has no key the window does not.
-  const mirrored = new Set([...table.keys()].map(codeOfSdl));
-  for (const name of kKeyMap.keys()) assert.ok(mirrored.has(name), `${name} is not the window's`);
+  assert.equal(kKeyMap.size, kKeyTable.length);
 });
 
 test('the keys the game plays with', () => {

@@ -4,76 +4,12 @@
 #include <string>
 #include <unordered_map>
 
+#include "host/common/key_places.hpp"
 #include "host/common/keys.hpp"
 
 namespace host::term {
 
 namespace {
-
-struct ByPlace {
-  uint32_t key;
-  const char* name;  // in the shared key table
-};
-
-// Keys by their place on a US PC keyboard. Keys that type a character are
-// named by the character they type unshifted there.
-constexpr ByPlace kByPlace[] = {
-    {'`', "YEN"},
-    {'-', "MINUS"},
-    {'=', "CARET"},
-    {'[', "AT"},
-    {']', "LBRACKET"},
-    {'\\', "RBRACKET"},
-    {';', "SEMICOLON"},
-    {'\'', "COLON"},
-    {',', "COMMA"},
-    {'.', "PERIOD"},
-    {'/', "SLASH"},
-    {key::kSpace, "SPACE"},
-    {key::kEnter, "RETURN"},
-    {key::kKpEnter, "RETURN"},
-    {key::kEscape, "ESC"},
-    {key::kTab, "TAB"},
-    {key::kBackspace, "BS"},
-    {key::kInsert, "INS"},
-    {key::kDelete, "DEL"},
-    {key::kUp, "UP"},
-    {key::kLeft, "LEFT"},
-    {key::kRight, "RIGHT"},
-    {key::kDown, "DOWN"},
-    {key::kHome, "HOMECLR"},
-    {key::kEnd, "HELP"},
-    {key::kPageDown, "ROLLUP"},
-    {key::kPageUp, "ROLLDOWN"},
-    {key::kF12, "XFER"},
-    {key::kRightAlt, "XFER"},
-    {key::kLeftAlt, "NFER"},
-    {key::kPause, "STOP"},
-    {key::kPrintScreen, "COPY"},
-    {key::kLeftShift, "SHIFT"},
-    {key::kRightShift, "SHIFT"},
-    {key::kCapsLock, "CAPS"},
-    {key::kLeftControl, "CTRL"},
-    {key::kRightControl, "GRPH"},
-    {key::kKpSubtract, "KP-"},
-    {key::kKpDivide, "KP/"},
-    {key::kKpMultiply, "KP*"},
-    {key::kKpAdd, "KP+"},
-    {key::kKpEqual, "KP="},
-    {key::kKpSeparator, "KP,"},
-    {key::kKpDecimal, "KP."},
-    {key::kKpDelete, "KP."},
-    {key::kKpInsert, "KP0"},
-    {key::kKpEnd, "KP1"},
-    {key::kKpDown, "KP2"},
-    {key::kKpPageDown, "KP3"},
-    {key::kKpLeft, "KP4"},
-    {key::kKpBegin, "KP5"},
-    {key::kKpRight, "KP6"},
-    {key::kKpHome, "KP7"},
-    {key::kKpUp, "KP8"},
-    {key::kKpPageUp, "KP9"},
-};
 
 struct ByCharacter {
   uint32_t character;
@@ -139,28 +75,24 @@ struct Tables {
   std::unordered_map<uint32_t, Typed> by_character;
 
   Tables() {
-    for (const ByPlace& k : kByPlace) by_place.emplace(k.key, code_of(k.name));
+    // By place: as the window and the page map their keys.
+    for (const KeyPlace& place : key_places()) {
+      if (place.terminal != 0) by_place.emplace(place.terminal, place.code);
+      if (place.terminal_num_lock_off != 0)
+        by_place.emplace(place.terminal_num_lock_off, place.code);
+    }
     for (const ByCharacter& k : kByCharacter) {
       by_character.emplace(k.character, Typed{code_of(k.name), k.shift});
     }
     for (char c = 'a'; c <= 'z'; ++c) {
       const char name[2] = {static_cast<char>(c - 'a' + 'A'), 0};
       uint8_t code = code_of(name);
-      by_place.emplace(static_cast<uint32_t>(c), code);
       by_character.emplace(static_cast<uint32_t>(c), Typed{code, false});
       by_character.emplace(static_cast<uint32_t>(name[0]), Typed{code, true});
     }
     for (char c = '0'; c <= '9'; ++c) {
       const char name[2] = {c, 0};
-      uint8_t code = code_of(name);
-      by_place.emplace(static_cast<uint32_t>(c), code);
-      by_character.emplace(static_cast<uint32_t>(c), Typed{code, false});
-    }
-    for (uint32_t i = 0; i < 10; ++i) {
-      const std::string kp = std::string("F").append(std::to_string(i + 1));
-      by_place.emplace(key::kF1 + i, code_of(kp.c_str()));
-      const std::string pad = std::string("KP").append(std::to_string(i));
-      by_place.emplace(key::kKp0 + i, code_of(pad.c_str()));
+      by_character.emplace(static_cast<uint32_t>(c), Typed{code_of(name), false});
     }
   }
 };

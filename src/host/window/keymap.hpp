@@ -1,11 +1,5 @@
-// The PC keyboard as the PC-9801's key matrix, by physical key (SDL
-// scancodes), so that every key keeps its place and its key group: the
-// game's "alone in its group" tests see exactly the neighbours a PC-9801
-// keyboard would have held.
-//
-// XFER (35h) is on 変換 (INTERNATIONAL4) on Japanese keyboards, on Right Alt
-// everywhere, and on the Menu (Application) key, which means nothing on a
-// PC-9801. NFER (51h) is on 無変換 and Left Alt.
+// The PC keyboard as the PC-9801's key matrix by SDL scancode, from the
+// hosts' one key table (host/common/key_places.hpp).
 //
 // A few keys belong to the host and touch no PC-9801 key: F11 switches
 // full screen, F12 takes a screenshot, Scroll Lock switches the machine off.
