@@ -8,7 +8,17 @@
 //     with the palette, "A:\>" at the top left), XFER ends the program with
 //     the farewell on the screen, and "Start again" brings the title back;
 //   - the machine's keys do not reach the browser; the picture keeps whole
-//     device pixels a dot; the beeper's samples reach the sound device.
+//     device pixels a dot (or fills the window, sharp by whole device pixels
+//     and smooth for the rest); the beeper's samples reach the sound device;
+//   - a phone with touch: the on-screen keys and the picture held (SPACE)
+//     play a whole game, several fingers at once, followed in the machine's
+//     text memory; keyboard players see no on-screen keys until they touch;
+//   - nothing needs scrolling at 1920 x 1080, 1366 x 768 and a phone either
+//     way up, and at 1920 x 1080 the picture fills at least 85 % of the
+//     window; full screen on and off;
+//   - a 20 MB replay plays; one over the page's limit and one from another
+//     site are refused with a message; a second visit works with the server
+//     gone; the manifest and its icons; a gamepad plays.
 //
 //   node --test tests/web/e2e.test.mjs
 //
@@ -827,5 +837,30 @@ test('a gamepad plays: Start starts, A sinks, Back hides, Y ends', async () => {
     assert.equal(state.end.how, 'exit');
   } finally {
     await context.close();
+  }
+});
+
+// ---------------------------------------------------------- full screen
+
+test('the full-screen button gives the page the screen and takes it back', async () => {
+  const page = await open('?mute=1', { width: 1366, height: 768 });
+  try {
+    await waitFor('the machine to run', async () => (await pageState(page)).state === 'running');
+    const shown = () =>
+      page.evaluate(() => [
+        document.fullscreenElement?.tagName ?? null,
+        document.getElementById('full-screen').textContent,
+        document.activeElement?.id,
+      ]);
+    assert.deepEqual(await shown(), [null, 'Full screen', 'screen']);
+    await page.click('#full-screen');
+    await waitFor('full screen', async () => (await shown())[0] !== null);
+    // The keys go on to the game, not to the button.
+    assert.deepEqual(await shown(), ['HTML', 'Leave full screen', 'screen']);
+    await page.click('#full-screen');
+    await waitFor('the window again', async () => (await shown())[0] === null);
+    assert.deepEqual(await shown(), [null, 'Full screen', 'screen']);
+  } finally {
+    await page.close();
   }
 });
