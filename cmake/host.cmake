@@ -1,51 +1,108 @@
-# The hosts: headless runner, render, window (SDL2), terminal.
+# The hosts, one library for each part of src/host, each linking only the
+# parts below it (docs/ARCHITECTURE.md draws them; tests/layering.sh checks
+# the includes):
+#
+#   common   key names, text decoding, trace and files     -> machine (seam 2)
+#   cli      the command line and --help                   -> common
+#   render   the picture, the font, PNG                    -> common
+#   sdl      SDL2, loaded when first needed (Linux)
+#   audio    the beeper's sound                            -> common, sdl
+#   run      the session every host runs                   -> cli, common, render
+#   headless, terminal, window, web host logic             -> run and the above
+#
+# The executable (src/main.cpp) hands the program to the hosts.
 include(cmake/font.cmake OPTIONAL)
 
-file(GLOB_RECURSE HOST_SOURCES CONFIGURE_DEPENDS
-  src/host/cli/*.cpp src/host/run/*.cpp src/host/headless/*.cpp src/host/render/*.cpp
-  src/host/common/*.cpp src/host/terminal/*.cpp src/host/audio/*.cpp)
 find_package(PkgConfig)
 if(PkgConfig_FOUND)
   pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
   pkg_check_modules(PNG IMPORTED_TARGET libpng)
 endif()
+
+function(porutanga_host_part name)
+  cmake_parse_arguments(P "" "" "DIRS;SOURCES;LIBS" ${ARGN})
+  set(sources ${P_SOURCES})
+  foreach(dir ${P_DIRS})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${P_LIBS})
+  target_compile_options(${name} PRIVATE ${PORUTANGA_WARNINGS})
+endfunction()
+
+porutanga_host_part(porutanga_common DIRS common LIBS pc98_machine)
+
+porutanga_host_part(porutanga_cli DIRS cli LIBS porutanga_common)
 if(SDL2_FOUND)
-  file(GLOB_RECURSE WINDOW_SOURCES CONFIGURE_DEPENDS src/host/window/*.cpp)
-  list(APPEND HOST_SOURCES ${WINDOW_SOURCES})
+  # For --help: the window's keys are listed where there is a window.
+  target_compile_definitions(porutanga_cli PRIVATE PORUTANGA_HAVE_WINDOW=1)
 endif()
 
-add_library(porutanga_host STATIC ${HOST_SOURCES})
+porutanga_host_part(porutanga_render DIRS render LIBS porutanga_common)
 # The picture's per-dot loops run for every frame the cave scrolls; at -O3
 # the compiler widens them to vector instructions.
 set_source_files_properties(src/host/render/scale.cpp src/host/render/render.cpp
   PROPERTIES COMPILE_OPTIONS "-O3")
-target_include_directories(porutanga_host PUBLIC src)
-target_link_libraries(porutanga_host PUBLIC pc98_machine)
-target_compile_options(porutanga_host PRIVATE ${PORUTANGA_WARNINGS})
-target_compile_definitions(porutanga_host PUBLIC PORUTANGA_VERSION="${PROJECT_VERSION}")
 if(TARGET porutanga_font)
-  target_link_libraries(porutanga_host PUBLIC porutanga_font)
+  target_link_libraries(porutanga_render PUBLIC porutanga_font)
 endif()
+if(PNG_FOUND)
+  target_link_libraries(porutanga_render PUBLIC PkgConfig::PNG)
+  target_compile_definitions(porutanga_render PUBLIC PORUTANGA_HAVE_PNG=1)
+endif()
+
+# SDL for the sound and the window.
+add_library(porutanga_sdl INTERFACE)
 if(SDL2_FOUND AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # SDL is opened when the window or the sound first needs it
   # (src/host/sdl), so that the other runs start without it: only its
   # headers here.
-  target_sources(porutanga_host PRIVATE src/host/sdl/sdl_library.cpp)
-  target_include_directories(porutanga_host SYSTEM PUBLIC ${SDL2_INCLUDE_DIRS})
-  target_compile_options(porutanga_host PUBLIC ${SDL2_CFLAGS_OTHER})
-  target_link_libraries(porutanga_host PUBLIC ${CMAKE_DL_LIBS})
-  target_compile_definitions(porutanga_host PUBLIC PORUTANGA_HAVE_SDL=1 PORUTANGA_HAVE_WINDOW=1)
+  porutanga_host_part(porutanga_sdl_library DIRS sdl)
+  target_include_directories(porutanga_sdl_library SYSTEM PUBLIC ${SDL2_INCLUDE_DIRS})
+  target_compile_options(porutanga_sdl_library PUBLIC ${SDL2_CFLAGS_OTHER})
+  target_link_libraries(porutanga_sdl_library PUBLIC ${CMAKE_DL_LIBS})
+  target_link_libraries(porutanga_sdl INTERFACE porutanga_sdl_library)
 elseif(SDL2_FOUND)
-  target_link_libraries(porutanga_host PUBLIC PkgConfig::SDL2)
-  target_compile_definitions(porutanga_host PUBLIC PORUTANGA_HAVE_SDL=1 PORUTANGA_HAVE_WINDOW=1)
+  target_link_libraries(porutanga_sdl INTERFACE PkgConfig::SDL2)
 endif()
-if(PNG_FOUND)
-  target_link_libraries(porutanga_host PUBLIC PkgConfig::PNG)
-  target_compile_definitions(porutanga_host PUBLIC PORUTANGA_HAVE_PNG=1)
+if(SDL2_FOUND)
+  target_compile_definitions(porutanga_sdl INTERFACE PORUTANGA_HAVE_SDL=1)
+endif()
+
+porutanga_host_part(porutanga_audio DIRS audio LIBS porutanga_common porutanga_sdl)
+
+porutanga_host_part(porutanga_run DIRS run LIBS porutanga_cli porutanga_common porutanga_render)
+target_compile_definitions(porutanga_run PRIVATE PORUTANGA_VERSION="${PROJECT_VERSION}")
+
+porutanga_host_part(porutanga_headless DIRS headless LIBS porutanga_run porutanga_audio)
+porutanga_host_part(porutanga_terminal DIRS terminal LIBS porutanga_run porutanga_audio)
+if(SDL2_FOUND)
+  porutanga_host_part(porutanga_window DIRS window
+    LIBS porutanga_run porutanga_render porutanga_audio porutanga_sdl)
+endif()
+# The browser host's logic, built natively too for its tests; the page's
+# side (src/host/web/page_run.cpp, cp932.cpp) is the browser build's.
+porutanga_host_part(porutanga_web_host SOURCES ${CMAKE_SOURCE_DIR}/src/host/web/web_host.cpp
+  LIBS porutanga_run porutanga_render porutanga_audio)
+
+# Every host part, for the tests, the fuzz targets and the benchmarks.
+add_library(porutanga_host INTERFACE)
+target_link_libraries(porutanga_host INTERFACE porutanga_headless porutanga_terminal
+  porutanga_web_host)
+if(TARGET porutanga_window)
+  target_link_libraries(porutanga_host INTERFACE porutanga_window)
 endif()
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/src/main.cpp)
   add_executable(porutanga src/main.cpp)
-  target_link_libraries(porutanga PRIVATE porutanga_host porutanga_program)
+  target_link_libraries(porutanga PRIVATE porutanga_cli porutanga_headless porutanga_terminal
+    porutanga_program)
+  if(TARGET porutanga_window)
+    target_link_libraries(porutanga PRIVATE porutanga_window)
+    target_compile_definitions(porutanga PRIVATE PORUTANGA_HAVE_WINDOW=1)
+  endif()
+  target_compile_definitions(porutanga PRIVATE PORUTANGA_VERSION="${PROJECT_VERSION}")
   target_compile_options(porutanga PRIVATE ${PORUTANGA_WARNINGS})
 endif()

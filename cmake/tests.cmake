@@ -22,7 +22,8 @@ function(porutanga_test name)
 endfunction()
 
 porutanga_test(test_machine DIRS machine LIBS pc98_machine)
-porutanga_test(test_program DIRS text graphics input irq sound game runtime LIBS porutanga_program)
+porutanga_test(test_program DIRS text graphics input irq sound game runtime
+  LIBS porutanga_program pc98_machine)
 if(TARGET porutanga_host)
   porutanga_test(test_host DIRS host LIBS porutanga_host porutanga_program)
   if(SDL2_FOUND)
@@ -30,6 +31,10 @@ if(TARGET porutanga_host)
     target_link_libraries(test_host PRIVATE PkgConfig::SDL2)
   endif()
 endif()
+
+# Every include keeps to its layer; the program sees seam 1 only.
+add_test(NAME layering
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/layering.sh ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR})
 
 # Scenario replays through the real executable.
 if(TARGET porutanga)
@@ -44,7 +49,8 @@ endif()
 # The soak run: random key mashing checked frame by frame; ten minutes of
 # machine time in the test suite, an hour when run by hand.
 add_executable(porutanga_soak ${CMAKE_SOURCE_DIR}/tests/soak/soak.cpp)
-target_link_libraries(porutanga_soak PRIVATE porutanga_program)
+target_include_directories(porutanga_soak PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(porutanga_soak PRIVATE porutanga_program pc98_machine)
 target_compile_options(porutanga_soak PRIVATE ${PORUTANGA_WARNINGS})
 add_test(NAME soak.ten_minutes COMMAND porutanga_soak --minutes 10 --seed 1)
 
@@ -66,10 +72,6 @@ endif()
 
 # The browser host's logic, tested natively.
 if(TARGET porutanga_host)
-  add_library(porutanga_web_host STATIC src/host/web/web_host.cpp)
-  target_include_directories(porutanga_web_host PUBLIC src)
-  target_link_libraries(porutanga_web_host PUBLIC porutanga_host)
-  target_compile_options(porutanga_web_host PRIVATE ${PORUTANGA_WARNINGS})
   porutanga_test(test_web DIRS web LIBS porutanga_web_host porutanga_host porutanga_program)
 endif()
 

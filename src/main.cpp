@@ -15,7 +15,7 @@
 #include "host/run/status.hpp"
 #include "host/terminal/terminal.hpp"
 
-#if defined(PORUTANGA_HAVE_SDL)
+#if defined(PORUTANGA_HAVE_WINDOW)
 #include "host/window/window.hpp"
 #define PORUTANGA_WINDOW 1
 #endif

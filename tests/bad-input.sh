@@ -123,6 +123,76 @@ else
   fi
 fi
 
+# Outputs that would overwrite the script or each other are refused before
+# anything is written.
+printf '1s text self.scn\n+0 end\n' > self.scn
+cp self.scn self.orig
+printf '1s text d.txt\n2s cells ./d.txt\n+0 end\n' > twice.scn
+ln -s ok.scn ok-link.scn
+cp ok.scn ok.orig
+outcome 2 "self.scn:1: text self.scn" 'cmp -s self.scn self.orig' --headless self.scn
+outcome 2 "--record ok.scn" 'cmp -s ok.scn ok.orig' --headless ok.scn --record ok.scn
+outcome 2 "--trace ok-link.scn" 'cmp -s ok.scn ok.orig && [[ -L ok-link.scn ]]' \
+  --headless ok.scn --trace ok-link.scn
+outcome 2 "--wav ../${work##*/}/ok.scn" 'cmp -s ok.scn ok.orig' \
+  --headless ok.scn --wav "../${work##*/}/ok.scn"
+outcome 2 "--record x.txt" '[[ ! -e x.txt ]]' --headless short.scn --trace x.txt --record x.txt
+outcome 2 "twice.scn:2" '[[ ! -e d.txt ]]' --headless twice.scn
+# A control byte in a dump's name (a NUL would cut it short).
+printf '1s text t.txt\0.scn\n+0 end\n' > nul.scn
+check 2 "nul.scn:1" --headless nul.scn
+# A dump the run never reached is not a success: after the program exited,
+# after the script's end.
+printf '300ms tap ESC\n1m text t.txt\n' > after-exit.scn
+printf '1s end\n2s text t.txt\n' > after-end.scn
+check 2 "after-exit.scn:2" --headless after-exit.scn
+check 2 "after-end.scn:2" --headless after-end.scn
+
+# A recording on a full disk: the failure said at once in one line, status 2,
+# and what was recorded (whole lines) replays up to its last line, saying so.
+{
+  echo "1s tap RETURN"
+  for _ in $(seq 1 3000); do echo "+50ms tap SPACE 20ms"; done
+  echo "+1s end"
+} > keys.scn
+mkdir -p small
+full_disk_rows() {
+  local reason=$1
+  outcome 2 "$reason" '[[ $(tail -c 1 small/rec.scn | od -An -c) == *"\n"* ]]' \
+    --headless keys.scn --record small/rec.scn
+  outcome 0 "cut short" true --headless small/rec.scn
+}
+if [[ $(id -u) -eq 0 ]] && mount -t tmpfs -o size=40k tmpfs small 2> /dev/null; then
+  trap 'umount "$work/small" 2> /dev/null; rm -rf "$work"' EXIT
+  full_disk_rows "No space left on device"
+  umount small
+else
+  # Without root, the file size limit cuts the recording the same way.
+  skipped "a small tmpfs needs root and mount: the file size limit stands in"
+  before=$failures
+  (ulimit -f 40 && full_disk_rows "File too large" && [[ $failures -eq $before ]]) ||
+    failures=$((before + 1))
+fi
+
+# Signals during a long run: no temporary file stays behind, the trace
+# (complete or absent) is absent, and the recording so far replays up to its
+# last event, saying so, instead of running to --max-time.
+printf '1s tap RETURN\n1h end\n' > long.scn
+for sig in TERM HUP KILL; do
+  mkdir -p "sig$sig"
+  "$exe" --headless long.scn --trace "sig$sig/t.txt" --record "sig$sig/r.scn" > /dev/null 2>&1 &
+  pid=$!
+  sleep 0.5
+  kill -s "$sig" "$pid"
+  wait "$pid" 2> /dev/null
+  left=$(ls -A "sig$sig" | grep -v '^r\.scn$')
+  if [[ -n $left ]]; then
+    echo "FAIL: SIG$sig during --trace left behind: $left"
+    failures=$((failures + 1))
+  fi
+  outcome 0 "cut short" true --headless "sig$sig/r.scn" --max-time 1m
+done
+
 # No sound device: one warning line, and the game plays on (status 0).
 if "$exe" --help | grep -q -- '--window'; then
   printf '300ms tap ESC\n' > esc.scn

@@ -1,8 +1,11 @@
 #include "host/run/recording.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +151,59 @@ TEST(Recorder, WritesWhatTheParserReadsBackExactly) {
   EXPECT_EQ(replay.settings.timer_clock, pc98::TimerClock::k2_4576MHz);
   EXPECT_EQ(replay.settings.dos_free_kb, 500u);
   EXPECT_EQ(replay.program_args, std::vector<std::string>{"-S"});
+}
+
+// A full disk (here: the file size limit) cuts the recording at its last
+// whole line, says so once, and leaves a file that replays up to there.
+TEST(Recorder, AFailedWriteLeavesWholeLinesAndIsReportedOnce) {
+  auto path = std::filesystem::temp_directory_path() /
+              ("porutanga-rec-full-" + std::to_string(::getpid()) + ".scn");
+  constexpr rlim_t kLimit = 1000;
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {kLimit, kLimit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    host::testing::FakePanel panel;
+    int reports = 0;
+    Recorder r;
+    if (!r.open(path.string(), options_of({}), "9.9", [&](const std::string&) {
+            ++reports;
+          }).empty()) {
+      ::_exit(1);
+    }
+    for (uint64_t i = 0; i < 100; ++i) r.set_key(panel, kKeySpace, i % 2 == 0, i * 1'000'000);
+    pc98::RunResult result;
+    r.finish(result, 200'000'000);
+    char byte = static_cast<char>(r.failed() ? reports : 100);
+    ssize_t ignored = ::write(pipe_fds[1], &byte, 1);
+    (void)ignored;
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  char reports = 0;
+  ASSERT_EQ(::read(pipe_fds[0], &reports, 1), 1);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(reports, 1) << "a failed recording reports once (100: it did not fail)";
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::filesystem::remove(path);
+  EXPECT_LE(text.str().size(), kLimit);
+  EXPECT_GT(text.str().size(), kLimit - 40) << "whole lines up to the limit";
+  ASSERT_FALSE(text.str().empty());
+  EXPECT_EQ(text.str().back(), '\n');
+  Scenario s = parse_ok(text.str());
+  EXPECT_NE(s.cut_short, "");
+  ASSERT_GE(s.commands.size(), 2u);
+  EXPECT_EQ(s.commands.back().op, ScenarioCommand::Op::End);
 }
 
 }  // namespace

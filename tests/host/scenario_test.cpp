@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "host/common/duration.hpp"
@@ -143,7 +145,7 @@ TEST(Scenario, EmptyScriptIsFine) {
 }
 
 struct ErrorCase {
-  const char* text;
+  std::string_view text;
   const char* where;  // "t.scn:LINE:"
   const char* about;  // part of the message
 };
@@ -177,7 +179,56 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"0 cells a b\n", "t.scn:1:", "file name"},
         ErrorCase{"0 end now\n", "t.scn:1:", "end"},
         ErrorCase{"exit press ESC\n", "t.scn:1:", "exit"},
-        ErrorCase{"exit end\n", "t.scn:1:", "exit"}));
+        ErrorCase{"exit end\n", "t.scn:1:", "exit"},
+        // A name cut at a NUL would write another file than the one asked for.
+        ErrorCase{std::string_view("0 text a\n1s text b\0c.txt\n", 22),
+                  "t.scn:2:", "control byte 00h"},
+        ErrorCase{"0 cells \x01.txt\n", "t.scn:1:", "control byte 01h"},
+        ErrorCase{"# x\n0 attrs a\x7F\n", "t.scn:2:", "control byte 7Fh"},
+        ErrorCase{"0 png a\x1B[2J.png\n", "t.scn:1:", "control byte 1Bh"}));
+
+struct CutCase {
+  const char* text;
+  std::optional<uint64_t> stop;  // where a cut recording's replay ends
+};
+
+class CutRecordings : public ::testing::TestWithParam<CutCase> {};
+
+// A recording says how its run ended; one that does not was cut short, and
+// its replay stops a second after the last thing recorded rather than
+// making up the rest of the run.
+TEST_P(CutRecordings, StopOneSecondAfterTheLastEvent) {
+  Scenario s = parse_ok(GetParam().text);
+  if (!GetParam().stop) {
+    EXPECT_EQ(s.cut_short, "");
+    // No end but the script's own.
+    auto ends = std::count_if(s.commands.begin(), s.commands.end(),
+                              [](const ScenarioCommand& c) { return c.op == Op::End; });
+    EXPECT_EQ(ends, std::string(GetParam().text).find(" end") == std::string::npos ? 0 : 1);
+    return;
+  }
+  EXPECT_NE(s.cut_short.find(format_duration(*GetParam().stop)), std::string::npos) << s.cut_short;
+  EXPECT_EQ(s.cut_short.find('\n'), std::string::npos);
+  auto end = std::find_if(s.commands.begin(), s.commands.end(),
+                          [](const ScenarioCommand& c) { return c.op == Op::End; });
+  ASSERT_NE(end, s.commands.end());
+  EXPECT_EQ(end->time, *GetParam().stop);
+  EXPECT_FALSE(end->at_exit);
+  // Before the commands at exit, after every timed one.
+  for (auto c = s.commands.begin(); c != end; ++c) EXPECT_FALSE(c->at_exit);
+  for (auto c = end + 1; c != s.commands.end(); ++c) EXPECT_TRUE(c->at_exit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutRecordings,
+    ::testing::Values(CutCase{"0 set format 1\n1.5s press SPACE\n2.25s release SPACE\n",
+                              3250 * kMs},
+                      CutCase{"0 set format 1\n1s tap SPACE 2s\nexit text t.txt\n", 4000 * kMs},
+                      CutCase{"0 set format 1\n", 1000 * kMs},
+                      CutCase{"0 set format 1\n1s press SPACE\nexit\n", std::nullopt},
+                      CutCase{"0 set format 1\n1s press SPACE\n5s end\n", std::nullopt},
+                      // Not a recording: a script without an end runs until the program exits.
+                      CutCase{"1s press SPACE\n", std::nullopt}));
 
 TEST(Scenario, UnreadableFileIsAnError) {
   auto missing = load_scenario("/nonexistent/dir/x.scn");

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "host/common/trace_file.hpp"
 
@@ -65,6 +69,29 @@ TEST(TraceFile, UnwritablePathIsReported) {
   TraceFile trace;
   std::string error = trace.open("/nonexistent/dir/trace.txt");
   EXPECT_NE(error.find("/nonexistent/dir/trace.txt"), std::string::npos) << error;
+}
+
+// The trace's reader is told of a failed write when it happens, not at the
+// end of a long run; once, however many writes fail after it.
+TEST(TraceFile, AFailedWriteIsReportedAtOnceAndOnce) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  std::filesystem::path link = ::testing::TempDir() + "trace_test_full";
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink("/dev/full", link);
+  std::vector<std::string> reports;
+  TraceFile trace;
+  ASSERT_EQ(trace.open(link.string(), [&](const std::string& m) { reports.push_back(m); }), "");
+  for (uint64_t t = 0; reports.empty() && t < 1'000'000'000; t += 1000) {
+    trace.trace(event(Kind::Out, t, 0x3FDB, 0, 0x0E));
+  }
+  ASSERT_EQ(reports.size(), 1u) << "nothing reported while the run went on";
+  EXPECT_NE(reports[0].find(link.string()), std::string::npos) << reports[0];
+  EXPECT_NE(reports[0].find(std::strerror(ENOSPC)), std::string::npos) << reports[0];
+  for (int i = 0; i < 100'000; ++i) trace.trace(event(Kind::Cli, 1));
+  EXPECT_NE(trace.finish(), "");
+  EXPECT_EQ(reports.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  std::filesystem::remove(link);
 }
 
 }  // namespace

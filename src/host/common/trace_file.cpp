@@ -53,24 +53,35 @@ std::string format_trace_event(const pc98::TraceEvent& e) {
   return buffer;
 }
 
-std::string TraceFile::open(const std::string& path) {
+std::string TraceFile::open(const std::string& path, OutputErrorReport report) {
   pending_.clear();
+  report_ = std::move(report);
+  reported_ = false;
   return file_.open(path);
+}
+
+void TraceFile::write_pending() {
+  if (!file_.write(pending_) && !reported_ && file_.failed()) {
+    reported_ = true;
+    if (report_) report_(file_.error());
+  }
+  pending_.clear();
 }
 
 void TraceFile::trace(const pc98::TraceEvent& event) {
   pending_ += format_trace_event(event);
   pending_ += '\n';
-  if (pending_.size() >= kFlushAt) {
-    file_.write(pending_);
-    pending_.clear();
-  }
+  if (pending_.size() >= kFlushAt) write_pending();
 }
 
 std::string TraceFile::finish() {
-  file_.write(pending_);
-  pending_.clear();
-  return file_.commit();
+  write_pending();
+  std::string error = file_.commit();
+  if (!error.empty() && !reported_) {
+    reported_ = true;
+    if (report_) report_(error);
+  }
+  return error;
 }
 
 }  // namespace host

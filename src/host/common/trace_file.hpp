@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/common/atomic_file.hpp"
+#include "host/common/output_error.hpp"
 #include "machine/host.hpp"
 
 namespace host {
@@ -18,16 +19,21 @@ std::string format_trace_event(const pc98::TraceEvent& event);
 
 class TraceFile final : public pc98::TraceSink {
  public:
-  // Creates the file (under a temporary name until finish()); an empty
-  // result means success.
-  std::string open(const std::string& path);
+  // Creates the file (with no name until finish()); an empty result means
+  // success. The first write that fails is told to `report` at once; the
+  // run goes on, and finish() fails.
+  std::string open(const std::string& path, OutputErrorReport report = {});
   void trace(const pc98::TraceEvent& event) override;
-  // Writes what is left and puts the file in place.
+  // Writes what is left and puts the file in place; an empty result means
+  // success (a failure has been reported by then too).
   std::string finish();
 
  private:
+  void write_pending();
   AtomicFile file_;
   std::string pending_;
+  OutputErrorReport report_;
+  bool reported_ = false;
 };
 
 }  // namespace host

@@ -58,8 +58,7 @@ int run_headless(const Options& given, pc98::ProgramEntry entry) {
 
   if (!options.wav_file.empty()) {
     // Found out now rather than after a long run.
-    AtomicFile probe;
-    std::string error = probe.open(options.wav_file);
+    std::string error = check_writable(options.wav_file);
     if (!error.empty()) {
       say("--wav: " + error);
       return kStatusUsage;
@@ -73,6 +72,7 @@ int run_headless(const Options& given, pc98::ProgramEntry entry) {
   if (!options.wav_file.empty()) headless.record_beeper(&synth, computer.panel().timer_clock_hz());
   pc98::RunResult result = computer.run(headless, entry, options.command_line());
   pc98::Panel& panel = computer.panel();
+  files.recorder.finish(result, panel.now());
 
   Outcome outcome =
       end_of_run(result, panel, RunEnd{&player, false, headless.timed_out(), options.max_time});

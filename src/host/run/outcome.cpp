@@ -39,6 +39,8 @@ Outcome end_of_run(const pc98::RunResult& result, const pc98::Panel& panel, cons
   if (player != nullptr && !failed && !end.switched_off) {
     for (std::string& message : player->unreached(panel.now(), exited)) {
       outcome.messages.push_back(std::move(message));
+      // A dump asked for and never written is not a success.
+      if (outcome.status == 0) outcome.status = kStatusUsage;
     }
   }
   // What stays on the screen, as DOS would leave it; not after a fault or a

@@ -1,5 +1,9 @@
 #include "host/run/recording.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -102,14 +106,19 @@ std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& o
   return std::nullopt;
 }
 
-Recorder::~Recorder() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+Recorder::~Recorder() { close(); }
 
 std::string Recorder::open(const std::string& path, const Options& options,
-                           const std::string& version) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (file_ == nullptr) return path + ": " + std::strerror(errno);
+                           const std::string& version, OutputErrorReport report) {
+  close();
+  path_ = path;
+  report_ = std::move(report);
+  failed_ = false;
+  written_ = 0;
+  // Written in place as it goes (not atomically), so that a run cut short
+  // keeps what it recorded.
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd_ < 0) return path + ": " + std::strerror(errno);
   std::time_t now = std::time(nullptr);
   char when[40];
   std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
@@ -124,18 +133,47 @@ std::string Recorder::open(const std::string& path, const Options& options,
   return "";
 }
 
+void Recorder::fail(int error) {
+  failed_ = true;
+  // Half a line would be misread: the file ends at its last whole line.
+  struct stat file;
+  if (::fstat(fd_, &file) == 0 && S_ISREG(file.st_mode)) {
+    int ignored = ::ftruncate(fd_, static_cast<off_t>(written_));
+    (void)ignored;
+  }
+  if (report_) report_("cannot write " + path_ + ": " + std::strerror(error));
+}
+
 void Recorder::line(const std::string& text) {
-  if (file_ == nullptr) return;
-  std::fputs(text.c_str(), file_);
-  std::fputc('\n', file_);
-  // Every line reaches the file at once: a crash loses nothing recorded.
-  std::fflush(file_);
+  if (fd_ < 0 || failed_) return;
+  // One write for the whole line: it reaches the file at once, so a crash
+  // loses nothing recorded.
+  std::string bytes = text + '\n';
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    ssize_t n = ::write(fd_, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(n < 0 ? errno : EIO);
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  written_ += bytes.size();
+}
+
+void Recorder::close() {
+  if (fd_ < 0) return;
+  if (::close(fd_) != 0 && !failed_ && errno != EINTR) {
+    int error = errno;
+    fd_ = -1;
+    failed_ = true;
+    if (report_) report_("cannot write " + path_ + ": " + std::strerror(error));
+  }
+  fd_ = -1;
 }
 
 void Recorder::set_key(pc98::Panel& panel, uint8_t code, bool held, uint64_t at) {
   if (panel.key_held(code) == held) return;
   panel.set_key(code, held);
-  if (file_ == nullptr) return;
+  if (fd_ < 0) return;
   uint64_t t = at;
   if (t < last_) t = last_;
   last_ = t;
@@ -149,7 +187,7 @@ void Recorder::release_all_keys(pc98::Panel& panel, uint64_t at) {
 }
 
 void Recorder::finish(const pc98::RunResult& result, uint64_t time) {
-  if (file_ == nullptr) return;
+  if (fd_ < 0) return;
   if (result.end == pc98::RunResult::End::Exit) {
     line("# the program exited with status " + std::to_string(result.status) + " at " +
          recording_time(time));
@@ -157,8 +195,7 @@ void Recorder::finish(const pc98::RunResult& result, uint64_t time) {
   } else {
     line(recording_time(std::max(time, last_)) + " end");
   }
-  std::fclose(file_);
-  file_ = nullptr;
+  close();
 }
 
 }  // namespace host

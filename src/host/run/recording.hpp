@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/cli/options.hpp"
+#include "host/common/output_error.hpp"
 #include "host/run/scenario.hpp"
 #include "machine/host.hpp"
 
@@ -32,9 +33,15 @@ class Recorder {
   Recorder& operator=(const Recorder&) = delete;
 
   // Creates FILE and writes the header and the settings of `options`;
-  // returns an error text, empty on success.
-  std::string open(const std::string& path, const Options& options, const std::string& version);
-  bool active() const { return file_ != nullptr; }
+  // returns an error text, empty on success. The file holds whole lines
+  // only: the first write that fails takes back what it wrote of its line,
+  // is told to `report` at once, and nothing more is recorded (a recording
+  // with a hole would replay another game); the run goes on.
+  std::string open(const std::string& path, const Options& options, const std::string& version,
+                   OutputErrorReport report = {});
+  bool active() const { return fd_ >= 0; }
+  // A write failed (and was reported).
+  bool failed() const { return failed_; }
 
   // Sets a key on the panel and records it when its state changes: every
   // key a recording host applies goes through here. `at` is the machine
@@ -47,7 +54,13 @@ class Recorder {
 
  private:
   void line(const std::string& text);
-  std::FILE* file_ = nullptr;
+  void fail(int error);
+  void close();
+  std::string path_;
+  int fd_ = -1;
+  uint64_t written_ = 0;  // bytes of whole lines in the file
+  bool failed_ = false;
+  OutputErrorReport report_;
   uint64_t last_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "host/common/say.hpp"
+#include "host/run/output_check.hpp"
 #include "host/run/status.hpp"
 
 namespace host {
@@ -21,9 +22,37 @@ bool fail(const std::string& message) {
   return false;
 }
 
+OutputErrorReport reporter(const std::string& option) {
+  return [option](const std::string& message) { fail(option + ": " + message); };
+}
+
+// Every file the run reads and writes, for find_overwritten().
+std::optional<std::string> check_outputs(const Options& options, const std::string& script,
+                                         const Scenario* scenario) {
+  std::vector<RunFile> inputs;
+  if (!script.empty()) inputs.push_back({"the script " + script, script});
+  std::vector<RunFile> outputs;
+  auto option = [&](const char* name, const std::string& file) {
+    if (!file.empty()) outputs.push_back({std::string(name) + " " + file, file});
+  };
+  option("--trace", options.trace_file);
+  option("--record", options.record_file);
+  option("--wav", options.wav_file);
+  if (scenario != nullptr) {
+    for (const ScenarioCommand& command : scenario->commands) {
+      if (command.file.empty()) continue;
+      outputs.push_back({scenario->file_name + ":" + std::to_string(command.line) + ": " +
+                             op_name(command.op) + " " + command.file,
+                         command.file});
+    }
+  }
+  return find_overwritten(inputs, outputs);
+}
+
 }  // namespace
 
 bool open_run_files(Options& options, const std::string& script, RunFiles& files) {
+  std::optional<Scenario> scenario;
   if (!script.empty()) {
     auto loaded = load_scenario(script);
     if (auto* error = std::get_if<ScenarioError>(&loaded)) return fail(error->message);
@@ -31,16 +60,28 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
     if (auto error = apply_settings(std::get<Scenario>(loaded), options)) {
       return fail(error->message);
     }
-    files.player.emplace(std::move(std::get<Scenario>(loaded)));
+    scenario = std::move(std::get<Scenario>(loaded));
+  }
+  // Nothing is opened (and so nothing truncated) before every output is
+  // known to be safe to write.
+  if (auto clash = check_outputs(options, script, scenario ? &*scenario : nullptr)) {
+    return fail(*clash);
+  }
+  if (scenario) {
+    if (!scenario->cut_short.empty()) {
+      say(scenario->cut_short);
+    }
+    files.player.emplace(std::move(*scenario));
     auto unsupported = files.player->unsupported();
     if (!unsupported.empty()) return fail(unsupported.front());
   }
   if (!options.trace_file.empty()) {
-    std::string error = files.trace.open(options.trace_file);
+    std::string error = files.trace.open(options.trace_file, reporter("--trace"));
     if (!error.empty()) return fail("--trace: " + error);
   }
   if (!options.record_file.empty()) {
-    std::string error = files.recorder.open(options.record_file, options, kVersion);
+    std::string error =
+        files.recorder.open(options.record_file, options, kVersion, reporter("--record"));
     if (!error.empty()) return fail("--record: " + error);
     if (files.player) files.player->set_recorder(&files.recorder);
   }
@@ -49,13 +90,10 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
 
 int close_run_files(const Options& options, RunFiles& files, int status,
                     const std::string& final_rows) {
-  if (!options.trace_file.empty()) {
-    std::string error = files.trace.finish();
-    if (!error.empty()) {
-      fail("--trace: " + error);
-      if (status == 0) status = kStatusUsage;
-    }
-  }
+  // Each failed write has said so as it happened; the run still fails.
+  bool written = options.trace_file.empty() || files.trace.finish().empty();
+  if (files.recorder.failed()) written = false;
+  if (!written && status == 0) status = kStatusUsage;
   std::fwrite(final_rows.data(), 1, final_rows.size(), stdout);
   std::fflush(stdout);
   return status;

@@ -21,13 +21,15 @@ struct RunFiles {
 };
 
 // Opens `script` (none when empty), the trace and the recording, and takes a
-// recording's settings into `options`. On failure it has said why in one
-// line on standard error and returns false.
+// recording's settings into `options`; an output that would overwrite the
+// script or another output is refused first. On failure it has said why in
+// one line on standard error and returns false. A write that fails later
+// in the run says so at once, in one line.
 bool open_run_files(Options& options, const std::string& script, RunFiles& files);
 
-// After the run: finishes the trace (a trace that cannot be written turns a
-// good status into 2) and prints `final_rows`, what stays on the screen.
-// Returns the status.
+// After the run (the recording finished): finishes the trace (a trace or a
+// recording that could not be written turns a good status into 2) and
+// prints `final_rows`, what stays on the screen. Returns the status.
 int close_run_files(const Options& options, RunFiles& files, int status,
                     const std::string& final_rows);
 

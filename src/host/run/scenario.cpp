@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +93,7 @@ struct Parser {
     // A bare "exit" ends a recording: the run ends when the program exits.
     if (words.size() == 1 && words[0] == "exit") {
       previous_at_exit = true;
+      says_how_it_ends = true;
       return true;
     }
     if (words.size() < 2) return fail("a command must follow the time");
@@ -144,6 +146,15 @@ struct Parser {
     for (const Dump& dump : kDumps) {
       if (name != dump.name) continue;
       if (args.size() != 1) return fail(std::string(name) + " takes one file name");
+      // A name cut at a NUL, or holding a line break, is not the file asked for.
+      for (char c : args[0]) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(byte));
+          return fail(std::string(name) + ": the file name holds the control byte " + hex + "h");
+        }
+      }
       command.op = dump.op;
       command.file = std::string(args[0]);
       add(std::move(command));
@@ -154,6 +165,7 @@ struct Parser {
       command.op = Op::End;
       if (!only_at_a_time()) return false;
       if (!args.empty()) return fail("end takes no arguments");
+      says_how_it_ends = true;
       add(std::move(command));
       return true;
     }
@@ -201,6 +213,7 @@ struct Parser {
   }
 
   std::vector<ScenarioSetting> settings;
+  bool says_how_it_ends = false;  // an "end", or a recording's bare "exit"
 
   bool run(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -253,6 +266,27 @@ std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
                    });
   Scenario scenario;
   scenario.file_name = file_name;
+  bool recording = std::any_of(parser.settings.begin(), parser.settings.end(),
+                               [](const ScenarioSetting& s) { return s.name == "format"; });
+  if (recording && !parser.says_how_it_ends) {
+    // Cut short (a full disk, a killed recorder): what was recorded is all
+    // there is, and the run after it would be made up.
+    uint64_t last = 0;
+    for (const ScenarioCommand& command : entries) {
+      if (!command.at_exit) last = std::max(last, command.time);
+    }
+    ScenarioCommand end;
+    end.op = Op::End;
+    end.time = last + kCutRecordingGrace;
+    end.line = parser.line;
+    auto at = std::find_if(entries.begin(), entries.end(),
+                           [](const ScenarioCommand& c) { return c.at_exit; });
+    entries.insert(at, end);
+    scenario.cut_short = file_name +
+                         ": the recording has no \"end\" or \"exit\" line (it was cut " +
+                         "short): the replay stops at " + format_duration(end.time) +
+                         ", one second after its last event";
+  }
   scenario.commands = std::move(entries);
   scenario.settings = std::move(parser.settings);
   return scenario;

@@ -45,6 +45,9 @@ struct Scenario {
   // order of the script (a tap's release in its own line's place); the
   // commands at exit last.
   std::vector<ScenarioCommand> commands;
+  // A recording that does not say how its run ended stops one grace period
+  // after its last event; this says so (empty for every other script).
+  std::string cut_short;
 };
 
 struct ScenarioError {
@@ -58,6 +61,7 @@ std::variant<Scenario, ScenarioError> load_scenario(const std::string& path);
 
 const char* op_name(ScenarioCommand::Op op);
 
-constexpr uint64_t kDefaultTapHold = 100 * 1000 * 1000;  // 100 ms
+constexpr uint64_t kDefaultTapHold = 100 * 1000 * 1000;         // 100 ms
+constexpr uint64_t kCutRecordingGrace = 1000ull * 1000 * 1000;  // 1 s
 
 }  // namespace host
