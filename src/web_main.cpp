@@ -3,10 +3,7 @@
 // hands it to the others.
 #include <emscripten.h>
 
-#include <string>
-
 #include "game/game.hpp"
-#include "host/common/gamepad_keys.hpp"
 #include "host/web/page_run.hpp"
 
 // The largest script porutanga_run replays, in bytes.
@@ -14,21 +11,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE double porutanga_replay_limit() {
   return static_cast<double>(host::web::kReplayLimitBytes);
 }
 
-// The gamepad's mapping, shared with the window, for web/gamepad.js:
-// {"press":P,"release":R,"keys":[{"name":"A","key":52},...]}.
+// The gamepad's mapping, shared with the window, for web/gamepad.js.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* porutanga_pad_table() {
-  static const std::string table = [] {
-    std::string json = "{\"press\":" + std::to_string(host::kPadPress) +
-                       ",\"release\":" + std::to_string(host::kPadRelease) + ",\"keys\":[";
-    const char* comma = "";
-    for (const host::PadMapping& m : host::pad_mappings()) {
-      json += std::string(comma) + "{\"name\":\"" + m.name + "\",\"key\":" + std::to_string(m.key) +
-              "}";
-      comma = ",";
-    }
-    return json + "]}";
-  }();
-  return table.c_str();
+  return host::web::pad_table_json();
 }
 
 // The arguments are host::web::run_in_page's.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/cli/options.hpp"
+#include "host/common/gamepad_keys.hpp"
 #include "host/run/outcome.hpp"
 #include "host/run/player.hpp"
 #include "host/run/scenario.hpp"
@@ -128,6 +129,21 @@ void end_run(const char* how, int status, const std::string& message,
 }  // namespace
 
 namespace host::web {
+
+const char* pad_table_json() {
+  static const std::string table = [] {
+    std::string json = "{\"press\":" + std::to_string(kPadPress) +
+                       ",\"release\":" + std::to_string(kPadRelease) + ",\"keys\":[";
+    const char* comma = "";
+    for (const PadMapping& m : pad_mappings()) {
+      json += std::string(comma) + "{\"name\":\"" + m.name + "\",\"key\":" + std::to_string(m.key) +
+              "}";
+      comma = ",";
+    }
+    return json + "]}";
+  }();
+  return table.c_str();
+}
 
 int run_in_page(const char* args, const char* replay, const char* replay_name, double speed,
                 const char* dump_dir, pc98::ProgramEntry entry) {

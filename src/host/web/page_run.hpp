@@ -20,6 +20,10 @@ constexpr uint64_t kReplayLimitBytes = 64ULL * 1024 * 1024;
 // (0 as fast as the page allows). Runs the program that starts at `entry`;
 // returns the status the executable would exit with, and tells the page
 // how the run ended.
+// The gamepad's mapping (host/common/gamepad_keys.hpp) for the page, as
+// JSON: {"press":P,"release":R,"keys":[{"name":"A","key":52},...]}.
+const char* pad_table_json();
+
 int run_in_page(const char* args, const char* replay, const char* replay_name, double speed,
                 const char* dump_dir, pc98::ProgramEntry entry);
 
