@@ -1,14 +1,12 @@
 #include "host/cli/options.hpp"
 
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string_view>
 
 #include "host/common/duration.hpp"
-#include "host/common/keys.hpp"
 #include "host/common/text_decode.hpp"
 
 namespace host {
@@ -314,154 +312,6 @@ PlayerSettings player_settings_for_run(const Options& options, const PlayerSetti
   if (given.mute) run.mute = o.mute;
   if (given.key_linger) run.key_linger = o.key_linger;
   return run;
-}
-
-std::string version_text(std::string_view version) {
-  return "porutanga " + std::string(version) +
-         "\nA native reimplementation of a PC-9801 MS-DOS game, on an emulated PC-9801.\n";
-}
-
-std::string help_text() {
-  std::string text = R"(Usage: porutanga [HOST OPTIONS] [--] [PROGRAM ARGUMENTS]
-
-How to play: hold SPACE to sink, let go to climb; RETURN starts.
-
-Runs the game on an emulated NEC PC-9801 under MS-DOS. Host options begin
-with "--" and come first; the first argument that does not begin with "--",
-and everything after a lone "--", is the DOS program's command line, read by
-the program as on DOS: "porutanga -S" and "porutanga --headless x.scn -- -S"
-both switch the sound off.
-
-Hosts (without one: the window when a display can be opened, otherwise the
-terminal when standard input and output are terminals):
-  --headless SCRIPT     run the scenario SCRIPT on the virtual clock, with no
-                        window, terminal or sound device
-  --window              a window (640 x 400 picture, beeper through the sound
-                        device)
-  --terminal            an 80 x 25 UTF-8 terminal
-  --script FILE         window, terminal: play the scenario FILE against the
-                        real clock
-
-Machine:
-  --timer-clock MHZ     1.9968 (default) or 2.4576: the machine's timer
-                        clock, as port 42h reports it
-  --dos-memory KB       free memory in the DOS arena, 0..640 (default 560,
-                        what a PC-9801 with 640 KB leaves)
-  --start-time "YYYY-MM-DD HH:MM:SS"
-                        the DOS clock at power-on (default 1994-04-01
-                        12:00:00)
-  --max-time DURATION   headless: bound on machine time (default 1h)
-  --trace FILE          write every service call of the program to FILE
-
-Presentation (the window and the terminal; each also kept in the settings
-file, see below, and given here for this run only):
-  --scale N|auto        window: the first window's scale, 1..16, or auto
-                        (default: the largest that fits the desktop)
-  --aspect 4:3|1:1      window: stretch to the 4:3 screen the PC-9801 had
-                        (default) or show square dots
-  --fit fill|integer    window: a window larger than the picture shows it as
-                        large as fits, dots kept sharp (fill, the default), or
-                        at whole-number scales only (integer)
-  --fullscreen          window: start in full screen
-  --volume N            the beeper's volume, 0..100 (default 100)
-  --mute                no sound
-  --key-linger MS       terminal without key-release events: how long a key
-                        counts as held waiting for its first repeat, until
-                        the terminal's repeat delay is learnt (default 750)
-  --wav FILE            write the beeper's sound over machine time to FILE
-  --record FILE         write the keys pressed and released as a scenario
-  --speed N             machine seconds per real second (default 1)
-
-  --help                this text
-  --version             the version
-
-Exit status: the program's own (0 after the farewell, 1 after it refused to
-start); 2 for a bad host option or a bad script (one line on standard error
-naming the option, or the script's file and line); 3 for a machine fault (its
-message on standard error); 124 when --max-time passes. When the run ends
-(the program exits, the script ends it or --max-time passes), the non-empty
-rows of the text screen are printed to standard output in UTF-8, as they
-would stay on the DOS screen.
-
-Scenario scripts: UTF-8 text, one command a line, "#" begins a comment, blank
-lines are skipped.
-    WHEN COMMAND [ARGUMENTS]
-WHEN is machine time since power-on: 0, 1500ms, 2.5s, 1m (also us, h);
-+80ms is relative to the previous line's time; "exit" means when the
-program exits. Times never go backwards.
-  press KEY...          hold keys down in the key matrix
-  release KEY...        let them go
-  tap KEY [HOLD]        press, and release HOLD later (default 100ms)
-  text FILE             the text screen: 25 lines of UTF-8, trailing spaces
-                        removed
-  attrs FILE            the text attributes: 25 lines of 80 hex bytes
-  cells FILE            the graphics screen: 25 lines of 80 cells of 8 x 16
-                        dots, "#" all dots set, "." none, "+" some
-  png FILE              a screenshot of the 640 x 400 picture
-  end                   switch off; the run ends with status 0
-Without "end" the run lasts until the program exits (or --max-time). Dump
-files are written whole or not at all, relative to the current directory.
-
-Settings file: $XDG_CONFIG_HOME/porutanga/settings (~/.config/porutanga/
-settings without it), "key = value" lines, written when something is changed
-in the window (F11, a resize, the volume keys): scale, aspect, fit,
-fullscreen, window, volume, mute, key-linger. A line it cannot read is
-reported with its number and left out.
-
-Recordings (--record, in the window and the terminal) are scenarios: every
-key at the machine time it was taken, then "exit" or "TIME end", after the
-settings that decide the run, each at time 0:
-  0 set format 1        the recording format (a newer one is refused)
-  0 set timer-clock MHZ, 0 set dos-memory KB, 0 set start-time DATE TIME,
-  0 set program ARGS    taken as if given on the command line; a command
-                        line that gives another value is refused (status 2):
-                        the replay could not reproduce the run
-Replay one with --headless FILE (as fast as it goes) or --script FILE in the
-window or the terminal (at --speed N).
-
-Keys (KEY is a name below, in any case, or a key code 0x00..0x7F):
-)";
-  const int kPerLine = 4;
-  int n = 0;
-  char buffer[64];
-  for (const KeyName& key : key_names()) {
-    std::snprintf(buffer, sizeof buffer, "  %02X %-12s", static_cast<unsigned>(key.code), key.name);
-    text += buffer;
-    if (++n % kPerLine == 0) {
-      text.erase(text.find_last_not_of(' ') + 1);
-      text += '\n';
-    }
-  }
-  if (n % kPerLine != 0) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    text += '\n';
-  }
-#if defined(PORUTANGA_HAVE_WINDOW)
-  // The window's host keys are kFullscreenKey, kScreenshotKey and
-  // kPowerOffKey of host/window/keymap.hpp.
-  text += R"(
-Window keys: the PC keyboard is the PC-9801's by physical key (Page Down is
-ROLL UP, Page Up ROLL DOWN, End HELP, Home HOME/CLR, Pause STOP, Print Screen
-COPY, Left Alt and 無変換 NFER, Right Ctrl GRPH). XFER is 変換, Right Alt or
-the Menu key. Host keys, which press no PC-9801 key: F11 full screen on/off,
-F12 screenshot (porutanga-YYYYMMDD-HHMMSS.png in the current directory),
-Scroll Lock switch off (as closing the window does).
-
-)";
-#endif
-  text += R"(Terminal keys: by position as in the window; F12 or Right Alt is XFER, Left
-Alt NFER. Ctrl-\ switches off at once. Where the terminal has no key-release
-events (tmux, xterm) a key counts as held until no repeat of it has come for
---key-linger milliseconds, then for the terminal's own repeat delay once the
-first repeat has shown it, and only a little longer than one repeat apart
-while the key repeats.
-
-)";
-  text += R"(The game's keys: RETURN starts, SPACE held moves the ship down, RIGHT fires,
-ESC hides the game behind a DOS prompt (RETURN comes back, XFER quits), ESC
-on the title screen quits.
-)";
-  return text;
 }
 
 }  // namespace host
