@@ -852,14 +852,24 @@ test('the full-screen button gives the page the screen and takes it back', async
         document.getElementById('full-screen').textContent,
         document.activeElement?.id,
       ]);
-    assert.deepEqual(await shown(), [null, 'Full screen', 'screen']);
+    // The browser changes the screen, then tells the page: both must come.
+    const becomes = async (what, wanted) => {
+      let last;
+      try {
+        await waitFor(what, async () => {
+          last = await shown();
+          return JSON.stringify(last) === JSON.stringify(wanted);
+        });
+      } catch {
+        assert.deepEqual(last, wanted, `gave up waiting for ${what}`);
+      }
+    };
+    await becomes('the page', [null, 'Full screen', 'screen']);
     await page.click('#full-screen');
-    await waitFor('full screen', async () => (await shown())[0] !== null);
     // The keys go on to the game, not to the button.
-    assert.deepEqual(await shown(), ['HTML', 'Leave full screen', 'screen']);
+    await becomes('full screen', ['HTML', 'Leave full screen', 'screen']);
     await page.click('#full-screen');
-    await waitFor('the window again', async () => (await shown())[0] === null);
-    assert.deepEqual(await shown(), [null, 'Full screen', 'screen']);
+    await becomes('the window again', [null, 'Full screen', 'screen']);
   } finally {
     await page.close();
   }
