@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <sstream>
 
 #include "host/common/atomic_file.hpp"
+#include "host/common/say.hpp"
 
 namespace host {
 
@@ -259,16 +259,25 @@ PlayerSettings load_settings(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (errno != ENOENT) {
-      std::fprintf(stderr, "porutanga: cannot read %s: %s (using the defaults)\n", path.c_str(),
-                   std::strerror(errno));
+      const std::string why = std::strerror(errno);
+      std::string message = "cannot read ";
+      message += path;
+      message += ": ";
+      message += why;
+      message += " (using the defaults)";
+      say(message);
     }
     return settings;
   }
   std::stringstream content;
   content << in.rdbuf();
   for (const SettingsProblem& problem : parse_settings(content.str(), settings)) {
-    std::fprintf(stderr, "porutanga: %s:%d: %s\n", path.c_str(), problem.line,
-                 problem.message.c_str());
+    std::string message = path;
+    message += ":";
+    message += std::to_string(problem.line);
+    message += ": ";
+    message += problem.message;
+    say(message);
   }
   return settings;
 }
