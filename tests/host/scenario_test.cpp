@@ -185,7 +185,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "t.scn:2:", "control byte 00h"},
         ErrorCase{"0 cells \x01.txt\n", "t.scn:1:", "control byte 01h"},
         ErrorCase{"# x\n0 attrs a\x7F\n", "t.scn:2:", "control byte 7Fh"},
-        ErrorCase{"0 png a\x1B[2J.png\n", "t.scn:1:", "control byte 1Bh"}));
+        ErrorCase{"0 png a\x1B[2J.png\n", "t.scn:1:", "control byte 1Bh"},
+        // Only a recording's unfinished last line is taken as cut short.
+        ErrorCase{"1s press SPACE\n2s rel", "t.scn:2:", "rel"},
+        ErrorCase{"0 set format 1\n2s rel\n3s press SPACE", "t.scn:2:", "rel"},
+        ErrorCase{"0 set format 1\n2s rel\n", "t.scn:2:", "rel"}));
 
 struct CutCase {
   const char* text;
@@ -225,6 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
                               3250 * kMs},
                       CutCase{"0 set format 1\n1s tap SPACE 2s\nexit text t.txt\n", 4000 * kMs},
                       CutCase{"0 set format 1\n", 1000 * kMs},
+                      // Its last line cut in the middle: the whole lines replay.
+                      CutCase{"0 set format 1\n1.5s press SPACE\n2.25s rel", 2500 * kMs},
+                      CutCase{"0 set format 1\n1.5s press SPACE\n2.2", 2500 * kMs},
                       CutCase{"0 set format 1\n1s press SPACE\nexit\n", std::nullopt},
                       CutCase{"0 set format 1\n1s press SPACE\n5s end\n", std::nullopt},
                       // Not a recording: a script without an end runs until the program exits.

@@ -70,11 +70,14 @@ file, see below, and given here for this run only):
 
 Exit status: the program's own (0 after the farewell, 1 after it refused to
 start); 2 for a bad host option or a bad script (one line on standard error
-naming the option, or the script's file and line); 3 for a machine fault (its
-message on standard error); 124 when --max-time passes. When the run ends
-(the program exits, the script ends it or --max-time passes), the non-empty
-rows of the text screen are printed to standard output in UTF-8, as they
-would stay on the DOS screen.
+naming the option, or the script's file and line), for an output that would
+overwrite the script or another output (refused before anything is written),
+for a dump that could not be written or that the run never reached, and for
+a trace or recording whose writing failed (said at once; the game plays on);
+3 for a machine fault (its message on standard error); 124 when --max-time
+passes. When the run ends (the program exits, the script ends it or
+--max-time passes), the non-empty rows of the text screen are printed to
+standard output in UTF-8, as they would stay on the DOS screen.
 
 Scenario scripts: UTF-8 text, one command a line, "#" begins a comment, blank
 lines are skipped.
@@ -110,7 +113,9 @@ settings that decide the run, each at time 0:
                         line that gives another value is refused (status 2):
                         the replay could not reproduce the run
 Replay one with --headless FILE (as fast as it goes) or --script FILE in the
-window or the terminal (at --speed N).
+window or the terminal (at --speed N). A recording with neither "exit" nor an
+end (cut short by a full disk or a signal) stops one second after its last
+key, saying so.
 
 Keys (KEY is a name below, in any case, or a key code 0x00..0x7F):
 )";

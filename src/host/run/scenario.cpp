@@ -213,6 +213,10 @@ struct Parser {
   }
 
   std::vector<ScenarioSetting> settings;
+  bool is_recording() const {
+    return std::any_of(settings.begin(), settings.end(),
+                       [](const ScenarioSetting& s) { return s.name == "format"; });
+  }
   bool says_how_it_ends = false;  // an "end", or a recording's bare "exit"
 
   bool run(std::string_view text) {
@@ -223,7 +227,13 @@ struct Parser {
       size_t end = text.find('\n', start);
       std::string_view current = text.substr(start, end - start);
       if (current.ends_with('\r')) current.remove_suffix(1);
-      if (!parse_line(current)) return false;
+      if (!parse_line(current)) {
+        // A recording's last line cut in the middle (by an older recorder,
+        // or a copy cut short) is not part of it; the rest replays.
+        if (end != std::string_view::npos || !is_recording()) return false;
+        error.reset();
+        return true;
+      }
       if (end == std::string_view::npos) return true;
       start = end + 1;
     }
@@ -266,9 +276,7 @@ std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
                    });
   Scenario scenario;
   scenario.file_name = file_name;
-  bool recording = std::any_of(parser.settings.begin(), parser.settings.end(),
-                               [](const ScenarioSetting& s) { return s.name == "format"; });
-  if (recording && !parser.says_how_it_ends) {
+  if (parser.is_recording() && !parser.says_how_it_ends) {
     // Cut short (a full disk, a killed recorder): what was recorded is all
     // there is, and the run after it would be made up.
     uint64_t last = 0;
