@@ -1,7 +1,7 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test build deps clean format fuzz web web-serve bench
+.PHONY: play test build deps clean format fuzz web web-serve bench deb
 
 deps:
 	@bash scripts/deps.sh
@@ -29,6 +29,11 @@ test: deps
 	@cmake --build --preset plain -j $(JOBS) --target porutanga
 	@cmake --preset clang >/dev/null
 	@cmake --build --preset clang -j $(JOBS)
+
+# The Debian package, its tests run and lintian's check passed:
+# build/deb/porutanga_*.deb (DEB_BUILD_OPTIONS=nocheck skips the tests).
+deb: deps
+	@bash scripts/deb.sh build/deb
 
 # The browser build: build/web/ holds index.html, porutanga.js and .wasm.
 web: deps

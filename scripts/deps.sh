@@ -10,6 +10,7 @@ packages=(
   xfonts-shinonome pcf2bdf
   tmux xvfb
   clang libclang-rt-14-dev
+  debhelper dpkg-dev lintian desktop-file-utils appstream man-db
   emscripten chromium
 )
 

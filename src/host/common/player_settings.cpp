@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -259,25 +260,14 @@ PlayerSettings load_settings(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (errno != ENOENT) {
-      const std::string why = std::strerror(errno);
-      std::string message = "cannot read ";
-      message += path;
-      message += ": ";
-      message += why;
-      message += " (using the defaults)";
-      say(message);
+      say("cannot read " + path + ": " + std::strerror(errno) + " (using the defaults)");
     }
     return settings;
   }
   std::stringstream content;
   content << in.rdbuf();
   for (const SettingsProblem& problem : parse_settings(content.str(), settings)) {
-    std::string message = path;
-    message += ":";
-    message += std::to_string(problem.line);
-    message += ": ";
-    message += problem.message;
-    say(message);
+    say(path + ":" + std::to_string(problem.line) + ": " + problem.message);
   }
   return settings;
 }

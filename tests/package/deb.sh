@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Builds the Debian package into a temporary folder (scripts/deb.sh, lintian
+# included, the package's own tests left to this suite), unpacks it with
+# dpkg-deb -x (it is never installed) and checks what a player would get:
+# the unpacked game replays a recorded game to its recorded dumps, knows
+# the package's version, and comes with its menu entry, icons, manual page
+# and copyright.
+#
+#   tests/package/deb.sh SOURCE_DIR
+#
+# Skipped (status 77) when dpkg-buildpackage or debhelper is missing.
+set -u
+
+if [[ $# -ne 1 ]]; then
+  echo "usage: $0 SOURCE_DIR" >&2
+  exit 2
+fi
+source=$(realpath "$1")
+for tool in dpkg-buildpackage dh dpkg-deb; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if ! DEB_BUILD_OPTIONS="nocheck noddebs parallel=$(nproc)" \
+  "$source/scripts/deb.sh" "$work/out" >"$work/build.log" 2>&1; then
+  tail -n 60 "$work/build.log"
+  echo "FAIL: the package did not build, or lintian reported errors"
+  exit 1
+fi
+grep -E '^[EW]: ' "$work/build.log"
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+debs=("$work"/out/porutanga_*.deb)
+[[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || {
+  echo "FAIL: not one porutanga_*.deb: ${debs[*]}"
+  exit 1
+}
+root="$work/root"
+dpkg-deb -x "${debs[0]}" "$root"
+game="$root/usr/games/porutanga"
+[[ -x "$game" ]] || {
+  echo "FAIL: no /usr/games/porutanga in the package"
+  exit 1
+}
+
+if ! "$source/tests/run-scenario.sh" "$game" "$source/tests/replays/long-flight.scn"; then
+  fail "the packaged game does not replay long-flight.scn to its recorded dumps"
+fi
+
+package_version=$(dpkg-deb -f "${debs[0]}" Version)
+game_version=$("$game" --version | head -n 1 | cut -d' ' -f2)
+[[ "${package_version%%-*}" == "$game_version" ]] ||
+  fail "the package is version $package_version, the game says $game_version"
+
+for file in usr/share/applications/porutanga.desktop usr/share/man/man6/porutanga.6.gz \
+  usr/share/doc/porutanga/copyright usr/share/icons/hicolor/256x256/apps/porutanga.png \
+  usr/share/icons/hicolor/16x16/apps/porutanga.png; do
+  [[ -s "$root/$file" ]] || fail "the package has no /$file"
+done
+ls "$root"/usr/share/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "no AppStream file"
+grep -q '^License: MIT' "$root/usr/share/doc/porutanga/copyright" ||
+  fail "the copyright file does not name the MIT licence"
+grep -qi 'shinonome' "$root/usr/share/doc/porutanga/copyright" ||
+  fail "the copyright file does not name the Shinonome fonts"
+
+[[ $failures -eq 0 ]] || exit 1
+echo "package: all checks passed"
