@@ -472,6 +472,9 @@ TEST(TerminalSession, AHeldKeyThroughTheRepeatDelayStaysHeldAndEndsWithItsRepeat
   const Clock::time_point start = Clock::now();
   std::vector<int> bytes{0};
   for (int t = 660; t <= 1500; t += 40) bytes.push_back(t);
+  // When the bytes really went: on a busy machine the test itself may send
+  // late, and the hold is measured against what it did.
+  Clock::time_point first_sent, last_sent;
   for (int t : bytes) {
     while (Clock::now() < start + std::chrono::milliseconds(t)) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -479,7 +482,11 @@ TEST(TerminalSession, AHeldKeyThroughTheRepeatDelayStaysHeldAndEndsWithItsRepeat
       s.pump(static_cast<int>(std::max<int64_t>(0, left.count())));
     }
     s.send(" ");
+    last_sent = Clock::now();
+    if (t == 0) first_sent = last_sent;
   }
+  const double repeated_ms =
+      std::chrono::duration<double, std::milli>(last_sent - first_sent).count();
   while (Clock::now() < start + std::chrono::milliseconds(2500)) s.pump(20);
   s.send("\x1C");
   int status = s.wait_exit();
@@ -497,8 +504,8 @@ TEST(TerminalSession, AHeldKeyThroughTheRepeatDelayStaysHeldAndEndsWithItsRepeat
   EXPECT_EQ(space[0].second, "press");
   EXPECT_EQ(space[1].second, "release");
   const double held_ms = (space[1].first - space[0].first) * 1000;
-  EXPECT_GT(held_ms, 1500) << "let go before the repeats stopped";
-  EXPECT_LT(held_ms, 1500 + 150) << "let go too long after the repeats stopped";
+  EXPECT_GT(held_ms, repeated_ms) << "let go before the repeats stopped";
+  EXPECT_LT(held_ms, repeated_ms + 150) << "let go too long after the repeats stopped";
 }
 
 TEST(TerminalSession, RecordWritesTheKeysAsAReplayableScenario) {
