@@ -32,6 +32,7 @@
 #include "host/window/gamepad.hpp"
 #include "host/window/kept_settings.hpp"
 #include "host/window/keymap.hpp"
+#include "host/window/last_screen.hpp"
 #include "host/window/picture.hpp"
 #include "host/window/screenshot.hpp"
 
@@ -382,7 +383,8 @@ void WindowHost::show_volume() {
 void WindowHost::show_last_screen(const pc98::Panel& panel) {
   // The farewell is on the machine's screen, but the retrace that would
   // have shown it may not have come before the program ended.
-  picture_.redraw(panel);
+  const LastScreen last(panel);
+  picture_.redraw(last);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLastScreenMs);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
