@@ -401,6 +401,7 @@ int run_terminal(const Options& given, pc98::ProgramEntry entry, const BeeperSin
   device.set_volume(options.player.volume);
   {
     term::Tty tty(STDIN_FILENO, STDOUT_FILENO);
+    const size_t said_before = files.write_errors.size();
     std::string error = tty.enter();
     if (!error.empty()) {
       say("--terminal: " + error);
@@ -417,6 +418,11 @@ int run_terminal(const Options& given, pc98::ProgramEntry entry, const BeeperSin
     const pc98::RunResult result = computer.run(terminal, entry, options.command_line());
     device.finish(computer.panel().now(), result.end != pc98::RunResult::End::Exit);
     tty.leave();
+    // A failed write said during play went to the alternate screen, gone
+    // now: said once more where it stays.
+    if (::isatty(STDERR_FILENO)) {
+      for (size_t i = said_before; i < files.write_errors.size(); ++i) say(files.write_errors[i]);
+    }
     pc98::Panel& panel = computer.panel();
     recorder.finish(result, panel.now());
     outcome = end_of_run(result, panel,
