@@ -298,6 +298,44 @@ TEST_F(WindowSmoke, WhatThePlayerChangesInTheWindowIsKeptAndOptionsAreNot) {
   unsetenv("XDG_CONFIG_HOME");
 }
 
+TEST_F(WindowSmoke, AGamepadPluggedInDuringTheRunStartsTheGame) {
+  if (!window_available()) GTEST_SKIP() << "SDL cannot open even an offscreen window here";
+  // The offscreen window may never have the focus a pad's events wait for.
+  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  std::thread person([] {
+    using namespace std::chrono_literals;
+    while (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(200ms);
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    SDL_Joystick* pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    if (pad == nullptr) return;
+    std::this_thread::sleep_for(100ms);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
+    std::this_thread::sleep_for(150ms);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, SDL_RELEASED);
+    std::this_thread::sleep_for(100ms);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+    std::this_thread::sleep_for(200ms);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, SDL_RELEASED);
+    std::this_thread::sleep_for(500ms);
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(index);
+  });
+  const std::string d = dir_.string() + "/";
+  const int status =
+      run("1200ms text " + d + "game.txt\n1300ms end\n", {"--record", d + "keys.scn"});
+  person.join();
+  unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(read_text(dir_ / "game.txt").find("SCORE:"), std::string::npos);
+  // Start is RETURN and A is SPACE, in the recording as from the keyboard.
+  const std::string recording = read_text(dir_ / "keys.scn");
+  for (const char* line : {" press RETURN", " release RETURN", " press SPACE", " release SPACE"}) {
+    EXPECT_NE(recording.find(line), std::string::npos) << line << " in\n" << recording;
+  }
+}
+
 TEST_F(WindowSmoke, LosingFocusReleasesEveryKey) {
   if (!window_available()) GTEST_SKIP() << "SDL cannot open even an offscreen window here";
   std::thread person([] {
