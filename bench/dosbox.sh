@@ -48,11 +48,12 @@ share() {
   pid=
   awk -v a="$a" -v b="$b" -v t0="$t0" -v t1="$t1" -v hz="$hz" 'BEGIN { printf "%.2f", 100 * (b - a) / hz / (t1 - t0) }'
 }
+# Each replaces the shell that runs it, so that the pid is the program's.
 dosbox_run() {
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy dosbox -conf "$1" -c "mount c $dir/c" -c "c:" -c "busy.com"
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec dosbox -conf "$1" -c "mount c $dir/c" -c "c:" -c "busy.com"
 }
 ours() {
-  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$exe" --window --script "$dir/flight.scn"
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy exec "$exe" --window --script "$dir/flight.scn"
 }
 : > "$dir/default"; : > "$dir/max"; : > "$dir/ours"
 for _ in $(seq "$runs"); do
@@ -61,7 +62,7 @@ for _ in $(seq "$runs"); do
   echo "$(share ours) $(cut -d' ' -f1 /proc/loadavg)" >> "$dir/ours"
 done
 median() { sort -n "$1" | awk '{ v[NR] = $1; l = l " " $2 } END { printf "%s", v[int((NR + 1) / 2)] }'; }
-runs_of() { sort -n "$1" | awk '{ printf "%s%s (load %s)", NR > 1 ? ", " : "", $1, $2 }'; }
+runs_of() { sort -n "$1" | awk '{ printf "%s%s (load %s)", (NR > 1 ? ", " : ""), $1, $2 }'; }
 d=$(median "$dir/default"); m=$(median "$dir/max"); o=$(median "$dir/ours")
 echo "DOSBox $(dosbox -version 2>&1 | grep -o '0\.[0-9.-]*' | head -1), busy loop, default cycles: $d % of a core ($(runs_of "$dir/default"))"
 echo "DOSBox, busy loop, cycles=max:                 $m % of a core ($(runs_of "$dir/max"))"
