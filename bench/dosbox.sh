@@ -4,7 +4,7 @@
 # built with nasm here), at its default cycles and at cycles=max, and this
 # program playing the long recorded flight in its window, in turns in one
 # session so that all see the same load. Each is a share of one core from
-# /proc (all threads) over SECONDS (default 12) of its run. SDL's dummy
+# /proc (all threads) over SECONDS (default 10, within the 12.4 s flight) of its run. SDL's dummy
 # drivers (DOSBox) and offscreen video with dummy sound (ours) stand in for
 # a display and a sound card.
 #
@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=$(realpath "${1:-build/release/porutanga}")
-seconds=${SECONDS_OF_PLAY:-12}
+seconds=${SECONDS_OF_PLAY:-10}
 runs=${RUNS:-3}
 for tool in dosbox nasm; do
   if ! command -v "$tool" > /dev/null; then
