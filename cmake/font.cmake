@@ -6,10 +6,11 @@
 set(PORUTANGA_FONT_DIR "/usr/share/fonts/X11/misc" CACHE PATH
     "Directory holding the Shinonome PCF fonts (shnm8x16r, shnmk16)")
 
+# The fonts are this computer's files, also when building for the browser.
 find_file(PORUTANGA_FONT_NARROW NAMES shnm8x16r.pcf.gz shnm8x16r.pcf
-  PATHS ${PORUTANGA_FONT_DIR} NO_DEFAULT_PATH)
+  PATHS ${PORUTANGA_FONT_DIR} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 find_file(PORUTANGA_FONT_WIDE NAMES shnmk16.pcf.gz shnmk16.pcf
-  PATHS ${PORUTANGA_FONT_DIR} NO_DEFAULT_PATH)
+  PATHS ${PORUTANGA_FONT_DIR} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 find_program(PORUTANGA_PCF2BDF pcf2bdf)
 
 if(NOT PORUTANGA_FONT_NARROW OR NOT PORUTANGA_FONT_WIDE)
@@ -24,8 +25,15 @@ if(NOT PORUTANGA_PCF2BDF)
     "Install the Debian package pcf2bdf (scripts/deps.sh does).")
 endif()
 
-add_executable(porutanga_fontgen tools/fontgen/fontgen.cpp)
-target_compile_options(porutanga_fontgen PRIVATE ${PORUTANGA_WARNINGS})
+if(CMAKE_CROSSCOMPILING)
+  include(cmake/native-tool.cmake)
+  porutanga_native_tool(fontgen tools/fontgen/fontgen.cpp)
+  set(PORUTANGA_FONTGEN ${PORUTANGA_TOOL_fontgen})
+else()
+  add_executable(porutanga_fontgen tools/fontgen/fontgen.cpp)
+  target_compile_options(porutanga_fontgen PRIVATE ${PORUTANGA_WARNINGS})
+  set(PORUTANGA_FONTGEN porutanga_fontgen)
+endif()
 
 set(PORUTANGA_FONT_OUT ${CMAKE_BINARY_DIR}/generated/font)
 set(PORUTANGA_FONT_SOURCE ${PORUTANGA_FONT_OUT}/font_glyphs.cpp)
@@ -34,9 +42,9 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PORUTANGA_FONT_OUT}
   COMMAND ${PORUTANGA_PCF2BDF} -o ${PORUTANGA_FONT_OUT}/narrow.bdf ${PORUTANGA_FONT_NARROW}
   COMMAND ${PORUTANGA_PCF2BDF} -o ${PORUTANGA_FONT_OUT}/wide.bdf ${PORUTANGA_FONT_WIDE}
-  COMMAND porutanga_fontgen ${PORUTANGA_FONT_OUT}/narrow.bdf ${PORUTANGA_FONT_OUT}/wide.bdf
+  COMMAND ${PORUTANGA_FONTGEN} ${PORUTANGA_FONT_OUT}/narrow.bdf ${PORUTANGA_FONT_OUT}/wide.bdf
           ${PORUTANGA_FONT_SOURCE}
-  DEPENDS porutanga_fontgen ${PORUTANGA_FONT_NARROW} ${PORUTANGA_FONT_WIDE}
+  DEPENDS ${PORUTANGA_FONTGEN} ${PORUTANGA_FONT_NARROW} ${PORUTANGA_FONT_WIDE}
   COMMENT "Embedding the Shinonome 16-dot fonts"
   VERBATIM)
 

@@ -81,6 +81,13 @@ if(TARGET porutanga)
     COMMAND ${CMAKE_SOURCE_DIR}/tests/replay-roundtrip.sh $<TARGET_FILE:porutanga> --window)
   add_test(NAME replay.terminal_roundtrip
     COMMAND ${CMAKE_SOURCE_DIR}/tests/replay-roundtrip.sh $<TARGET_FILE:porutanga> --terminal)
+  # The same with every player's setting changed, by option and by file.
+  add_test(NAME replay.window_roundtrip_settings
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/replay-roundtrip.sh $<TARGET_FILE:porutanga> --window
+      "--scale 1 --aspect 4:3 --fit fill --volume 30")
+  add_test(NAME replay.terminal_roundtrip_settings
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/replay-roundtrip.sh $<TARGET_FILE:porutanga> --terminal
+      "--key-linger 2000 --volume 40")
   file(GLOB replays CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/replays/*.scn)
   foreach(scn ${replays})
     get_filename_component(stem ${scn} NAME_WE)

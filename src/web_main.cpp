@@ -6,6 +6,16 @@
 #include "game/game.hpp"
 #include "host/web/page_run.hpp"
 
+// The largest script porutanga_run replays, in bytes.
+extern "C" EMSCRIPTEN_KEEPALIVE double porutanga_replay_limit() {
+  return static_cast<double>(host::web::kReplayLimitBytes);
+}
+
+// The gamepad's mapping, shared with the window, for web/gamepad.js.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* porutanga_pad_table() {
+  return host::web::pad_table_json();
+}
+
 // The arguments are host::web::run_in_page's.
 extern "C" EMSCRIPTEN_KEEPALIVE int porutanga_run(const char* args, const char* replay,
                                                   const char* replay_name, double speed,

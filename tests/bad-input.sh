@@ -102,11 +102,13 @@ printf 'old\n' > there/real.txt
 ln -s there/real.txt link.txt
 ln -s /proc/self/fd/1 mystdout
 printf '1s text link.txt\n+0 end\n' > via-link.scn
-printf '1s text mystdout\n+0 end\n' > via-stdout.scn
+printf '1s text mystdout\n2s text mystdout\n+0 end\n' > via-stdout.scn
 printf '1s end\n' > short.scn
 mkfifo fifo
 outcome 0 "" '[[ -L link.txt ]] && grep -q PRESENTS there/real.txt' --headless via-link.scn
-outcome 0 "" '[[ -L mystdout ]] && grep -q PRESENTS out.txt' --headless via-stdout.scn
+# Both dumps, then the final screen, one after the other in the one file.
+outcome 0 "" '[[ -L mystdout ]] && [[ $(grep -c PRESENTS out.txt) -eq 3 ]]' \
+  --headless via-stdout.scn
 timeout 20 cat fifo > fifo.txt &
 outcome 0 "" 'wait $! && [[ -p fifo ]] && grep -q " cli$" fifo.txt' --headless short.scn --trace fifo
 if [[ $(id -u) -eq 0 ]] && mknod null c 1 3 2> /dev/null && mknod full c 1 7 2> /dev/null; then

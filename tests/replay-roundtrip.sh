@@ -4,14 +4,25 @@
 # the run; the recording, with the same checkpoints added, replays on the
 # headless runner; the dumps and the whole trace must be identical.
 #
-#   tests/replay-roundtrip.sh PORUTANGA [HOST-OPTION]
+#   tests/replay-roundtrip.sh PORUTANGA [HOST-OPTION [PLAYER-OPTIONS]]
 # HOST-OPTION is --window (default) or --terminal (run inside a pty by script(1)).
+# PLAYER-OPTIONS (one word list) are given to the live run, and the same
+# settings, the other way round where they can be, stand in its settings
+# file: how the game is shown and heard never changes what it plays.
 set -u
 exe=$(realpath "$1")
 host=${2:---window}
+read -r -a player <<< "${3:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 2
+if [[ ${#player[@]} -gt 0 ]]; then
+  export XDG_CONFIG_HOME="$work/config"
+  mkdir -p config/porutanga
+  printf '%s\n' 'scale = 3' 'aspect = 1:1' 'fit = integer' 'fullscreen = yes' \
+    'window = 700x500' 'volume = 5' 'key-linger = 100' 'not-a-key = 1' 'broken' \
+    > config/porutanga/settings
+fi
 
 cat > live.scn <<'SCRIPT'
 500ms tap RETURN
@@ -39,11 +50,12 @@ if [[ $host == --window ]]; then
   # exit; under the leak checker those are not this program's leaks.
   (cd live && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-    "$exe" --window --mute --script ../live.scn --record ../rec.scn --trace ../live.trace) \
+    "$exe" --window --mute "${player[@]}" --script ../live.scn --record ../rec.scn \
+    --trace ../live.trace) \
     > live.out 2>&1 || { echo "FAIL: the live run failed"; cat live.out; exit 1; }
 else
   (cd live && TERM=xterm-256color script -qec \
-    "stty cols 80 rows 25; '$exe' --terminal --script ../live.scn --record ../rec.scn --trace ../live.trace" \
+    "stty cols 80 rows 25; '$exe' --terminal ${player[*]} --script ../live.scn --record ../rec.scn --trace ../live.trace" \
     /dev/null < /dev/null) > live.out 2>&1 || { echo "FAIL: the live run failed"; exit 1; }
 fi
 

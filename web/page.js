@@ -6,13 +6,18 @@
 //   args=WORDS     the command line as for the executable: machine options
 //                  (--timer-clock 2.4576, --dos-memory 5, --start-time ...)
 //                  and the DOS program's arguments (-S: no sound)
-//   replay=FILE    a scenario script (as for --headless) to replay
+//   replay=FILE    a scenario script (as for --headless) to replay, from
+//                  this page's own site only
 //   speed=N        machine seconds a second for a replay (0: flat out)
-//   scale=N|fit    whole-number scale of the picture; aspect=1:1 for square dots
+//   scale=fit|whole|N  how the picture fills the page (web/fit.js)
+//   aspect=1:1     square dots instead of the 4:3 monitor
 //   mute=1         start muted
 import createPorutanga from './porutanga.js';
+import { fitPicture } from './fit.js';
+import { PadKeys } from './gamepad.js';
 import { HeldKeys, pc98Key } from './keymap.js';
 import { Sound } from './sound.js';
+import { holdWhileTouched } from './touch.js';
 import { splitWords } from './words.js';
 
 // Input records for the host (see src/host/web/web_host.hpp).
@@ -24,6 +29,14 @@ const params = new URLSearchParams(location.search);
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
 const context = canvas.getContext('2d', { alpha: false });
+// The machine's picture, dot for dot; the screen shows it enlarged.
+const picture = document.createElement('canvas');
+picture.width = canvas.width;
+picture.height = canvas.height;
+const pictureContext = picture.getContext('2d', { alpha: false });
+const stage = $('stage');
+const pad = $('pad');
+const fullScreenButton = $('full-screen');
 const scaleChoice = $('scale');
 const aspectBox = $('aspect');
 const soundButton = $('sound');
@@ -47,6 +60,9 @@ const page = {
   end: null, // { how, status, message, screen } of the last run
   files: {}, // the dumps the last replay wrote, by name, as text
   samplesPlayed: 0, // beeper samples sent to the sound device
+  followText: false, // set it to have `text` follow the text screen
+  text: '', // the text screen with the last picture, a line a row, when followed
+  replayLimit: 0, // the largest script a replay takes, in bytes
 };
 window.porutanga = page;
 
@@ -88,14 +104,20 @@ const bridge = {
 
   fourByThree: () => aspectBox.checked,
   present(pixels, width, height) {
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-      layout();
+    const resized = picture.width !== width || picture.height !== height;
+    if (resized) {
+      picture.width = width;
+      picture.height = height;
     }
     // A view on the machine's memory: putImageData copies it.
     const view = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
-    context.putImageData(new ImageData(view, width, height), 0, 0);
+    pictureContext.putImageData(new ImageData(view, width, height), 0, 0);
+    if (resized) layout();
+    else paint();
+  },
+  textWanted: () => page.followText,
+  showText(rows) {
+    page.text = rows;
   },
   soundWanted: () => sound.wanted,
   play(samples) {
@@ -110,22 +132,39 @@ bridge.channel.port1.onmessage = () => bridge.wakeUp();
 
 // --------------------------------------------------------------- picture
 
-// The picture at a whole number of device pixels a dot, as large as fits
-// (or as chosen), so that every dot stays square-edged.
+// The picture as large as its room allows (or as chosen), its shape kept:
+// see web/fit.js.
 function layout() {
   const ratio = window.devicePixelRatio || 1;
-  const width = canvas.width;
-  const height = canvas.height;
-  let scale = Number(scaleChoice.value);
-  if (!(scale >= 1)) {
-    const stage = $('stage');
-    const rest = document.documentElement.scrollHeight - stage.offsetHeight;
-    const roomWidth = stage.parentElement.clientWidth * ratio;
-    const roomHeight = Math.max(height, (window.innerHeight - rest) * ratio);
-    scale = Math.max(1, Math.floor(Math.min(roomWidth / width, roomHeight / height)));
+  const width = picture.width;
+  const height = picture.height;
+  const mode = scaleChoice.value;
+  const fit = fitPicture({
+    mode,
+    roomWidth: stage.clientWidth,
+    roomHeight: stage.clientHeight,
+    width,
+    height,
+    ratio,
+  });
+  // A chosen scale larger than the room makes the room larger: the page
+  // scrolls instead of cutting the picture.
+  const chosen = mode !== 'fit' && mode !== 'whole';
+  stage.style.minWidth = chosen ? `${fit.cssWidth}px` : '';
+  stage.style.minHeight = chosen ? `${fit.cssHeight}px` : '';
+  canvas.style.width = `${fit.cssWidth}px`;
+  canvas.style.height = `${fit.cssHeight}px`;
+  canvas.classList.toggle('smooth', fit.smooth);
+  if (canvas.width !== width * fit.sharp || canvas.height !== height * fit.sharp) {
+    canvas.width = width * fit.sharp;
+    canvas.height = height * fit.sharp;
   }
-  canvas.style.width = `${(width * scale) / ratio}px`;
-  canvas.style.height = `${(height * scale) / ratio}px`;
+  paint();
+}
+
+function paint() {
+  context.imageSmoothingEnabled = false;
+  context.drawImage(picture, 0, 0, canvas.width, canvas.height);
 }
 
 // ------------------------------------------------------------------ keys
@@ -138,16 +177,30 @@ function formField(target) {
   );
 }
 
+// Every way of holding a key (keyboard, fingers, gamepads) goes through
+// here: a PC-9801 key is held while any of its sources is.
+function press(source, code) {
+  if (page.state !== 'running') return;
+  const changed = held.press(source, code);
+  if (changed !== undefined) bridge.send(kKey, changed, true);
+}
+
+function release(source) {
+  if (page.state !== 'running') return;
+  const changed = held.release(source);
+  if (changed !== undefined) bridge.send(kKey, changed, false);
+}
+
 function onKey(event, down) {
   if (formField(event.target)) return;
   if (down) sound.start();
-  if (pc98Key(event.code) === undefined) return;
+  const code = pc98Key(event.code);
+  if (code === undefined) return;
   // The machine's keys are the machine's: no scrolling, no find bar, no
   // focus moving on; shortcuts with the OS key still reach the browser.
   if (!event.metaKey) event.preventDefault();
-  if (page.state !== 'running') return;
-  const code = down ? held.press(event.code) : held.release(event.code);
-  if (code !== undefined) bridge.send(kKey, code, down);
+  if (down) press(event.code, code);
+  else release(event.code);
 }
 
 addEventListener('keydown', (event) => onKey(event, true));
@@ -156,6 +209,7 @@ addEventListener('keyup', (event) => onKey(event, false));
 // would stay held for the game.
 function releaseAll() {
   held.clear();
+  padKeys?.clear();
   if (page.state === 'running') bridge.send(kReleaseAll);
 }
 addEventListener('blur', releaseAll);
@@ -163,6 +217,57 @@ document.addEventListener('visibilitychange', () => {
   if (document.hidden) releaseAll();
 });
 addEventListener('pointerdown', () => sound.start());
+
+// ----------------------------------------------------------------- touch
+
+// The on-screen keys show on a touch screen, and for anyone who touches.
+const fingerKeys = { press, release };
+function showTouch(on) {
+  document.body.classList.toggle('touch', on);
+  pad.hidden = !on;
+  $('touch-keys').hidden = !on;
+  $('keys').hidden = on;
+}
+showTouch(matchMedia('(pointer: coarse)').matches);
+addEventListener(
+  'pointerdown',
+  (event) => {
+    if (event.pointerType === 'touch' && pad.hidden) showTouch(true);
+  },
+  { capture: true },
+);
+for (const button of pad.querySelectorAll('button')) {
+  holdWhileTouched(button, pc98Key(button.dataset.key), fingerKeys);
+}
+// The picture itself is SPACE for a finger or a pen; a mouse click on it
+// only gives it the keyboard.
+holdWhileTouched(stage, pc98Key('Space'), fingerKeys, (event) => event.pointerType !== 'mouse');
+// A long press opens no menu over the picture or the keys.
+$('play').addEventListener('contextmenu', (event) => event.preventDefault());
+
+// -------------------------------------------------------------- gamepads
+
+let padKeys = null; // once the machine has given its table
+let padsPolled = false;
+function pollPads() {
+  const pads = [...(navigator.getGamepads?.() ?? [])];
+  for (const change of padKeys?.read(pads) ?? []) {
+    if (change.held) {
+      sound.start();
+      press(change.source, change.key);
+    } else {
+      release(change.source);
+    }
+  }
+  padsPolled = pads.some((one) => one && one.connected !== false);
+  if (padsPolled) requestAnimationFrame(pollPads);
+}
+addEventListener('gamepadconnected', () => {
+  if (!padsPolled) {
+    padsPolled = true;
+    requestAnimationFrame(pollPads);
+  }
+});
 
 // -------------------------------------------------------------- controls
 
@@ -193,7 +298,33 @@ stopButton.addEventListener('click', () => {
   backToScreen();
 });
 canvas.addEventListener('pointerdown', backToScreen);
-addEventListener('resize', layout);
+new ResizeObserver(layout).observe(stage);
+
+// Full screen: the whole page (the keys too), for as long as the browser's
+// own way back (Esc held, F11, a swipe) is not used.
+function showFullScreen() {
+  fullScreenButton.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+}
+fullScreenButton.hidden = !document.fullscreenEnabled;
+fullScreenButton.addEventListener('click', async () => {
+  try {
+    if (document.fullscreenElement) {
+      await document.exitFullscreen();
+    } else {
+      await document.documentElement.requestFullscreen({ navigationUI: 'hide' });
+      // ESC is the game's: where the browser can, it reaches the game and
+      // holding it leaves full screen instead.
+      await navigator.keyboard?.lock?.(['Escape'])?.catch(() => {});
+    }
+  } catch (error) {
+    setStatus(`Full screen is not available here: ${error.message ?? error}`);
+  }
+  backToScreen();
+});
+document.addEventListener('fullscreenchange', () => {
+  if (!document.fullscreenElement) navigator.keyboard?.unlock?.();
+  showFullScreen();
+});
 
 // ------------------------------------------------------------------ runs
 
@@ -253,6 +384,7 @@ async function run(replay) {
   page.end = null;
   page.files = {};
   page.state = 'running';
+  document.body.classList.add('playing');
   lastReplay = replay;
   bridge.queue = [];
   held.clear();
@@ -260,24 +392,41 @@ async function run(replay) {
   dumpList.replaceChildren();
   stopButton.disabled = false;
   setStatus(
-    replay
-      ? `Replaying ${replay.name}: the keys come from the script, yours are not used.`
-      : 'Running.',
+    replay ? `Replaying ${replay.name}: the keys come from the script, yours are not used.` : '',
   );
 
   const args = splitWords(params.get('args') ?? '').join('\n');
   const speed = replay ? Number(params.get('speed') ?? '1') : 1;
   const folder = `/replays/${page.runs}`;
-  await module.ccall(
-    'porutanga_run',
-    'number',
-    ['string', 'string', 'string', 'number', 'string'],
-    [args, replay ? replay.text : '', replay ? replay.name : '', Number.isFinite(speed) ? speed : 1, folder],
-    { async: true },
-  );
-
-  const end = page.end ?? { how: 'fault', status: 3, message: 'no report from the machine' };
+  // The script goes to the machine as a file: it may be far larger than
+  // anything an argument could carry.
+  const script = replay ? `/scripts/${page.runs}.scn` : '';
+  if (replay) {
+    module.FS.mkdirTree('/scripts');
+    module.FS.writeFile(script, replay.bytes);
+  }
+  try {
+    await module.ccall(
+      'porutanga_run',
+      'number',
+      ['string', 'string', 'string', 'number', 'string'],
+      [args, script, replay ? replay.name : '', Number.isFinite(speed) ? speed : 1, folder],
+      { async: true },
+    );
+  } finally {
+    if (replay) module.FS.unlink(script);
+  }
   if (replay) listDumps(folder);
+  showEnd(replay);
+  if (next) {
+    const start = next;
+    next = null;
+    start();
+  }
+}
+
+function showEnd(replay) {
+  const end = page.end ?? { how: 'fault', status: 3, message: 'no report from the machine' };
   stopButton.disabled = true;
   endText.textContent = endMessage(end);
   if (end.message && !['refused', 'fault', 'timeout'].includes(end.how)) {
@@ -287,12 +436,21 @@ async function run(replay) {
   endPanel.hidden = false;
   setStatus('');
   page.state = 'ended';
-  if (next) {
-    const start = next;
-    next = null;
-    start();
-  }
+  document.body.classList.remove('playing');
 }
+
+// A replay that cannot start: the page says why, as for a script the
+// machine refuses, and offers the game instead.
+// (No machine ran: there is no exit status.)
+function refuse(message) {
+  page.end = { how: 'refused', status: null, message, screen: '' };
+  stopButton.disabled = true;
+  showEnd(null);
+}
+
+const megabytes = (bytes) => `${Math.floor(bytes / (1024 * 1024))} MB`;
+const tooLarge = () =>
+  `the script is too large to replay here: the page takes up to ${megabytes(page.replayLimit)}`;
 
 // Starts `replay` (or live play for null) now, or once the current run ends.
 function startSoon(replay) {
@@ -316,16 +474,60 @@ replayAgainButton.addEventListener('click', () => {
 replayChooser.addEventListener('change', async () => {
   const file = replayChooser.files[0];
   if (!file) return;
-  const replay = { name: file.name, text: await file.text() };
   replayChooser.value = '';
-  startSoon(replay);
   backToScreen();
+  // Too large a file is not even read: the game goes on.
+  if (file.size > page.replayLimit) {
+    setStatus(`${file.name}: ${tooLarge()}.`);
+    return;
+  }
+  startSoon({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
 });
 
+class Refusal extends Error {}
+
+// A script from ?replay=: from this page's own site only (another site's
+// file would play on this page as if it were this site's), and no larger
+// than the machine takes, found out before all of it has come.
 async function replayFromUrl(path) {
-  const response = await fetch(path);
-  if (!response.ok) throw new Error(`${path}: ${response.status} ${response.statusText}`);
-  return { name: path.split('/').pop(), text: await response.text() };
+  const url = new URL(path, location.href);
+  const name = decodeURIComponent(url.pathname.split('/').pop() || url.pathname);
+  if (url.origin !== location.origin) {
+    throw new Refusal(
+      `${path}: refused: a replay comes only from this page's own site (${location.origin}), ` +
+        `not from ${url.origin}`,
+    );
+  }
+  let response;
+  try {
+    // "same-origin" also refuses a redirect to another site.
+    response = await fetch(url, { mode: 'same-origin' });
+  } catch (error) {
+    throw new Refusal(`${path}: cannot fetch the script: ${error.message ?? error}`);
+  }
+  if (!response.ok) throw new Refusal(`${path}: ${response.status} ${response.statusText}`);
+  const announced = Number(response.headers.get('Content-Length') ?? '0');
+  if (announced > page.replayLimit) throw new Refusal(`${name}: ${tooLarge()}`);
+  const parts = [];
+  let length = 0;
+  const reader = response.body.getReader();
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    length += value.length;
+    if (length > page.replayLimit) {
+      reader.cancel();
+      throw new Refusal(`${name}: ${tooLarge()}`);
+    }
+    parts.push(value);
+  }
+  const bytes = new Uint8Array(length);
+  let at = 0;
+  for (const part of parts) {
+    bytes.set(part, at);
+    at += part.length;
+  }
+  return { name, bytes };
 }
 
 async function main() {
@@ -337,14 +539,32 @@ async function main() {
   setStatus('Loading…');
   try {
     module = await createPorutanga({ page: bridge });
+    page.replayLimit = module._porutanga_replay_limit();
+    padKeys = new PadKeys(JSON.parse(module.UTF8ToString(module._porutanga_pad_table())));
     const path = params.get('replay');
-    const replay = path ? await replayFromUrl(path) : null;
+    let replay = null;
+    try {
+      replay = path ? await replayFromUrl(path) : null;
+    } catch (error) {
+      if (!(error instanceof Refusal)) throw error;
+      refuse(error.message);
+      return;
+    }
     backToScreen();
     await run(replay);
   } catch (error) {
     page.state = 'failed';
     setStatus(`The page could not start the machine: ${error.message ?? error}`);
   }
+}
+
+// Kept for offline play (tools/web/offline.js.in): a second visit works
+// without the network. Only where the browser allows workers (https, or
+// this computer's own address).
+if ('serviceWorker' in navigator && window.isSecureContext) {
+  navigator.serviceWorker.register('offline.js').catch(() => {
+    // Without the worker the page works as before, online only.
+  });
 }
 
 // The sound button's text follows the first gesture too.

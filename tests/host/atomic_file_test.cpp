@@ -150,6 +150,26 @@ TEST(AtomicFile, WritesADeviceInPlaceAndReportsItsErrors) {
   fs::remove_all(dir);
 }
 
+// /dev/stdout and its like are the process's own open file: written through
+// it, what the run writes there and what it prints come one after the other.
+TEST(AtomicFile, WritesTheProcesssOwnOpenFileThroughItsDescriptor) {
+  fs::path dir = fresh_dir("atomic_file_test_own");
+  fs::path file = dir / "stdout.txt";
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "before\n", 7), 7);
+  fs::create_symlink("/proc/self/fd/" + std::to_string(fd), dir / "mine");
+  for (std::string name : {"/proc/self/fd/" + std::to_string(fd), (dir / "mine").string()}) {
+    EXPECT_EQ(write_file_atomic(name, "dump\n"), "") << name;
+  }
+  ASSERT_EQ(::write(fd, "after\n", 6), 6);
+  ::close(fd);
+  EXPECT_EQ(read(file), "before\ndump\ndump\nafter\n");
+  EXPECT_TRUE(fs::is_symlink(dir / "mine"));
+  EXPECT_EQ(entries(dir), 2u);
+  fs::remove_all(dir);
+}
+
 TEST(AtomicFile, AFailedWriteIsRememberedAndNamed) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   fs::path dir = fresh_dir("atomic_file_test_failed");

@@ -46,6 +46,31 @@ TEST(Fit, TheFirstWindowTakesTheLargestScaleTheDesktopHolds) {
   }
 }
 
+TEST(Fit, TheFirstWindowIsTheOneLeftOrTheScaleAskedForOrTheLargestThatFits) {
+  struct Case {
+    int scale, window_width, window_height;
+    Aspect aspect;
+    Size expected;
+  };
+  const Size usable{1366, 768}, frame{4, 34};
+  for (const Case& c : {
+           Case{kAutoScale, 0, 0, Aspect::k4to3, {640, 480}},
+           Case{kAutoScale, 0, 0, Aspect::k1to1, {640, 400}},
+           Case{2, 0, 0, Aspect::k4to3, {1280, 960}},  // asked for: the player's own choice
+           Case{kAutoScale, 1000, 700, Aspect::k4to3, {1000, 700}},
+           Case{3, 1000, 700, Aspect::k4to3, {1000, 700}},            // the size left wins
+           Case{kAutoScale, 1900, 1000, Aspect::k4to3, {1362, 734}},  // a smaller desktop now
+       }) {
+    PlayerSettings settings;
+    settings.scale = c.scale;
+    settings.window_width = c.window_width;
+    settings.window_height = c.window_height;
+    settings.aspect = c.aspect;
+    EXPECT_EQ(first_window_size(settings, usable, frame), c.expected)
+        << c.scale << " " << c.window_width << " x " << c.window_height;
+  }
+}
+
 TEST(Fit, FillFitsTheLargestPictureOfItsShapeAroundAWholeScale) {
   struct Case {
     Size window;

@@ -52,9 +52,16 @@ class OutcomeTest : public ::testing::Test {
 };
 
 TEST_F(OutcomeTest, EachWayARunEnds) {
+  // The machine's result, without strings of its own: GCC 12's optimizer
+  // misreads a table of std::string members built in place.
+  struct Result {
+    End end;
+    int status;
+    const char* fault;
+  };
   struct Case {
     const char* name;
-    pc98::RunResult result;
+    Result result;
     const char* script;  // nullptr: no script
     RunEnd end;
     How how;
@@ -154,7 +161,8 @@ TEST_F(OutcomeTest, EachWayARunEnds) {
       player.emplace(player_for(c.script));
       end.player = &*player;
     }
-    const Outcome outcome = end_of_run(c.result, panel_, end);
+    const pc98::RunResult result{c.result.end, c.result.status, c.result.fault};
+    const Outcome outcome = end_of_run(result, panel_, end);
     EXPECT_EQ(outcome.how, c.how) << c.name;
     EXPECT_EQ(outcome.status, c.status) << c.name;
     if (c.how == How::Refused) {

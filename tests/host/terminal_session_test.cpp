@@ -459,46 +459,74 @@ TEST(TerminalSession, AScriptPlaysAgainstTheRealClock) {
   expect_restored(s);
 }
 
-TEST(TerminalSession, AHeldKeyThroughTheRepeatDelayStaysHeldAndEndsWithItsRepeats) {
-  // Plain X's autorepeat, played by the test: SPACE's byte, the first
-  // repeat 660 ms later, then 25 a second for the rest of a 1.5 s hold. The
-  // recording says when the machine saw SPACE go down and up.
+// One hold of SPACE played as plain X's autorepeat: its byte, the first
+// repeat 660 ms later, then 25 a second for the rest of 1.5 s. What the
+// machine saw, from the recording, and when the bytes really went.
+struct PlayedHold {
+  std::vector<std::pair<double, std::string>> space;  // machine s, press/release
+  std::string recording;
+  double repeated_ms = 0;  // first byte to last, as sent
+  double latest_ms = 0;    // the most any byte was sent after its time
+};
+
+PlayedHold play_hold() {
+  PlayedHold played;
   TempDir dir;
-  ASSERT_FALSE(dir.path.empty());
   PtySession s("--terminal --record " + dir.path + "/hold.scn", false);
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.pump_until([&] { return s.shows("リターンキー"); })) << "no title screen";
+  if (dir.path.empty() || !s.started() || !s.pump_until([&] { return s.shows("リターンキー"); })) {
+    ADD_FAILURE() << "no title screen";
+    return played;
+  }
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   std::vector<int> bytes{0};
   for (int t = 660; t <= 1500; t += 40) bytes.push_back(t);
+  Clock::time_point last_sent = start;
   for (int t : bytes) {
-    while (Clock::now() < start + std::chrono::milliseconds(t)) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          start + std::chrono::milliseconds(t) - Clock::now());
+    const Clock::time_point due = start + std::chrono::milliseconds(t);
+    while (Clock::now() < due) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
       s.pump(static_cast<int>(std::max<int64_t>(0, left.count())));
     }
     s.send(" ");
+    last_sent = Clock::now();
+    played.latest_ms = std::max(played.latest_ms,
+                                std::chrono::duration<double, std::milli>(last_sent - due).count());
   }
+  played.repeated_ms = std::chrono::duration<double, std::milli>(last_sent - start).count();
   while (Clock::now() < start + std::chrono::milliseconds(2500)) s.pump(20);
   s.send("\x1C");
-  int status = s.wait_exit();
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-
-  std::vector<std::pair<double, std::string>> space;
-  std::istringstream lines(dir.read("hold.scn"));
+  const int status = s.wait_exit();
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  played.recording = dir.read("hold.scn");
+  std::istringstream lines(played.recording);
   for (std::string line; std::getline(lines, line);) {
     const size_t at = line.find(" SPACE");
     if (at == std::string::npos || line.front() == '#') continue;
-    space.emplace_back(std::stod(line), line.substr(line.find(' ') + 1, at - line.find(' ') - 1));
+    const size_t space = line.find(' ');
+    played.space.emplace_back(std::stod(line), line.substr(space + 1, at - space - 1));
   }
-  ASSERT_EQ(space.size(), 2u) << "SPACE went up in the middle of the hold:\n"
-                              << dir.read("hold.scn");
-  EXPECT_EQ(space[0].second, "press");
-  EXPECT_EQ(space[1].second, "release");
-  const double held_ms = (space[1].first - space[0].first) * 1000;
-  EXPECT_GT(held_ms, 1500) << "let go before the repeats stopped";
-  EXPECT_LT(held_ms, 1500 + 150) << "let go too long after the repeats stopped";
+  return played;
+}
+
+TEST(TerminalSession, AHeldKeyThroughTheRepeatDelayStaysHeldAndEndsWithItsRepeats) {
+  // A busy machine may keep this test from sending a byte on time, and a
+  // repeat late by a pause of its own is a key let go: such a hold shows
+  // nothing and is played again.
+  constexpr double kOnTimeMs = 30;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    const PlayedHold played = play_hold();
+    if (played.latest_ms > kOnTimeMs) continue;
+    ASSERT_EQ(played.space.size(), 2u) << "SPACE went up in the middle of the hold:\n"
+                                       << played.recording;
+    EXPECT_EQ(played.space[0].second, "press");
+    EXPECT_EQ(played.space[1].second, "release");
+    const double held_ms = (played.space[1].first - played.space[0].first) * 1000;
+    EXPECT_GT(held_ms, played.repeated_ms) << "let go before the repeats stopped";
+    EXPECT_LT(held_ms, played.repeated_ms + 150) << "let go too long after the repeats stopped";
+    return;
+  }
+  GTEST_SKIP() << "three times too busy to send the repeats on time";
 }
 
 TEST(TerminalSession, RecordWritesTheKeysAsAReplayableScenario) {

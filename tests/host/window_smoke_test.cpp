@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -181,18 +182,19 @@ TEST(WindowKeys, PhysicalKeysFindTheirPc98Keys) {
     SDL_Scancode scancode;
     int code;  // -1: no PC-9801 key
   };
-  for (Case c : {Case{SDL_SCANCODE_ESCAPE, 0x00},   Case{SDL_SCANCODE_0, 0x0A},
-                 Case{SDL_SCANCODE_RETURN, 0x1C},   Case{SDL_SCANCODE_KP_ENTER, 0x1C},
-                 Case{SDL_SCANCODE_SPACE, 0x34},    Case{SDL_SCANCODE_INTERNATIONAL4, 0x35},
-                 Case{SDL_SCANCODE_RALT, 0x35},     Case{SDL_SCANCODE_APPLICATION, 0x35},
-                 Case{SDL_SCANCODE_PAGEDOWN, 0x36}, Case{SDL_SCANCODE_UP, 0x3A},
-                 Case{SDL_SCANCODE_RIGHT, 0x3C},    Case{SDL_SCANCODE_END, 0x3F},
-                 Case{SDL_SCANCODE_KP_MINUS, 0x40}, Case{SDL_SCANCODE_KP_PERIOD, 0x50},
-                 Case{SDL_SCANCODE_LALT, 0x51},     Case{SDL_SCANCODE_F1, 0x62},
-                 Case{SDL_SCANCODE_F10, 0x6B},      Case{SDL_SCANCODE_RSHIFT, 0x70},
-                 Case{SDL_SCANCODE_RCTRL, 0x73},    Case{SDL_SCANCODE_LCTRL, 0x74},
-                 Case{SDL_SCANCODE_F11, -1},        Case{SDL_SCANCODE_F12, -1},
-                 Case{SDL_SCANCODE_SCROLLLOCK, -1}, Case{SDL_SCANCODE_UNKNOWN, -1}}) {
+  for (Case c : {Case{SDL_SCANCODE_ESCAPE, 0x00},    Case{SDL_SCANCODE_0, 0x0A},
+                 Case{SDL_SCANCODE_RETURN, 0x1C},    Case{SDL_SCANCODE_KP_ENTER, 0x1C},
+                 Case{SDL_SCANCODE_SPACE, 0x34},     Case{SDL_SCANCODE_INTERNATIONAL4, 0x35},
+                 Case{SDL_SCANCODE_RALT, 0x35},      Case{SDL_SCANCODE_APPLICATION, 0x35},
+                 Case{SDL_SCANCODE_PAGEDOWN, 0x36},  Case{SDL_SCANCODE_UP, 0x3A},
+                 Case{SDL_SCANCODE_RIGHT, 0x3C},     Case{SDL_SCANCODE_END, 0x3F},
+                 Case{SDL_SCANCODE_KP_DIVIDE, 0x41}, Case{SDL_SCANCODE_KP_PERIOD, 0x50},
+                 Case{SDL_SCANCODE_LALT, 0x51},      Case{SDL_SCANCODE_F1, 0x62},
+                 Case{SDL_SCANCODE_F10, 0x6B},       Case{SDL_SCANCODE_RSHIFT, 0x70},
+                 Case{SDL_SCANCODE_RCTRL, 0x73},     Case{SDL_SCANCODE_LCTRL, 0x74},
+                 Case{SDL_SCANCODE_F11, -1},         Case{SDL_SCANCODE_F12, -1},
+                 Case{SDL_SCANCODE_SCROLLLOCK, -1},  Case{SDL_SCANCODE_KP_MINUS, -1},
+                 Case{SDL_SCANCODE_KP_PLUS, -1},     Case{SDL_SCANCODE_UNKNOWN, -1}}) {
     auto code = pc98_key(c.scancode);
     EXPECT_EQ(code ? int{*code} : -1, c.code) << SDL_GetScancodeName(c.scancode);
   }
@@ -206,10 +208,14 @@ TEST(WindowKeys, HostKeysPressNoPc98Key) {
     ++actions;
     EXPECT_FALSE(pc98_key(scancode).has_value()) << SDL_GetScancodeName(scancode);
   }
-  EXPECT_EQ(actions, 3);  // full screen, screenshot, power off
+  // Full screen, screenshot, power off, and the volume on the keypad and
+  // on the keyboard's own volume keys.
+  EXPECT_EQ(actions, 7);
   EXPECT_EQ(host_action(SDL_SCANCODE_F11), HostAction::ToggleFullscreen);
   EXPECT_EQ(host_action(SDL_SCANCODE_F12), HostAction::Screenshot);
   EXPECT_EQ(host_action(SDL_SCANCODE_SCROLLLOCK), HostAction::PowerOff);
+  EXPECT_EQ(host_action(SDL_SCANCODE_KP_MINUS), HostAction::VolumeDown);
+  EXPECT_EQ(host_action(SDL_SCANCODE_KP_PLUS), HostAction::VolumeUp);
 }
 
 void push_key(SDL_Scancode scancode, bool down) {
@@ -242,6 +248,92 @@ TEST_F(WindowSmoke, KeysFromTheKeyboardReachTheGame) {
   const std::string recording = read_text(dir_ / "keys.scn");
   EXPECT_NE(recording.find(" press RETURN"), std::string::npos) << recording;
   EXPECT_NE(recording.find(" release RETURN"), std::string::npos) << recording;
+}
+
+TEST_F(WindowSmoke, WhatThePlayerChangesInTheWindowIsKeptAndOptionsAreNot) {
+  if (!window_available()) GTEST_SKIP() << "SDL cannot open even an offscreen window here";
+  const fs::path config = dir_ / "config";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const fs::path file = config / "porutanga" / "settings";
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << "volume = 50\nfit = integer\nmute = yes\n";
+
+  struct Case {
+    std::vector<SDL_Scancode> keys;  // pressed during the run
+    std::vector<std::string> args;
+    std::vector<const char*> kept;  // lines the file has after it
+  };
+  for (const Case& c : {
+           // Options alone change nothing in the file.
+           Case{{}, {"--volume", "10", "--fit", "fill", "--fullscreen"}, {}},
+           // The volume keys change the volume the run had; full screen on.
+           Case{{SDL_SCANCODE_KP_MINUS, SDL_SCANCODE_KP_MINUS, SDL_SCANCODE_F11},
+                {"--volume", "80"},
+                {"volume = 60\n", "fullscreen = yes\n", "fit = integer\n", "mute = yes\n"}},
+       }) {
+    const std::string before = read_text(file);
+    std::thread person([&c] {
+      using namespace std::chrono_literals;
+      while (SDL_WasInit(SDL_INIT_VIDEO) == 0) std::this_thread::sleep_for(1ms);
+      std::this_thread::sleep_for(300ms);
+      for (SDL_Scancode key : c.keys) {
+        push_key(key, true);
+        std::this_thread::sleep_for(20ms);
+        push_key(key, false);
+        std::this_thread::sleep_for(20ms);
+      }
+    });
+    const int status = run("700ms end\n", c.args);
+    person.join();
+    ASSERT_EQ(status, 0);
+    const std::string after = read_text(file);
+    if (c.kept.empty()) {
+      EXPECT_EQ(after, before);
+    }
+    for (const char* line : c.kept) {
+      EXPECT_NE(after.find(std::string("\n") + line), std::string::npos) << line << " in\n"
+                                                                         << after;
+    }
+  }
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(WindowSmoke, AGamepadPluggedInDuringTheRunStartsTheGame) {
+  if (!window_available()) GTEST_SKIP() << "SDL cannot open even an offscreen window here";
+  // The offscreen window may never have the focus a pad's events wait for.
+  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  std::thread person([] {
+    using namespace std::chrono_literals;
+    while (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(200ms);
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    SDL_Joystick* pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    if (pad == nullptr) return;
+    std::this_thread::sleep_for(100ms);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
+    std::this_thread::sleep_for(150ms);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, SDL_RELEASED);
+    std::this_thread::sleep_for(100ms);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+    std::this_thread::sleep_for(200ms);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, SDL_RELEASED);
+    std::this_thread::sleep_for(500ms);
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(index);
+  });
+  const std::string d = dir_.string() + "/";
+  const int status =
+      run("1200ms text " + d + "game.txt\n1300ms end\n", {"--record", d + "keys.scn"});
+  person.join();
+  unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(read_text(dir_ / "game.txt").find("SCORE:"), std::string::npos);
+  // Start is RETURN and A is SPACE, in the recording as from the keyboard.
+  const std::string recording = read_text(dir_ / "keys.scn");
+  for (const char* line : {" press RETURN", " release RETURN", " press SPACE", " release SPACE"}) {
+    EXPECT_NE(recording.find(line), std::string::npos) << line << " in\n" << recording;
+  }
 }
 
 TEST_F(WindowSmoke, LosingFocusReleasesEveryKey) {
@@ -280,10 +372,11 @@ TEST_F(WindowSmoke, TheWindowShowsThePictureStretchedTo4By3) {
     int scale;  // of the picture in the window
   };
   // In a window of its own size, and full screen on the offscreen
-  // driver's 1024 x 768 display, where only scale 1 fits: the picture in
-  // the middle, black around it.
-  for (const Case& c : {Case{"windowed", {"--scale", "2"}, 2},
-                        Case{"full screen", {"--scale", "2", "--fullscreen"}, 1}}) {
+  // driver's 1024 x 768 display at whole-number scales only, where only
+  // scale 1 fits: the picture in the middle, black around it.
+  for (const Case& c :
+       {Case{"windowed", {"--scale", "2"}, 2},
+        Case{"full screen", {"--scale", "2", "--fullscreen", "--fit", "integer"}, 1}}) {
     SCOPED_TRACE(c.how);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -335,6 +428,72 @@ TEST_F(WindowSmoke, TheWindowShowsThePictureStretchedTo4By3) {
     EXPECT_EQ(wrong, 0) << "pixels that differ from the 4:3 picture, in " << last;
     EXPECT_EQ(lit_bars, 0) << "pixels around the picture that are not black, in " << last;
   }
+}
+
+TEST_F(WindowSmoke, FullScreenFillsTheScreenWithTheWholeScalePictureSmoothed) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver == nullptr || std::strcmp(driver, "offscreen") != 0 || !window_available()) {
+    GTEST_SKIP() << "needs SDL's offscreen driver, which can save what the window shows";
+  }
+  const fs::path was = fs::current_path();
+  fs::current_path(dir_);
+  setenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES", "1", 1);
+  const int status = run("700ms png picture.png\n700ms end\n", {"--fullscreen"});
+  unsetenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES");
+  fs::current_path(was);
+  ASSERT_EQ(status, 0);
+  fs::path last;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    if (entry.path().extension() == ".bmp" && entry.path().filename() > last.filename()) {
+      last = entry.path();
+    }
+  }
+  ASSERT_FALSE(last.empty()) << "no frame was shown";
+  SDL_Surface* bmp = SDL_LoadBMP(last.c_str());
+  ASSERT_NE(bmp, nullptr) << SDL_GetError();
+  SDL_Surface* shown = SDL_ConvertSurfaceFormat(bmp, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(bmp);
+  ASSERT_NE(shown, nullptr) << SDL_GetError();
+
+  // 1024 x 768 is the 4:3 shape: the picture fills it, no bars. Scale 1 is
+  // the largest whole number that fits, so each pixel shown is a mix of the
+  // 640 x 480 picture's pixels around the place it maps to, never a colour
+  // from elsewhere.
+  const Image picture = read_png(dir_ / "picture.png");
+  ASSERT_EQ(picture.width, 640);
+  const Scaler scaler(1, true);
+  std::vector<uint8_t> whole(static_cast<size_t>(scaler.width() * scaler.height() * 4));
+  scaler.scale(picture.rgba.data(), whole.data(), scaler.width() * 4);
+  ASSERT_EQ(shown->w, 1024);
+  ASSERT_EQ(shown->h, 768);
+  int outside = 0, lit = 0;
+  for (int y = 0; y < shown->h; ++y) {
+    const auto* line = static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch;
+    const int sy = y * scaler.height() / shown->h;
+    for (int x = 0; x < shown->w; ++x) {
+      const int sx = x * scaler.width() / shown->w;
+      lit += (line[x * 4] | line[x * 4 + 1] | line[x * 4 + 2]) != 0;
+      for (int channel = 0; channel < 3; ++channel) {
+        int low = 255, high = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int px = std::clamp(sx + dx, 0, scaler.width() - 1);
+            const int py = std::clamp(sy + dy, 0, scaler.height() - 1);
+            const int v = whole[static_cast<size_t>((py * scaler.width() + px) * 4 + channel)];
+            low = std::min(low, v);
+            high = std::max(high, v);
+          }
+        }
+        const int v = line[x * 4 + channel];
+        if (v < low - 1 || v > high + 1) ++outside;
+      }
+    }
+  }
+  SDL_FreeSurface(shown);
+  EXPECT_EQ(outside, 0) << "colours from nowhere near, in " << last;
+  // The picture reaches every edge: the credit line at the top, the prompt
+  // near the bottom, are in it.
+  EXPECT_GT(lit, 1000);
 }
 
 TEST_F(WindowSmoke, AScriptThatCannotBeReadIsAnError) {

@@ -8,7 +8,17 @@
 //     with the palette, "A:\>" at the top left), XFER ends the program with
 //     the farewell on the screen, and "Start again" brings the title back;
 //   - the machine's keys do not reach the browser; the picture keeps whole
-//     device pixels a dot; the beeper's samples reach the sound device.
+//     device pixels a dot (or fills the window, sharp by whole device pixels
+//     and smooth for the rest); the beeper's samples reach the sound device;
+//   - a phone with touch: the on-screen keys and the picture held (SPACE)
+//     play a whole game, several fingers at once, followed in the machine's
+//     text memory; keyboard players see no on-screen keys until they touch;
+//   - nothing needs scrolling at 1920 x 1080, 1366 x 768 and a phone either
+//     way up, and at 1920 x 1080 the picture fills at least 85 % of the
+//     window; full screen on and off;
+//   - a 20 MB replay plays; one over the page's limit and one from another
+//     site are refused with a message; a second visit works with the server
+//     gone; the manifest and its icons; a gamepad plays.
 //
 //   node --test tests/web/e2e.test.mjs
 //
@@ -18,7 +28,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { readFileSync, readdirSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from './serve.mjs';
@@ -40,6 +51,8 @@ const kPatience = 15000;
 let server;
 let base;
 let browser;
+// Scripts made for the tests, served under /generated/.
+const generated = mkdtempSync(path.join(tmpdir(), 'porutanga-web-'));
 
 function chromiumPath() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -54,7 +67,10 @@ function chromiumPath() {
 }
 
 before(async () => {
-  ({ server, url: base } = await serve({ root: webRoot, mounts: { '/scenarios': scenarios } }));
+  ({ server, url: base } = await serve({
+    root: webRoot,
+    mounts: { '/scenarios': scenarios, '/generated': generated },
+  }));
   const root = process.getuid?.() === 0;
   // playwright gives the browser a fresh profile of its own.
   browser = await chromium.launch({
@@ -76,6 +92,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   server?.close();
+  rmSync(generated, { recursive: true, force: true });
 });
 
 async function open(query, viewport = { width: 1400, height: 1000 }) {
@@ -156,17 +173,19 @@ for (const name of scenarioNames) {
 // ------------------------------------------------------------- live play
 
 // Lit pixels of each 8 x 16 text cell of the 640 x 400 picture (the page at
-// aspect 1:1 shows the machine's dots one to one on its canvas).
+// aspect 1:1 shows the machine's dots on its canvas, each as a square of a
+// whole number of pixels).
 async function litCells(page) {
   return page.evaluate(() => {
     const canvas = document.getElementById('screen');
     const { data, width } = canvas
       .getContext('2d')
       .getImageData(0, 0, canvas.width, canvas.height);
+    const dot = canvas.width / 640;
     const cells = new Array(25 * 80).fill(0);
     for (let y = 0; y < 400; ++y) {
       for (let x = 0; x < 640; ++x) {
-        const i = (y * width + x) * 4;
+        const i = (y * dot * width + x * dot) * 4;
         if (data[i] + data[i + 1] + data[i + 2] > 0) cells[Math.floor(y / 16) * 80 + (x >> 3)] += 1;
       }
     }
@@ -373,6 +392,484 @@ test('a script with a mistake is refused, as by the headless runner', async () =
     assert.equal(state.end.status, 2);
     assert.match(state.end.message, /script-error\.scn:\d+: unknown key 'KANJI'/);
     assert.match(await page.textContent('#end-text'), /unknown key 'KANJI'/);
+  } finally {
+    await page.close();
+  }
+});
+
+// ------------------------------------------------------------ on a phone
+
+const kPhone = { width: 390, height: 844 };
+const kSizes = [
+  { name: '1920 × 1080', viewport: { width: 1920, height: 1080 } },
+  { name: '1366 × 768', viewport: { width: 1366, height: 768 } },
+  { name: 'a phone upright', viewport: kPhone, touch: true },
+  { name: 'a phone on its side', viewport: { width: kPhone.height, height: kPhone.width }, touch: true },
+];
+
+async function openPhone(query, viewport = kPhone) {
+  const context = await browser.newContext({ viewport, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(message.text());
+  });
+  page.problems = problems;
+  await page.goto(`${base}${query}`);
+  return page;
+}
+
+// The text screen, a row a line, as the machine has it in its text memory.
+async function textRows(page) {
+  const text = await page.evaluate(() => window.porutanga.text);
+  return text.split('\n');
+}
+
+// The row of the ship ※ on the text screen, or -1.
+const shipTextRow = (rows) => rows.findIndex((row) => row.includes('※'));
+
+// Fingers on the touch screen, through the browser's own touch input: each
+// finger is { id, on } with `on` an element's selector; the call puts all
+// of them down at once (none lifts the others).
+async function touchDown(page, cdp, fingers) {
+  const touchPoints = [];
+  for (const { id, on } of fingers) {
+    const box = await page.locator(on).boundingBox();
+    touchPoints.push({ id, x: box.x + box.width / 2, y: box.y + box.height / 2 });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints });
+}
+const touchUp = (cdp) => cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+
+test('a phone: on-screen keys play the game, the picture held is SPACE', async () => {
+  const page = await openPhone('?mute=1');
+  try {
+    const cdp = await page.context().newCDPSession(page);
+    await page.evaluate(() => {
+      window.porutanga.followText = true;
+    });
+    // The keys are real buttons, named after the PC-9801's keys, each large
+    // enough for a thumb.
+    for (const name of ['RETURN', 'ESC', 'XFER', '→']) {
+      const key = page.getByRole('button', { name, exact: true });
+      assert.ok(await key.isVisible(), `no ${name} key on the screen`);
+      const box = await key.boundingBox();
+      assert.ok(box.width >= 48 && box.height >= 48, `${name} is ${box.width} × ${box.height}`);
+    }
+    assert.ok(!(await page.isVisible('#keys')), 'the keyboard help shows on a phone');
+    await waitFor('the title screen', async () =>
+      (await textRows(page)).some((row) => row.includes('リターンキー')),
+    );
+
+    // RETURN held starts a game: the status line appears.
+    await touchDown(page, cdp, [{ id: 1, on: '#pad-return' }]);
+    await waitFor('the game', async () => (await textRows(page))[4]?.includes('SCORE'));
+    await touchUp(cdp);
+
+    // A finger on the picture sinks the ship; a second one on → fires
+    // meanwhile (the shot 》 appears in front of the ship) and the ship
+    // sinks on; both lifted, the ship climbs.
+    const start = await waitFor('the ship', async () => {
+      const row = shipTextRow(await textRows(page));
+      return row >= 0 && row + 1;
+    }) - 1;
+    await touchDown(page, cdp, [{ id: 1, on: '#stage' }]);
+    const sunk = await waitFor('the ship to sink', async () => {
+      const row = shipTextRow(await textRows(page));
+      return row > start && row;
+    });
+    await touchDown(page, cdp, [
+      { id: 1, on: '#stage' },
+      { id: 2, on: '#pad-fire' },
+    ]);
+    await waitFor('the shot', async () => (await textRows(page)).some((row) => row.includes('》')));
+    const deepest = await waitFor('the ship to sink on', async () => {
+      const row = shipTextRow(await textRows(page));
+      return row > sunk && row;
+    });
+    await touchUp(cdp);
+    await waitFor('the ship to climb', async () => {
+      const row = shipTextRow(await textRows(page));
+      return row >= 0 && row < deepest;
+    });
+
+    // ESC: the boss screen's prompt; RETURN there: the game again.
+    await touchDown(page, cdp, [{ id: 1, on: '#pad-esc' }]);
+    await waitFor('the boss screen', async () => (await textRows(page))[0] === 'A:\\>');
+    await touchUp(cdp);
+    await touchDown(page, cdp, [{ id: 1, on: '#pad-return' }]);
+    await waitFor('the game again', async () => (await textRows(page))[4]?.includes('SCORE'));
+    await touchUp(cdp);
+
+    // ESC and then XFER: the program ends with its farewell.
+    await touchDown(page, cdp, [{ id: 1, on: '#pad-esc' }]);
+    await waitFor('the boss screen again', async () => (await textRows(page))[0] === 'A:\\>');
+    await touchUp(cdp);
+    await touchDown(page, cdp, [{ id: 1, on: '#pad-xfer' }]);
+    const ended = await waitFor('the program to end', async () => {
+      const s = await pageState(page);
+      return s.state === 'ended' && s;
+    });
+    await touchUp(cdp);
+    assert.equal(ended.end.how, 'exit');
+    assert.match(ended.end.screen, /ばいばいき～ん！/);
+    // Nothing scrolled or zoomed on the way.
+    assert.deepEqual(
+      await page.evaluate(() => [scrollX, scrollY, visualViewport.scale]),
+      [0, 0, 1],
+    );
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('keyboard players see no on-screen keys until they touch the screen', async () => {
+  const page = await open('?mute=1', { width: 1366, height: 768 });
+  try {
+    await waitFor('the machine to run', async () => (await pageState(page)).state === 'running');
+    assert.ok(!(await page.isVisible('#pad')), 'the on-screen keys show without a touch');
+    assert.ok(await page.isVisible('#keys'));
+    // A touch (pointerType "touch") brings them.
+    await page.evaluate(() =>
+      document.getElementById('stage').dispatchEvent(
+        new PointerEvent('pointerdown', { pointerType: 'touch', bubbles: true, pointerId: 7 }),
+      ),
+    );
+    await waitFor('the on-screen keys', () => page.isVisible('#pad'));
+  } finally {
+    await page.close();
+  }
+});
+
+// How much of the page the picture takes and whether anything lies beyond
+// the window.
+const pageFit = (page) =>
+  page.evaluate(() => {
+    const inside = (id) => {
+      const box = document.getElementById(id).getBoundingClientRect();
+      return box.top >= 0 && box.left >= 0 && box.bottom <= innerHeight && box.right <= innerWidth;
+    };
+    const screen = document.getElementById('screen').getBoundingClientRect();
+    const root = document.scrollingElement;
+    return {
+      scrolls: root.scrollHeight > innerHeight || root.scrollWidth > innerWidth,
+      fill: Math.max(screen.height / innerHeight, screen.width / innerWidth),
+      picture: inside('screen'),
+      pad: document.getElementById('pad').hidden || inside('pad'),
+      controls: inside('controls'),
+      again: document.getElementById('end').hidden || inside('again'),
+    };
+  });
+
+for (const { name, viewport, touch } of kSizes) {
+  test(`at ${name} nothing needs scrolling: the picture, the keys, the farewell's button`, async (t) => {
+    const page = touch ? await openPhone('?mute=1', viewport) : await open('?mute=1', viewport);
+    try {
+      await waitFor('the machine to run', async () => (await pageState(page)).state === 'running');
+      // The 4:3 picture has come (it is the default).
+      await waitFor('the 4:3 picture', () =>
+        page.evaluate(() => {
+          const box = document.getElementById('screen').getBoundingClientRect();
+          return Math.abs(box.width / box.height - 4 / 3) < 0.01;
+        }),
+      );
+      const playing = await pageFit(page);
+      t.diagnostic(`the picture fills ${(playing.fill * 100).toFixed(1)} % of the window`);
+      assert.deepEqual(
+        { ...playing, fill: undefined },
+        { scrolls: false, fill: undefined, picture: true, pad: true, controls: true, again: true },
+      );
+      if (viewport.width === 1920) assert.ok(playing.fill >= 0.85, `fills only ${playing.fill}`);
+
+      // ESC on the title screen: the farewell, and its button in sight.
+      await page.keyboard.press('Escape');
+      await waitFor('the farewell', async () => (await pageState(page)).state === 'ended');
+      await waitFor('the end panel laid out', () => page.isVisible('#again'));
+      const ended = await pageFit(page);
+      assert.deepEqual(
+        { ...ended, fill: undefined },
+        { scrolls: false, fill: undefined, picture: true, pad: true, controls: true, again: true },
+      );
+    } finally {
+      await page.context().close();
+    }
+  });
+}
+
+test('the fit: sharp by whole device pixels, smooth only for the rest', async () => {
+  const page = await open('?mute=1&aspect=1:1', { width: 1920, height: 1080 });
+  try {
+    await waitFor('the picture', async () => (await pageState(page)).state === 'running');
+    const shape = () =>
+      page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const box = canvas.getBoundingClientRect();
+        return {
+          lines: canvas.height / 400,
+          dots: canvas.width / 640,
+          shown: box.height / 400,
+          rendering: getComputedStyle(canvas).imageRendering,
+        };
+      });
+    const fit = await shape();
+    // The canvas holds the picture at the whole number below the fit; the
+    // smooth step only takes it the rest of the way.
+    assert.equal(fit.lines, Math.floor(fit.shown));
+    assert.equal(fit.dots, fit.lines);
+    assert.equal(fit.rendering, 'auto');
+    await page.selectOption('#scale', 'whole');
+    const whole = await waitFor('whole numbers', async () => {
+      const s = await shape();
+      return s.rendering === 'pixelated' && s;
+    });
+    assert.deepEqual(whole, { lines: 1, dots: 1, shown: Math.floor(fit.shown), rendering: 'pixelated' });
+  } finally {
+    await page.close();
+  }
+});
+
+// ------------------------------------------------------- large replays
+
+// A script of about `bytes` bytes: SPACE pressed and released every 200 ns
+// on the title screen (which takes no notice), then ESC for the farewell.
+function longScript(bytes) {
+  const lines = ['# SPACE on and off on the title screen, then ESC.\n'];
+  let size = lines[0].length;
+  for (let n = 0, at = 200_000_000; size < bytes; ++n, at += 200) {
+    const line = `${at}ns ${n % 2 ? 'release' : 'press'} SPACE\n`;
+    lines.push(line);
+    size += line.length;
+  }
+  lines.push('500ms tap ESC\nexit text farewell.txt\n');
+  return lines.join('');
+}
+
+function endOf(page) {
+  return waitFor('the run to end', async () => {
+    const s = await pageState(page);
+    return s.state === 'ended' && s;
+  }, 60000);
+}
+
+test('a replay of 20 MB plays to its end', async () => {
+  const script = longScript(20 * 1000 * 1000);
+  writeFileSync(path.join(generated, 'long.scn'), script);
+  const page = await open('?replay=generated/long.scn&speed=0&mute=1');
+  try {
+    const state = await endOf(page);
+    assert.equal(state.end.how, 'exit', state.end.message);
+    assert.equal(
+      state.files['farewell.txt'],
+      readFileSync(path.join(scenarios, 'farewell', 'farewell.txt'), 'utf8'),
+    );
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('a replay over the limit is refused with the limit, by URL or chosen', async () => {
+  const page = await open('?mute=1');
+  try {
+    await waitFor('the machine to run', async () => (await pageState(page)).state === 'running');
+    const limit = (await pageState(page)).replayLimit;
+    assert.ok(limit >= 64 * 1000 * 1000, `the limit is only ${limit} bytes`);
+    const file = path.join(generated, 'too-long.scn');
+    writeFileSync(file, longScript(limit + 1));
+    const says = new RegExp(`too-long\\.scn: .*too large.* up to ${Math.floor(limit / 2 ** 20)} MB`);
+
+    // Chosen on the page: the game goes on, the status line says why.
+    await page.setInputFiles('#replay-file', file);
+    await waitFor('the refusal', async () => says.test(await page.textContent('#status')));
+    const chosen = await pageState(page);
+    assert.equal(chosen.state, 'running');
+    assert.equal(chosen.runs, 1);
+
+    // By URL: the refusal in place of a run.
+    await page.goto(`${base}?replay=generated/too-long.scn&speed=0&mute=1`);
+    const state = await endOf(page);
+    assert.equal(state.end.how, 'refused');
+    assert.match(state.end.message, says);
+    assert.match(await page.textContent('#end-text'), says);
+  } finally {
+    await page.close();
+  }
+});
+
+test("a replay from another site is refused, and not fetched", async () => {
+  // The same server under another name is another origin.
+  const elsewhere = base.replace('127.0.0.1', 'localhost');
+  const page = await open(`?replay=${encodeURIComponent(`${elsewhere}scenarios/farewell.scn`)}&mute=1`);
+  const asked = [];
+  page.on('request', (request) => asked.push(request.url()));
+  try {
+    const state = await endOf(page);
+    assert.equal(state.end.how, 'refused');
+    assert.match(state.end.message, /only from this page's own site/);
+    assert.match(await page.textContent('#end-text'), /only from this page's own site/);
+    assert.deepEqual(asked.filter((url) => url.startsWith(elsewhere)), []);
+    assert.ok(await page.isVisible('#again'), 'no way on to the game');
+  } finally {
+    await page.close();
+  }
+});
+
+// ------------------------------------------------------------- offline
+
+test('a second visit works with the network gone', async () => {
+  // A server of its own, to be switched off.
+  const own = await serve({ root: webRoot });
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  try {
+    await page.goto(`${own.url}?mute=1`);
+    await waitFor('the machine to run', async () => (await pageState(page)).state === 'running');
+    // The worker has stored the page.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const stored = await waitFor('the page stored', () =>
+      page.evaluate(async () => {
+        const names = await caches.keys();
+        if (names.length === 0) return false;
+        const store = await caches.open(names[0]);
+        const urls = (await store.keys()).map((request) => new URL(request.url).pathname);
+        return urls.includes('/porutanga.wasm') && urls;
+      }),
+    );
+    for (const file of ['/', '/page.js', '/porutanga.js', '/style.css', '/manifest.webmanifest']) {
+      assert.ok(stored.includes(file), `${file} is not kept`);
+    }
+
+    own.server.close();
+    own.server.closeAllConnections();
+    await page.reload();
+    await page.evaluate(() => {
+      window.porutanga.followText = true;
+    });
+    await waitFor('the title screen, offline', async () =>
+      (await textRows(page)).some((row) => row.includes('リターンキー')),
+    );
+    await page.keyboard.down('Enter');
+    await waitFor('a game, offline', async () => (await textRows(page))[4]?.includes('SCORE'));
+    await page.keyboard.up('Enter');
+  } finally {
+    await context.close();
+    own.server.close();
+  }
+});
+
+test('the page can be installed: a manifest with icons drawn from the game', async () => {
+  const page = await open('?mute=1');
+  try {
+    const manifest = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel="manifest"]');
+      return (await fetch(link.href)).json();
+    });
+    assert.equal(manifest.start_url, './');
+    const sizes = manifest.icons.map((icon) => icon.sizes);
+    assert.ok(sizes.includes('192x192') && sizes.includes('512x512'), sizes.join(' '));
+    for (const icon of [...manifest.icons, { src: 'icon-32.png', sizes: '32x32' }]) {
+      const shape = await page.evaluate(async (src) => {
+        const image = new Image();
+        image.src = src;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        const { data } = context.getImageData(0, 0, image.width, image.height);
+        let lit = 0;
+        for (let i = 0; i < data.length; i += 4) if (data[i] + data[i + 1] + data[i + 2] > 0) lit += 1;
+        return `${image.width}x${image.height} ${lit > 0 && lit < image.width * image.height}`;
+      }, icon.src);
+      assert.equal(shape, `${icon.sizes} true`, `${icon.src}: a picture with something on it`);
+    }
+    const favicon = await page.getAttribute('link[rel="icon"]', 'href');
+    assert.equal(favicon, 'icon-32.png');
+  } finally {
+    await page.close();
+  }
+});
+
+// ------------------------------------------------------------ gamepads
+
+test('a gamepad plays: Start starts, A sinks, Back hides, Y ends', async () => {
+  const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+  // A standard gamepad whose buttons the test holds.
+  await context.addInitScript(() => {
+    const pad = {
+      id: 'test pad',
+      index: 0,
+      connected: true,
+      mapping: 'standard',
+      axes: [0, 0, 0, 0],
+      buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })),
+    };
+    window.testPad = pad;
+    navigator.getGamepads = () => [pad, null, null, null];
+    window.holdPad = (index, held) => {
+      pad.buttons[index] = { pressed: held, value: held ? 1 : 0 };
+    };
+  });
+  const page = await context.newPage();
+  const hold = (index, held) => page.evaluate(([i, h]) => window.holdPad(i, h), [index, held]);
+  try {
+    await page.goto(`${base}?mute=1`);
+    await waitFor('the machine to run', async () => (await pageState(page)).state === 'running');
+    await page.evaluate(() => {
+      window.porutanga.followText = true;
+      window.dispatchEvent(new Event('gamepadconnected'));
+    });
+    await hold(9, true); // Start
+    await waitFor('the game', async () => (await textRows(page))[4]?.includes('SCORE'));
+    await hold(9, false);
+    const start = await waitFor('the ship', async () => shipTextRow(await textRows(page)) + 1) - 1;
+    await hold(0, true); // A
+    await waitFor('the ship to sink', async () => shipTextRow(await textRows(page)) > start);
+    await hold(0, false);
+    await hold(8, true); // Back
+    await waitFor('the boss screen', async () => (await textRows(page))[0] === 'A:\\>');
+    await hold(8, false);
+    await hold(3, true); // Y
+    const state = await endOf(page);
+    assert.equal(state.end.how, 'exit');
+  } finally {
+    await context.close();
+  }
+});
+
+// ---------------------------------------------------------- full screen
+
+test('the full-screen button gives the page the screen and takes it back', async () => {
+  const page = await open('?mute=1', { width: 1366, height: 768 });
+  try {
+    await waitFor('the machine to run', async () => (await pageState(page)).state === 'running');
+    const shown = () =>
+      page.evaluate(() => [
+        document.fullscreenElement?.tagName ?? null,
+        document.getElementById('full-screen').textContent,
+        document.activeElement?.id,
+      ]);
+    // The browser changes the screen, then tells the page: both must come.
+    const becomes = async (what, wanted) => {
+      let last;
+      try {
+        await waitFor(what, async () => {
+          last = await shown();
+          return JSON.stringify(last) === JSON.stringify(wanted);
+        });
+      } catch {
+        assert.deepEqual(last, wanted, `gave up waiting for ${what}`);
+      }
+    };
+    await becomes('the page', [null, 'Full screen', 'screen']);
+    await page.click('#full-screen');
+    // The keys go on to the game, not to the button.
+    await becomes('full screen', ['HTML', 'Leave full screen', 'screen']);
+    await page.click('#full-screen');
+    await becomes('the window again', [null, 'Full screen', 'screen']);
   } finally {
     await page.close();
   }

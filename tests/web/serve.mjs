@@ -21,6 +21,7 @@ const kTypes = {
   '.txt': 'text/plain; charset=utf-8',
   '.png': 'image/png',
   '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
 };
 const kHost = '127.0.0.1';
 

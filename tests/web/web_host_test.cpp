@@ -35,6 +35,8 @@ class FakePage final : public Page {
   bool sound = true;
   int presents = 0;
   int width = 0, height = 0;
+  bool follow_text = false;
+  std::string text;  // the text screen with the last picture, when followed
   std::vector<int16_t> played;
 
   // Input that the person gives at wall time `at`.
@@ -73,6 +75,8 @@ class FakePage final : public Page {
     width = w;
     height = h;
   }
+  bool text_wanted() override { return follow_text; }
+  void show_text(const std::string& rows) override { text = rows; }
   bool sound_wanted() override { return sound; }
   void play(const int16_t* samples, size_t count) override {
     played.insert(played.end(), samples, samples + count);
@@ -411,6 +415,23 @@ TEST(WebHostPicture, ShownAtTheFirstRetraceAndThenOnlyWhenItChanges) {
   EXPECT_EQ(page.presents, 1);
   panel.put_text(0, 0, "A:\\>");
   host.frame(panel);
+  EXPECT_EQ(page.presents, 2);
+}
+
+TEST(WebHostPicture, APageThatFollowsTheTextGetsItWithEachPicture) {
+  FakePage page;
+  WebHost host(page, nullptr);
+  testing::FakePanel panel;
+  panel.put_text(0, 0, "A:\\>");
+  host.frame(panel);
+  EXPECT_EQ(page.text, "");  // not asked for: no text
+  page.follow_text = true;
+  panel.put_text(2, 3, "GO");
+  host.frame(panel);
+  std::string rows = "A:\\>\n\n\n  GO\n";
+  for (int row = 4; row < 25; ++row) rows += '\n';
+  EXPECT_EQ(page.text, rows);
+  host.frame(panel);  // unchanged: no new picture, the same text
   EXPECT_EQ(page.presents, 2);
 }
 

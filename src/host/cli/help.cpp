@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/cli/options.hpp"
+#include "host/common/gamepad_keys.hpp"
 #include "host/common/keys.hpp"
 
 namespace host {
@@ -135,17 +136,22 @@ Keys (KEY is a name below, in any case, or a key code 0x00..0x7F):
     text += '\n';
   }
 #if defined(PORUTANGA_HAVE_WINDOW)
-  // The window's host keys are kFullscreenKey, kScreenshotKey and
-  // kPowerOffKey of host/window/keymap.hpp.
+  // The window's host keys are kFullscreenKey, kScreenshotKey,
+  // kPowerOffKey, kVolumeDownKey and kVolumeUpKey of host/window/keymap.hpp.
   text += R"(
 Window keys: the PC keyboard is the PC-9801's by physical key (Page Down is
 ROLL UP, Page Up ROLL DOWN, End HELP, Home HOME/CLR, Pause STOP, Print Screen
 COPY, Left Alt and 無変換 NFER, Right Ctrl GRPH). XFER is 変換, Right Alt or
 the Menu key. Host keys, which press no PC-9801 key: F11 full screen on/off,
 F12 screenshot (porutanga-YYYYMMDD-HHMMSS.png in the current directory),
-Scroll Lock switch off (as closing the window does).
+Scroll Lock switch off (as closing the window does), - and + on the numeric
+pad the volume down and up. The window can be resized: the picture fills it
+as --fit says, black around. When the program ends, its last screen stays
+for two seconds, or until a key or a click.
 
 )";
+  text += gamepad_help();
+  text += '\n';
 #endif
   text += R"(Terminal keys: by position as in the window; F12 or Right Alt is XFER, Left
 Alt NFER. Ctrl-\ switches off at once. Where the terminal has no key-release

@@ -63,6 +63,12 @@ std::string write_file_atomic(const std::string& path, std::string_view content)
 
 std::string check_writable(const std::string& path) {
   OutputPath out = resolve_output(path);
+  if (out.own_fd >= 0) {
+    int fd = open_in_place(out);
+    if (fd < 0) return "cannot write " + path + ": " + reason(errno);
+    ::close(fd);
+    return {};
+  }
   // A replaced file needs its folder; a file written in place, itself.
   const std::string& needed = out.in_place ? out.path : folder_of(out.path);
   int mode = out.in_place ? W_OK : W_OK | X_OK;
@@ -89,11 +95,7 @@ std::string AtomicFile::open(const std::string& path) {
   in_place_ = out.in_place;
   anonymous_ = false;
   if (in_place_) {
-    // A regular file behind /dev/stdout is the shell's redirection: what
-    // the run writes goes after what is there.
-    struct stat file;
-    bool regular = ::stat(target_.c_str(), &file) == 0 && S_ISREG(file.st_mode);
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (regular ? O_APPEND : 0));
+    fd_ = open_in_place(out);
     if (fd_ < 0) return "cannot write " + path + ": " + reason(errno);
     return {};
   }

@@ -1,9 +1,11 @@
 #include "host/common/output_path.hpp"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -34,6 +36,17 @@ std::string join(const std::string& folder, const std::string& leaf) {
 
 bool under_proc(std::string_view folder) {
   return folder == "/proc" || folder.substr(0, 6) == "/proc/";
+}
+
+// The descriptor N when `folder` is this process's /proc/PID/fd and `leaf`
+// is N; -1 otherwise.
+int own_descriptor(const std::string& folder, const std::string& leaf) {
+  if (folder != "/proc/" + std::to_string(static_cast<long>(::getpid())) + "/fd") return -1;
+  if (leaf.empty() || leaf.size() > 9 ||
+      leaf.find_first_not_of("0123456789") != std::string::npos) {
+    return -1;
+  }
+  return std::stoi(leaf);
 }
 
 std::string read_link(const std::string& path) {
@@ -81,6 +94,7 @@ OutputPath resolve_output(const std::string& name) {
     out.path = at;
     out.exists = true;
     out.in_place = !S_ISREG(file.st_mode) || S_ISLNK(link.st_mode);
+    if (S_ISLNK(link.st_mode)) out.own_fd = own_descriptor(folder, leaf_of(at));
     out.device = file.st_dev;
     out.inode = file.st_ino;
     return out;
@@ -88,6 +102,19 @@ OutputPath resolve_output(const std::string& name) {
   // A loop of links: left to the open to refuse (ELOOP).
   out.path = name;
   return out;
+}
+
+int open_in_place(const OutputPath& out) {
+  if (out.own_fd >= 0) {
+    int mode = ::fcntl(out.own_fd, F_GETFL);
+    if (mode < 0) return -1;
+    if ((mode & O_ACCMODE) == O_RDONLY) {
+      errno = EBADF;
+      return -1;
+    }
+    return ::fcntl(out.own_fd, F_DUPFD_CLOEXEC, 0);
+  }
+  return ::open(out.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
 }
 
 }  // namespace host

@@ -22,11 +22,19 @@ struct OutputPath {
   // Of the existing file, for telling whether two names are one file.
   dev_t device = 0;
   ino_t inode = 0;
+  // One of this process's own open files (/dev/stdout, /proc/self/fd/1):
+  // written through that descriptor, so that what the run writes there
+  // and what it prints fall one after the other. -1 otherwise.
+  int own_fd = -1;
 };
 
 // Follows `name` to where it leads. Never fails: a name that cannot be
 // followed is returned as it is, and opening it then says why.
 OutputPath resolve_output(const std::string& name);
+
+// Opens what resolve_output() found to be written in place, for writing;
+// -1 with errno set when it cannot be.
+int open_in_place(const OutputPath& out);
 
 // The folder part of a path ("." for a bare name).
 std::string folder_of(const std::string& path);

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "host/common/atomic_file.hpp"
+#include "host/common/say.hpp"
 
 namespace host {
 
@@ -259,16 +260,14 @@ PlayerSettings load_settings(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (errno != ENOENT) {
-      std::fprintf(stderr, "porutanga: cannot read %s: %s (using the defaults)\n", path.c_str(),
-                   std::strerror(errno));
+      say("cannot read " + path + ": " + std::strerror(errno) + " (using the defaults)");
     }
     return settings;
   }
   std::stringstream content;
   content << in.rdbuf();
   for (const SettingsProblem& problem : parse_settings(content.str(), settings)) {
-    std::fprintf(stderr, "porutanga: %s:%d: %s\n", path.c_str(), problem.line,
-                 problem.message.c_str());
+    say(path + ":" + std::to_string(problem.line) + ": " + problem.message);
   }
   return settings;
 }

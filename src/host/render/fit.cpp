@@ -43,6 +43,19 @@ int first_scale(Size usable, Size decorations, bool four_by_three) {
   return largest_scale(space, four_by_three);
 }
 
+Size first_window_size(const PlayerSettings& settings, Size usable, Size decorations) {
+  const bool four_by_three = settings.aspect == Aspect::k4to3;
+  const Size space{std::max(1, usable.width - decorations.width),
+                   std::max(1, usable.height - decorations.height)};
+  if (settings.window_width > 0 && settings.window_height > 0) {
+    return Size{std::min(settings.window_width, space.width),
+                std::min(settings.window_height, space.height)};
+  }
+  const int scale = settings.scale != kAutoScale ? settings.scale
+                                                 : first_scale(usable, decorations, four_by_three);
+  return picture_size(scale, four_by_three);
+}
+
 Placement place(Size window, bool four_by_three, Fit fit) {
   Placement placement;
   if (window.width <= 0 || window.height <= 0) {

@@ -32,6 +32,11 @@ Size picture_size(int scale, bool four_by_three);
 // `usable` part of the desktop; 1 when none does.
 int first_scale(Size usable, Size decorations, bool four_by_three);
 
+// The first window's size: the size the player left it at (made to fit the
+// desktop if it has shrunk since), else the picture at the scale asked for,
+// else at the largest scale that fits (first_scale).
+Size first_window_size(const PlayerSettings& settings, Size usable, Size decorations);
+
 struct Placement {
   int scale = 1;  // the Scaler's
   Rect target;    // where that picture is shown, scaled to this size

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "host/common/keys.hpp"
+#include "host/common/output_path.hpp"
 
 namespace host {
 
@@ -114,10 +115,11 @@ std::string Recorder::open(const std::string& path, const Options& options,
   path_ = path;
   report_ = std::move(report);
   failed_ = false;
-  written_ = 0;
   // Written in place as it goes (not atomically), so that a run cut short
   // keeps what it recorded.
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  OutputPath out = resolve_output(path);
+  fd_ = out.in_place ? open_in_place(out)
+                     : ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) return path + ": " + std::strerror(errno);
   std::time_t now = std::time(nullptr);
   char when[40];
@@ -133,12 +135,14 @@ std::string Recorder::open(const std::string& path, const Options& options,
   return "";
 }
 
-void Recorder::fail(int error) {
+void Recorder::fail(int error, size_t part) {
   failed_ = true;
   // Half a line would be misread: the file ends at its last whole line.
   struct stat file;
-  if (::fstat(fd_, &file) == 0 && S_ISREG(file.st_mode)) {
-    int ignored = ::ftruncate(fd_, static_cast<off_t>(written_));
+  off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (part > 0 && at >= static_cast<off_t>(part) && ::fstat(fd_, &file) == 0 &&
+      S_ISREG(file.st_mode)) {
+    int ignored = ::ftruncate(fd_, at - static_cast<off_t>(part));
     (void)ignored;
   }
   if (report_) report_("cannot write " + path_ + ": " + std::strerror(error));
@@ -153,10 +157,9 @@ void Recorder::line(const std::string& text) {
   while (!rest.empty()) {
     ssize_t n = ::write(fd_, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(n < 0 ? errno : EIO);
+    if (n <= 0) return fail(n < 0 ? errno : EIO, bytes.size() - rest.size());
     rest.remove_prefix(static_cast<size_t>(n));
   }
-  written_ += bytes.size();
 }
 
 void Recorder::close() {

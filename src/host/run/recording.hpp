@@ -54,11 +54,11 @@ class Recorder {
 
  private:
   void line(const std::string& text);
-  void fail(int error);
+  // `part`: the bytes of the failed line that did reach the file.
+  void fail(int error, size_t part);
   void close();
   std::string path_;
   int fd_ = -1;
-  uint64_t written_ = 0;  // bytes of whole lines in the file
   bool failed_ = false;
   OutputErrorReport report_;
   uint64_t last_ = 0;

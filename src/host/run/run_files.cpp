@@ -22,8 +22,11 @@ bool fail(const std::string& message) {
   return false;
 }
 
-OutputErrorReport reporter(const std::string& option) {
-  return [option](const std::string& message) { fail(option + ": " + message); };
+OutputErrorReport reporter(const std::string& option, std::vector<std::string>& said) {
+  return [option, &said](const std::string& message) {
+    said.push_back(option + ": " + message);
+    fail(said.back());
+  };
 }
 
 // Every file the run reads and writes, for find_overwritten().
@@ -76,12 +79,13 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
     if (!unsupported.empty()) return fail(unsupported.front());
   }
   if (!options.trace_file.empty()) {
-    std::string error = files.trace.open(options.trace_file, reporter("--trace"));
+    std::string error =
+        files.trace.open(options.trace_file, reporter("--trace", files.write_errors));
     if (!error.empty()) return fail("--trace: " + error);
   }
   if (!options.record_file.empty()) {
-    std::string error =
-        files.recorder.open(options.record_file, options, kVersion, reporter("--record"));
+    std::string error = files.recorder.open(options.record_file, options, kVersion,
+                                            reporter("--record", files.write_errors));
     if (!error.empty()) return fail("--record: " + error);
     if (files.player) files.player->set_recorder(&files.recorder);
   }

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/cli/options.hpp"
 #include "host/common/trace_file.hpp"
@@ -18,6 +19,8 @@ struct RunFiles {
   std::optional<ScenarioPlayer> player;  // when there is a script
   TraceFile trace;                       // open when options.trace_file is set
   Recorder recorder;                     // open when options.record_file is set
+  // Each failed write of the trace or the recording, as it was said.
+  std::vector<std::string> write_errors;
 };
 
 // Opens `script` (none when empty), the trace and the recording, and takes a

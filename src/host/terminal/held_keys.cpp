@@ -13,7 +13,7 @@ constexpr uint64_t kLongestInterval = 1000 * pc98::kNanosPerMilli;
 // What a late repeat may be late by: terminals, tmux and SSH pass bytes on
 // with some jitter.
 constexpr uint64_t kDelaySlack = 60 * pc98::kNanosPerMilli;
-constexpr uint64_t kIntervalSlack = 30 * pc98::kNanosPerMilli;
+constexpr uint64_t kIntervalSlack = 20 * pc98::kNanosPerMilli;
 
 }  // namespace
 

@@ -24,8 +24,9 @@ using BeeperSink = std::function<void(uint64_t time, bool on, uint16_t count)>;
 
 // Runs the program that starts at `entry` in the terminal on standard input
 // and output until it exits or is switched off; returns the executable's
-// exit status. After the program's own exit the non-empty rows of its last
-// text screen are printed. `beeper` hears the beeper's changes; with
+// exit status. When the program exits or the script ends the run (not when
+// the person switches off), the non-empty rows of the last text screen are
+// printed, as from every host (host/run/outcome.hpp). `beeper` hears the beeper's changes; with
 // `sound` (the executable's) the beeper is also heard through the sound
 // device, if there is one (--mute keeps it silent).
 int run_terminal(const Options& options, pc98::ProgramEntry entry, const BeeperSink& beeper = {},

@@ -3,13 +3,16 @@
 // exits, the page stops it or a replay ends, and reports how it ended. The
 // run yields to the browser inside WebHost::advance through Asyncify, so the
 // call returns to the page at every wait and its promise settles only at
-// the end.
+// the end. A replay's script reaches the machine as a file in Emscripten's
+// file system, written there by the page: a long recording is far too
+// large to pass as an argument.
 #include "host/web/page_run.hpp"
 
 #include <emscripten.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "host/cli/options.hpp"
+#include "host/common/gamepad_keys.hpp"
 #include "host/run/outcome.hpp"
 #include "host/run/player.hpp"
 #include "host/run/scenario.hpp"
@@ -36,6 +40,8 @@ EM_JS(int, web_four_by_three, (), { return Module.page.fourByThree() ? 1 : 0; })
 EM_JS(void, web_present, (const uint8_t* rgba, int width, int height), {
   Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
+EM_JS(int, web_text_wanted, (), { return Module.page.textWanted() ? 1 : 0; });
+EM_JS(void, web_show_text, (const char* rows), { Module.page.showText(UTF8ToString(rows)); });
 EM_JS(int, web_sound_wanted, (), { return Module.page.soundWanted() ? 1 : 0; });
 EM_JS(void, web_play, (const int16_t* samples, int count), {
   Module.page.play(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
@@ -72,6 +78,8 @@ class BrowserPage final : public host::web::Page {
   void present(const uint8_t* rgba, int width, int height) override {
     web_present(rgba, width, height);
   }
+  bool text_wanted() override { return web_text_wanted() != 0; }
+  void show_text(const std::string& rows) override { web_show_text(rows.c_str()); }
   bool sound_wanted() override { return web_sound_wanted() != 0; }
   void play(const int16_t* samples, size_t count) override {
     web_play(samples, static_cast<int>(count));
@@ -90,6 +98,29 @@ std::vector<std::string> split_lines(std::string_view text) {
   return lines;
 }
 
+// Reads the script file at `path` into `text`; false with `error` saying
+// why it cannot be replayed.
+bool read_script(const char* path, std::string& text, std::string& error) {
+  std::error_code failure;
+  const uintmax_t size = std::filesystem::file_size(path, failure);
+  if (failure) {
+    error = "cannot read the script: " + failure.message();
+    return false;
+  }
+  if (size > host::web::kReplayLimitBytes) {
+    error = "the script is too large to replay here: the page takes up to " +
+            std::to_string(host::web::kReplayLimitBytes / (1024 * 1024)) + " MB";
+    return false;
+  }
+  text.assign(static_cast<size_t>(size), '\0');
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+    error = "cannot read the script";
+    return false;
+  }
+  return true;
+}
+
 void end_run(const char* how, int status, const std::string& message,
              const std::string& screen = {}) {
   web_ended(how, status, message.c_str(), screen.c_str());
@@ -98,6 +129,21 @@ void end_run(const char* how, int status, const std::string& message,
 }  // namespace
 
 namespace host::web {
+
+const char* pad_table_json() {
+  static const std::string table = [] {
+    std::string json = "{\"press\":" + std::to_string(kPadPress) +
+                       ",\"release\":" + std::to_string(kPadRelease) + ",\"keys\":[";
+    const char* comma = "";
+    for (const PadMapping& m : pad_mappings()) {
+      json += std::string(comma) + "{\"name\":\"" + m.name + "\",\"key\":" + std::to_string(m.key) +
+              "}";
+      comma = ",";
+    }
+    return json + "]}";
+  }();
+  return table.c_str();
+}
 
 int run_in_page(const char* args, const char* replay, const char* replay_name, double speed,
                 const char* dump_dir, pc98::ProgramEntry entry) {
@@ -109,9 +155,14 @@ int run_in_page(const char* args, const char* replay, const char* replay_name, d
   const host::Options& options = std::get<host::Options>(parsed);
 
   std::optional<host::ScenarioPlayer> player;
-  const std::string_view script(replay);
-  if (!script.empty()) {
+  if (*replay != '\0') {
+    std::string script, problem;
+    if (!read_script(replay, script, problem)) {
+      end_run("refused", host::kStatusUsage, std::string(replay_name) + ": " + problem);
+      return host::kStatusUsage;
+    }
     auto loaded = host::parse_scenario(script, replay_name);
+    script = std::string();
     if (auto* error = std::get_if<host::ScenarioError>(&loaded)) {
       end_run("refused", host::kStatusUsage, error->message);
       return host::kStatusUsage;

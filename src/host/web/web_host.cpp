@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/common/keys.hpp"
+#include "host/common/text_decode.hpp"
 
 namespace host::web {
 
@@ -199,6 +200,11 @@ void WebHost::draw(const pc98::Panel& panel) {
     page_.present(shaped_.data(), four_by_three_.width(), four_by_three_.height());
   } else {
     page_.present(frame_.data(), kFrameWidth, kFrameHeight);
+  }
+  if (page_.text_wanted()) {
+    std::string rows;
+    for (const std::string& row : decode_screen(panel.text_chars())) rows += row + '\n';
+    page_.show_text(rows);
   }
   drawn_ = true;
   drawn_four_by_three_ = shape;

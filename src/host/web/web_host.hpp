@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/audio/synth.hpp"
@@ -51,6 +52,12 @@ class Page {
   virtual bool four_by_three() = 0;
   // Shows a picture: `width` x `height` RGBA pixels.
   virtual void present(const uint8_t* rgba, int width, int height) = 0;
+  // Whether the page follows the text screen (scripts that drive it, such
+  // as its tests, ask for it); then each picture comes with its text.
+  virtual bool text_wanted() { return false; }
+  // The text screen as UTF-8, every row with a line break (trailing spaces
+  // removed), with the picture shown last.
+  virtual void show_text(const std::string& rows) { (void)rows; }
   // Whether sound can be heard now (started by a gesture, not muted).
   virtual bool sound_wanted() = 0;
   // Plays mono samples at kAudioRate, right after the ones before.

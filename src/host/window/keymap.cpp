@@ -18,7 +18,10 @@ const std::array<uint8_t, SDL_NUM_SCANCODES>& table() {
     std::array<uint8_t, SDL_NUM_SCANCODES> codes{};
     codes.fill(kNoKey);
     for (const KeyPlace& place : key_places()) {
-      if (place.usb != 0 && place.usb < SDL_NUM_SCANCODES) codes[place.usb] = place.code;
+      // The window's own keys press no PC-9801 key.
+      if (place.usb == 0 || place.usb >= SDL_NUM_SCANCODES) continue;
+      if (host_action(static_cast<SDL_Scancode>(place.usb)) != HostAction::None) continue;
+      codes[place.usb] = place.code;
     }
     return codes;
   }();
@@ -42,6 +45,12 @@ HostAction host_action(SDL_Scancode scancode) {
       return HostAction::Screenshot;
     case kPowerOffKey:
       return HostAction::PowerOff;
+    case kVolumeDownKey:
+    case SDL_SCANCODE_VOLUMEDOWN:
+      return HostAction::VolumeDown;
+    case kVolumeUpKey:
+    case SDL_SCANCODE_VOLUMEUP:
+      return HostAction::VolumeUp;
     default:
       return HostAction::None;
   }

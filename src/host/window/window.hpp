@@ -1,11 +1,13 @@
 // The window host: the machine in an SDL2 window, against the real clock.
 //
-// The 640 x 400 picture scaled by a whole number (--scale), stretched to the
-// 4:3 monitor the PC-9801 had or kept with square dots (--aspect), in a
-// window or full screen (--fullscreen, F11); the keyboard as the PC-9801's
-// key matrix by physical key; the beeper through the sound device.
-// The machine never waits for the display: the picture is presented at the
-// retrace that changed it, without waiting for the host's vertical sync.
+// The 640 x 400 picture stretched to the 4:3 monitor the PC-9801 had or
+// kept with square dots (--aspect), fitted to a resizable window or to the
+// screen (--fullscreen, F11) as --fit says; the keyboard as the PC-9801's
+// key matrix by physical key, and gamepads; the beeper through the sound
+// device at the volume chosen. The player's settings stay in the settings
+// file (kept_settings.hpp). The machine never waits for the display: the
+// picture is presented at the retrace that changed it, without waiting for
+// the host's vertical sync.
 #pragma once
 
 #include "host/cli/options.hpp"

@@ -1,0 +1,87 @@
+# The browser build (emcmake, preset "web"): the machine, the program, the
+# render module, the synthesizer and the browser host compiled to
+# WebAssembly, and the page assembled beside them in PORUTANGA_WEB_OUT, a
+# plain folder that any static file host can serve.
+set(PORUTANGA_WEB_OUT ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "Where the page is assembled")
+
+include(cmake/native-tool.cmake)
+include(cmake/font.cmake)
+
+# clang finds unused constants that the native compiler does not look for,
+# and 64-bit values narrowed to a 32-bit size_t that a 64-bit build cannot
+# see; in code this build does not own they stay warnings.
+set(PORUTANGA_WEB_THEIRS -Wno-error=unused-const-variable -Wno-error=shorten-64-to-32)
+target_compile_options(pc98_machine PRIVATE ${PORUTANGA_WEB_THEIRS})
+target_compile_options(porutanga_program PRIVATE ${PORUTANGA_WEB_THEIRS})
+target_compile_options(porutanga_font PRIVATE ${PORUTANGA_WEB_THEIRS})
+
+# The browser's C library has no code page 932: its tables come from this
+# computer's iconv (src/host/web/cp932.cpp answers the hosts' conversions).
+porutanga_native_tool(cp932gen src/host/web/tools/cp932gen.cpp)
+set(PORUTANGA_CP932_SOURCE ${CMAKE_BINARY_DIR}/generated/cp932_tables.cpp)
+add_custom_command(
+  OUTPUT ${PORUTANGA_CP932_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND ${PORUTANGA_TOOL_cp932gen} ${PORUTANGA_CP932_SOURCE}
+  DEPENDS ${PORUTANGA_TOOL_cp932gen}
+  COMMENT "Code page 932 from this computer's iconv"
+  VERBATIM)
+
+# The hosts' pieces the page uses.
+file(GLOB_RECURSE PORUTANGA_WEB_THEIR_SOURCES CONFIGURE_DEPENDS
+  src/host/render/*.cpp src/host/audio/*.cpp src/host/run/*.cpp
+  src/host/common/*.cpp src/host/cli/*.cpp)
+add_library(porutanga_web_parts STATIC ${PORUTANGA_WEB_THEIR_SOURCES})
+target_include_directories(porutanga_web_parts PUBLIC src)
+target_link_libraries(porutanga_web_parts PUBLIC pc98_machine porutanga_font)
+target_compile_options(porutanga_web_parts PRIVATE ${PORUTANGA_WARNINGS} ${PORUTANGA_WEB_THEIRS})
+target_compile_definitions(porutanga_web_parts PUBLIC PORUTANGA_VERSION="${PROJECT_VERSION}")
+
+file(GLOB PORUTANGA_WEB_SOURCES CONFIGURE_DEPENDS src/web_main.cpp src/host/web/*.cpp)
+add_executable(porutanga_web ${PORUTANGA_WEB_SOURCES} ${PORUTANGA_CP932_SOURCE})
+target_link_libraries(porutanga_web PRIVATE porutanga_web_parts porutanga_program)
+target_compile_options(porutanga_web PRIVATE ${PORUTANGA_WARNINGS})
+set_target_properties(porutanga_web PROPERTIES
+  OUTPUT_NAME porutanga
+  RUNTIME_OUTPUT_DIRECTORY ${PORUTANGA_WEB_OUT})
+# Asyncify lets the host's waits give the browser its thread back in the
+# middle of the program's busy loop; its stack must hold the deepest chain
+# of calls from the program down to a wait. The C library here has no code
+# page 932: the link puts src/host/web/cp932.cpp in front of its iconv.
+target_link_options(porutanga_web PRIVATE
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=131072
+  -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createPorutanga -sENVIRONMENT=web
+  -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=33554432 -sMAXIMUM_MEMORY=2147483648
+  -sEXPORTED_FUNCTIONS=_porutanga_run,_porutanga_replay_limit,_porutanga_pad_table
+  -sEXPORTED_RUNTIME_METHODS=ccall,FS,UTF8ToString
+  -Wl,--wrap=iconv_open -Wl,--wrap=iconv -Wl,--wrap=iconv_close)
+
+# The page: web/ as it is, the icons drawn from the game's picture, and the
+# offline worker with the list of files it keeps (its cache's name changes
+# with their contents, so that a new build replaces the old one).
+find_program(PORUTANGA_NODE NAMES node nodejs REQUIRED)
+file(GLOB PORUTANGA_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
+set(PORUTANGA_ICON_SOURCE ${CMAKE_SOURCE_DIR}/docs/game.png)
+set(PORUTANGA_ICONS icon-32.png icon-192.png icon-512.png)
+list(TRANSFORM PORUTANGA_ICONS PREPEND ${PORUTANGA_WEB_OUT}/ OUTPUT_VARIABLE PORUTANGA_ICON_FILES)
+add_custom_command(
+  OUTPUT ${PORUTANGA_ICON_FILES}
+  COMMAND ${PORUTANGA_NODE} ${CMAKE_SOURCE_DIR}/tools/web/icons.mjs ${PORUTANGA_ICON_SOURCE}
+          ${PORUTANGA_WEB_OUT}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/web/icons.mjs ${CMAKE_SOURCE_DIR}/tools/web/png.mjs
+          ${PORUTANGA_ICON_SOURCE}
+  COMMENT "Drawing the page's icons from the game's picture"
+  VERBATIM)
+set(PORUTANGA_PAGE_STAMP ${CMAKE_BINARY_DIR}/page.stamp)
+add_custom_command(
+  OUTPUT ${PORUTANGA_PAGE_STAMP}
+  BYPRODUCTS ${PORUTANGA_WEB_OUT}/offline.js
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web -DOUT=${PORUTANGA_WEB_OUT}
+          -DSTAMP=${PORUTANGA_PAGE_STAMP}
+          -DWORKER=${CMAKE_SOURCE_DIR}/tools/web/offline.js.in
+          -P ${CMAKE_SOURCE_DIR}/cmake/web-page.cmake
+  DEPENDS ${PORUTANGA_PAGE_FILES} ${PORUTANGA_ICON_FILES} porutanga_web
+          ${CMAKE_SOURCE_DIR}/cmake/web-page.cmake ${CMAKE_SOURCE_DIR}/tools/web/offline.js.in
+  COMMENT "Assembling the page in ${PORUTANGA_WEB_OUT}"
+  VERBATIM)
+add_custom_target(porutanga_page ALL DEPENDS ${PORUTANGA_PAGE_STAMP})
