@@ -2,7 +2,7 @@
 # Every figure of docs/PERFORMANCE.md, one benchmark after the other, with
 # the machine they ran on and how loaded it was before each.
 #
-# Usage: bench/all.sh [build directory]   (default build/release)
+# Usage: [BASE=other/porutanga] bench/all.sh [build directory]   (default build/release)
 # The build directory holds porutanga and the benchmark programs
 # (cmake -DPORUTANGA_BENCH=ON, target porutanga_bench). WEB=1 adds the
 # browser host's benchmark (bench/web_cpu.sh, which builds build/web).
@@ -16,6 +16,11 @@ load() { echo "-- $(date -u '+%Y-%m-%d %H:%M:%S UTC'), load average: $(cut -d' '
 echo "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 echo "source: $(git rev-parse --short HEAD 2>/dev/null || echo unknown)$(git diff --quiet 2>/dev/null || echo ' with changes not committed')"
 
+# The figures of the goals: the long flight in play and the title screen,
+# against BASE (another build's executable, for ratios) when given.
+load; bench/flight.sh ${BASE:+"$BASE"} "$exe"
+load; bench/headless_flight.sh "$exe"
+load; bench/dosbox.sh "$exe"
 load; for _ in 1 2 3 4 5; do bench/headless_speed.sh "$exe"; done
 load; for _ in 1 2 3; do bench/window_cpu.sh "$exe"; done
 load; bench/window_cpu.sh --gl "$exe"

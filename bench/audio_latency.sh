@@ -27,7 +27,7 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$(dirname "$0")/play_scenario.sh" "$seconds" > "$dir/play.scn"
 
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 for i in $(seq "$runs"); do
   PORUTANGA_PROBE_OUT="$dir/probe$i" "$tools/porutanga_bench_run" --out "$dir/run$i" \
     --preload "$tools/libporutanga_sdl_probe.so" -- "$exe" --window --script "$dir/play.scn" \

@@ -4,8 +4,8 @@
 # playing the benchmarks' games: RETURN to start and again after each game
 # over, SPACE held and released in turns.
 #   - headless: the 60 s game of bench/headless_speed.sh, on the virtual clock;
-#   - window: 30 s against the real clock, offscreen video driver told there
-#     is no GPU, dummy sound driver (as bench/window_cpu.sh);
+#   - window: 30 s against the real clock, offscreen video driver (the
+#     window finds no GPU by itself), dummy sound driver (as bench/window_cpu.sh);
 #   - terminal: 30 s against the real clock in tmux, 80 x 25 (a server of
 #     its own, as bench/terminal_cpu.sh).
 # Each is run RUNS times (3); the median is printed, with the spread.
@@ -49,7 +49,7 @@ report headless
 
 : > "$dir/window.kb"
 for _ in $(seq "$runs"); do
-  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software \
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
     "$run" --out "$dir/r" -- "$exe" --window --script "$dir/play.scn" > /dev/null
   peak window
 done

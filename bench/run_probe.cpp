@@ -9,7 +9,7 @@
 // can time the child's start-up from the moment it was launched.
 // --preload adds LIB to LD_PRELOAD. The figures go to standard output, or
 // to FILE, as one line:
-//   status S wall_ms W user_ms U sys_ms Y maxrss_kb M
+//   status S wall_ms W user_ms U sys_ms Y maxrss_kb M switches N written B
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -78,6 +78,19 @@ int main(int argc, char* argv[]) {
     std::perror("porutanga_bench_run: exec");
     _exit(127);
   }
+  // Ended but not yet reaped, the child still shows what it wrote.
+  siginfo_t ended{};
+  waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT);
+  long long written = -1;
+  {
+    std::FILE* io = std::fopen(("/proc/" + std::to_string(child) + "/io").c_str(), "r");
+    char key[32];
+    long long value = 0;
+    while (io != nullptr && std::fscanf(io, "%31s %lld", key, &value) == 2) {
+      if (std::string(key) == "wchar:") written = value;
+    }
+    if (io != nullptr) std::fclose(io);
+  }
   int status = 0;
   rusage usage{};
   if (wait4(child, &status, 0, &usage) < 0) {
@@ -94,9 +107,13 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   // ru_maxrss is in kilobytes on Linux.
-  std::fprintf(out, "status %d wall_ms %.3f user_ms %.3f sys_ms %.3f maxrss_kb %ld\n", code,
-               static_cast<double>(end - start) / 1e6, ms(usage.ru_utime), ms(usage.ru_stime),
-               usage.ru_maxrss);
+  // Context switches, given up (waits) or taken (preempted), all threads.
+  // Bytes written: the terminal host writes nothing but its picture.
+  std::fprintf(out,
+               "status %d wall_ms %.3f user_ms %.3f sys_ms %.3f maxrss_kb %ld switches %ld "
+               "written %lld\n",
+               code, static_cast<double>(end - start) / 1e6, ms(usage.ru_utime),
+               ms(usage.ru_stime), usage.ru_maxrss, usage.ru_nvcsw + usage.ru_nivcsw, written);
   if (out != stdout) std::fclose(out);
   return code;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window host's start-up: from launching the executable to the first
 # picture it presents, in SDL's offscreen video driver with the dummy sound
-# driver (no display needed), told there is no GPU as in bench/window_cpu.sh.
+# driver (no display needed); the window itself finds that there is no GPU.
 #
 # A probe preloaded into the real executable (bench/sdl_probe.cpp) notes when
 # SDL returns from creating the window, when the host first looks at its
@@ -25,7 +25,7 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 echo "1s end" > "$dir/title.scn"
 
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 for i in $(seq "$runs"); do
   PORUTANGA_PROBE_OUT="$dir/probe$i" "$tools/porutanga_bench_run" --out "$dir/run$i" \
     --preload "$tools/libporutanga_sdl_probe.so" -- "$exe" --window --script "$dir/title.scn" \
@@ -41,7 +41,7 @@ cat "$dir"/probe* | awk -v runs="$runs" '
   function highest(key,   n, i, a, m) { n = split(values[key], a, " "); m = a[1]; for (i = 2; i <= n; i++) if (a[i] + 0 > m + 0) m = a[i]; return m }
   /_ms / { values[$1] = values[$1] " " $2 }
   END {
-    printf "window start-up (offscreen, no GPU, median of %d runs, ms from launch):\n", runs
+    printf "window start-up (offscreen, default renderer choice, median of %d runs, ms from launch):\n", runs
     split("loaded_ms window_created_ms first_poll_ms first_present_ms first_picture_ms", keys, " ")
     split("libraries loaded|window created|machine running|first picture presented|title screen presented", names, "|")
     for (k = 1; k <= 5; k++)

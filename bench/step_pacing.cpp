@@ -27,8 +27,8 @@
 //
 // HOST OPTIONS go to the window host after --window --script (e.g. --mute,
 // --scale 3). Without SDL_VIDEODRIVER it sets what bench/window_cpu.sh
-// does: the offscreen video driver told there is no GPU
-// (SDL_RENDER_DRIVER=software) and the dummy sound driver.
+// does: the offscreen video driver (the window finds no GPU by itself) and
+// the dummy sound driver.
 // --samples writes a "machine_us wall_ns cpu_ns" line for each step.
 //
 // It also says what share of one core the process took between the steps
@@ -254,7 +254,6 @@ int main(int argc, char* argv[]) {
   if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
   }
 
   const std::filesystem::path dir =

@@ -4,11 +4,11 @@
 # turns, RETURN again after each game over), in SDL's offscreen video driver
 # with the dummy sound driver, so that it runs without a display.
 #
-# By default SDL is told there is no GPU (SDL_RENDER_DRIVER=software): the
-# host then copies the lines that changed into the window's plain memory
-# surface. With --gl it draws through OpenGL as on a desktop; without a GPU
-# that is Mesa's software rasteriser (llvmpipe), whose cost for 1280 x 960
-# pixels a frame is the emulated GPU's, not the program's.
+# By default nothing more is forced: the window finds by itself that there
+# is no GPU and scales the picture into its plain memory surface, as a
+# player's run on this machine does. With --gl SDL is told to draw through
+# OpenGL (SDL_RENDER_DRIVER=opengl); without a GPU that is Mesa's software
+# rasteriser (llvmpipe), whose cost is the emulated GPU's, not the program's.
 #
 # Usage: bench/window_cpu.sh [--gl] [path/to/porutanga]   (default build/release)
 set -euo pipefail
@@ -25,10 +25,10 @@ trap 'rm -rf "$dir"' EXIT
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 if [ $gl -eq 0 ]; then
-  export SDL_RENDER_DRIVER=software
-  how="no GPU: the window's surface"
+  how="default: no GPU found, the window's surface"
 else
-  how="OpenGL renderer"
+  export SDL_RENDER_DRIVER=opengl
+  how="OpenGL renderer, forced"
 fi
 
 # bash's time reports the child's processor time (all its threads).

@@ -66,6 +66,27 @@ class TraceSink {
   virtual void trace(const TraceEvent& event) = 0;
 };
 
+// A whole-byte scroll of the graphics screen as the graphics ROM did it:
+// lines [first_line, end_line) of every plane moved `bytes` bytes (8 dots
+// each) to the left, the bytes uncovered at the right set anew. A host that
+// keeps the picture can move what it shows the same way and draw only what
+// then differs.
+struct GraphicsScroll {
+  int first_line = 0;
+  int end_line = 0;
+  int bytes = 0;
+};
+
+// The scrolls of one frame, in the order they happened. More than kMax of
+// them are not kept: `count` is then kMax + 1 and the host is to compare
+// the planes as they are.
+struct FrameScrolls {
+  static constexpr int kMax = 4;
+  int count = 0;
+  GraphicsScroll scroll[kMax];
+  bool overflowed() const { return count > kMax; }
+};
+
 // What a host may look at and touch while the machine runs.
 class Panel {
  public:
@@ -83,6 +104,8 @@ class Panel {
   virtual bool graphics_shown() const = 0;
   virtual Cursor cursor() const = 0;
   virtual uint64_t frames() const = 0;  // retraces since power-on
+  // The graphics' scrolls since the retrace before, for Host::frame.
+  virtual FrameScrolls frame_scrolls() const { return {}; }
   virtual double timer_clock_hz() const = 0;
   virtual bool beeper_on() const = 0;
   virtual uint16_t beeper_count() const = 0;

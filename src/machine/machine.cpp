@@ -71,6 +71,12 @@ std::optional<uint16_t> Machine::allocate(uint16_t paragraphs) {
   return block;
 }
 
+void Machine::note_scroll(const GraphicsScroll& scroll) {
+  FrameScrolls& kept = frame_scrolls_;
+  if (kept.count < FrameScrolls::kMax) kept.scroll[kept.count] = scroll;
+  if (kept.count <= FrameScrolls::kMax) ++kept.count;
+}
+
 void Machine::register_service(FarPtr at, Service service) {
   services_[Memory::linear(at)] = std::move(service);
 }

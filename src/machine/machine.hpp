@@ -127,6 +127,9 @@ class Machine final : public Panel {
   bool graphics_shown() const override { return display_.shown(); }
   Cursor cursor() const override { return console_.cursor(); }
   uint64_t frames() const override { return crt_.frames(); }
+  FrameScrolls frame_scrolls() const override { return frame_scrolls_; }
+  // The graphics ROM's whole-byte scroll, for the host's next frame.
+  void note_scroll(const GraphicsScroll& scroll);
   double timer_clock_hz() const override;
   bool beeper_on() const override { return beeper_.on(); }
   uint16_t beeper_count() const override { return beeper_.count(); }
@@ -178,6 +181,7 @@ class Machine final : public Panel {
   DosClock clock_;
   DosArena arena_;
   Loader loader_;
+  FrameScrolls frame_scrolls_;  // since the last retrace
 
   uint64_t change_count_ = 1;
   IdleDetector idle_detector_;

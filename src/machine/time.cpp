@@ -21,6 +21,7 @@ void Machine::run_due_events() {
     } else {
       crt_.begin_retrace();
       if (host_ != nullptr) host_->frame(*this);
+      frame_scrolls_ = {};
       if (crt_.take_armed()) raise_irq(kIrqRetrace);
     }
   }

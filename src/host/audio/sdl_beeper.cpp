@@ -24,6 +24,24 @@ constexpr size_t kAudioLeadSamples = 480;
 // to the lead, so that the latency stays below 30 ms.
 constexpr size_t kAudioMostSamples = 768;
 constexpr int kAudioBytesPerSample = 2;
+// An open device's thread wakes at every buffer even with nothing to play:
+// after this much silence the device is closed, and opened again for the
+// next sound.
+constexpr uint64_t kRestAfterNs = 2 * pc98::kNanosPerSecond;
+
+SDL_AudioDeviceID open_device(std::string& error) {
+  SDL_AudioSpec want{};
+  want.freq = kAudioRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = kDeviceBufferSamples;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the device takes.
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) error = SDL_GetError();
+  if (device != 0) SDL_PauseAudioDevice(device, 0);
+  return device;
+}
 
 void warn(const std::string& why) { say("no sound device (" + why + "): playing without sound"); }
 
@@ -67,15 +85,7 @@ void SdlBeeper::open() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       error = SDL_GetError();
     } else {
-      SDL_AudioSpec want{};
-      want.freq = kAudioRate;
-      want.format = AUDIO_S16SYS;
-      want.channels = 1;
-      want.samples = kDeviceBufferSamples;
-      SDL_AudioSpec have{};
-      // No changes allowed: SDL converts to whatever the device takes.
-      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-      if (device_ == 0) error = SDL_GetError();
+      device_ = open_device(error);
     }
   }
   if (device_ == 0) {
@@ -83,17 +93,40 @@ void SdlBeeper::open() {
     return;
   }
   synth_ = std::make_unique<BeeperSynth>(kAudioRate);
-  SDL_PauseAudioDevice(device_, 0);
 }
 
 void SdlBeeper::set_volume(int volume) { volume_ = std::clamp(volume, 0, kMaxVolume); }
 
 void SdlBeeper::change(uint64_t time, bool on, uint16_t count, double clock_hz) {
+  on_ = on;
+  if (on && resting_) {
+    // Silent since the device closed: nothing is lost if it cannot open.
+    QuietStderr quiet;
+    std::string error;
+    device_ = open_device(error);
+    resting_ = device_ == 0;
+    quiet_since_ = time;
+  }
   if (synth_) synth_->change(time, on, count, clock_hz);
+}
+
+bool SdlBeeper::sounding() const {
+  return device_ != 0 && (on_ || SDL_GetQueuedAudioSize(device_) > 0);
 }
 
 void SdlBeeper::feed(uint64_t time) {
   if (device_ == 0) return;
+  queue(time);
+  if (on_ || SDL_GetQueuedAudioSize(device_) > 0 || time < quiet_since_) {
+    quiet_since_ = time;
+  } else if (time - quiet_since_ >= kRestAfterNs) {
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    resting_ = true;
+  }
+}
+
+void SdlBeeper::queue(uint64_t time) {
   samples_.clear();
   synth_->render_until(time, samples_);
   if (samples_.empty()) return;
@@ -140,8 +173,9 @@ SdlBeeper::~SdlBeeper() = default;
 void SdlBeeper::close() {}
 void SdlBeeper::open() { say("this build has no sound device support: playing without sound"); }
 void SdlBeeper::set_volume(int volume) { volume_ = volume; }
-void SdlBeeper::change(uint64_t, bool, uint16_t, double) {}
+void SdlBeeper::change(uint64_t, bool on, uint16_t, double) { on_ = on; }
 void SdlBeeper::feed(uint64_t) {}
+bool SdlBeeper::sounding() const { return device_ != 0 && on_; }
 void SdlBeeper::finish(uint64_t, bool) {}
 
 }  // namespace host

@@ -23,6 +23,9 @@ class SdlBeeper {
   // standard error and the game plays on in silence.
   void open();
   bool playing() const { return device_ != 0; }
+  // Whether samples are still to be fed: the beeper sounds, or what it
+  // played is still queued.
+  bool sounding() const;
   // Closes the device (before SDL itself is shut down).
   void close();
 
@@ -40,7 +43,13 @@ class SdlBeeper {
   void finish(uint64_t time, bool cut);
 
  private:
+  // Renders up to `time` and queues what is to be heard.
+  void queue(uint64_t time);
+
   uint32_t device_ = 0;
+  bool on_ = false;           // the beeper, as last changed
+  bool resting_ = false;      // closed in a long silence, to open at the next sound
+  uint64_t quiet_since_ = 0;  // machine time
   std::unique_ptr<BeeperSynth> synth_;
   std::vector<int16_t> samples_;
   int volume_ = kMaxVolume;

@@ -57,15 +57,35 @@ constexpr auto kDotBytes = [] {
 
 size_t pixel_index(int x, int y) { return static_cast<size_t>(y * kFrameWidth + x); }
 
-// Text rows [first, end) and the graphics lines under them.
+// Text cells of rows [first, end) and columns [left, right), and the
+// graphics under them.
 struct Rows {
   int first, end;
+  int left = 0, right = pc98::kTextColumns;
 };
 
+void draw_graphics_bytes(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba,
+                         size_t begin, size_t end);
+
 void draw_graphics(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba, Rows rows) {
+  const bool whole_lines = rows.left == 0 && rows.right == pc98::kTextColumns;
+  if (!whole_lines) {
+    // Line by line, each a run of whole lines of its own.
+    for (int y = rows.first * kCellLines; y < rows.end * kCellLines; ++y) {
+      draw_graphics_bytes(panel, colours, rgba,
+                          static_cast<size_t>(y * kPlaneLineBytes + rows.left),
+                          static_cast<size_t>(y * kPlaneLineBytes + rows.right));
+    }
+    return;
+  }
   const size_t band = static_cast<size_t>(kPlaneLineBytes) * kCellLines;
-  const size_t begin = static_cast<size_t>(rows.first) * band;
-  const size_t end = static_cast<size_t>(rows.end) * band;
+  draw_graphics_bytes(panel, colours, rgba, static_cast<size_t>(rows.first) * band,
+                      static_cast<size_t>(rows.end) * band);
+}
+
+// Plane bytes [begin, end) (80 to a line) as dots.
+void draw_graphics_bytes(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba,
+                         size_t begin, size_t end) {
   if (!panel.graphics_shown()) {
     for (size_t i = begin * kDotsPerByte; i < end * kDotsPerByte; ++i) store(rgba, i, colours[0]);
     return;
@@ -103,6 +123,30 @@ void cell_glyph(uint8_t byte0, uint8_t byte1, uint8_t* lines) {
   for (int line = 0; line < kCellLines; ++line) lines[line] = glyph[2 * line + half];
 }
 
+// The dots a text cell sets over the graphics, line by line.
+void cell_dots(uint8_t byte0, uint8_t byte1, uint8_t attr, bool blink_on, bool at_cursor,
+               uint8_t* lines) {
+  std::fill(lines, lines + kCellLines, uint8_t{0});
+  if ((attr & pc98::kAttrShown) != 0) {
+    cell_glyph(byte0, byte1, lines);
+    if ((attr & pc98::kAttrVerticalLine) != 0) {
+      for (int line = 0; line < kCellLines; ++line) {
+        lines[line] = static_cast<uint8_t>(lines[line] | kLeftmostDot);
+      }
+    }
+    if ((attr & pc98::kAttrUnderline) != 0) lines[kLastCellLine] = kAllDots;
+    if ((attr & pc98::kAttrBlink) != 0 && !blink_on)
+      std::fill(lines, lines + kCellLines, uint8_t{0});
+    if ((attr & pc98::kAttrReverse) != 0) {
+      for (int line = 0; line < kCellLines; ++line)
+        lines[line] = static_cast<uint8_t>(~lines[line]);
+    }
+  }
+  if (at_cursor) {
+    for (int line = 0; line < kCellLines; ++line) lines[line] = static_cast<uint8_t>(~lines[line]);
+  }
+}
+
 void draw_text(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba, Rows rows) {
   const uint8_t* chars = panel.text_chars();
   const uint8_t* attrs = panel.text_attrs();
@@ -112,7 +156,7 @@ void draw_text(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba,
   const bool cursor_on = cursor.shown && cursor_lit(frames);
 
   for (int row = rows.first; row < rows.end; ++row) {
-    for (int column = 0; column < pc98::kTextColumns; ++column) {
+    for (int column = rows.left; column < rows.right; ++column) {
       const size_t at = static_cast<size_t>(2 * (row * pc98::kTextColumns + column));
       const uint8_t attr = attrs[at];
       const bool shown = (attr & pc98::kAttrShown) != 0;
@@ -120,21 +164,7 @@ void draw_text(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba,
       if (!shown && !at_cursor) continue;
 
       uint8_t lines[kCellLines] = {};
-      if (shown) {
-        cell_glyph(chars[at], chars[at + 1], lines);
-        if ((attr & pc98::kAttrVerticalLine) != 0) {
-          for (uint8_t& line : lines) line = static_cast<uint8_t>(line | kLeftmostDot);
-        }
-        if ((attr & pc98::kAttrUnderline) != 0) lines[kLastCellLine] = kAllDots;
-        if ((attr & pc98::kAttrBlink) != 0 && !blink_on)
-          std::fill(std::begin(lines), std::end(lines), 0);
-        if ((attr & pc98::kAttrReverse) != 0) {
-          for (uint8_t& line : lines) line = static_cast<uint8_t>(~line);
-        }
-      }
-      if (at_cursor) {
-        for (uint8_t& line : lines) line = static_cast<uint8_t>(~line);
-      }
+      cell_dots(chars[at], chars[at + 1], attr, blink_on, at_cursor, lines);
 
       const uint32_t colour = colours[attr >> pc98::kAttrColourShift];
       for (int line = 0; line < kCellLines; ++line) {
@@ -169,13 +199,29 @@ void render_frame(const pc98::Panel& panel, uint8_t* pixels, PixelOrder order) {
 
 void render_rows(const pc98::Panel& panel, uint8_t* pixels, PixelOrder order, int first_row,
                  int end_row) {
+  render_cells(panel, pixels, order, first_row, end_row, 0, pc98::kTextColumns);
+}
+
+void render_cells(const pc98::Panel& panel, uint8_t* pixels, PixelOrder order, int first_row,
+                  int end_row, int first_column, int end_column) {
   const Rows rows{std::clamp(first_row, 0, pc98::kTextRows),
-                  std::clamp(end_row, 0, pc98::kTextRows)};
-  if (rows.first >= rows.end) return;
+                  std::clamp(end_row, 0, pc98::kTextRows),
+                  std::clamp(first_column, 0, pc98::kTextColumns),
+                  std::clamp(end_column, 0, pc98::kTextColumns)};
+  if (rows.first >= rows.end || rows.left >= rows.right) return;
   uint32_t colours[kColours];
   for (int c = 0; c < kColours; ++c) colours[c] = pack(colour_rgb(c), order);
   draw_graphics(panel, colours, pixels, rows);
   draw_text(panel, colours, pixels, rows);
+}
+
+bool cell_sets_dots(uint8_t byte0, uint8_t byte1, uint8_t attr, bool blink_on, bool at_cursor) {
+  uint8_t lines[kCellLines];
+  cell_dots(byte0, byte1, attr, blink_on, at_cursor, lines);
+  for (uint8_t line : lines) {
+    if (line != 0) return true;
+  }
+  return false;
 }
 
 bool PictureKey::update(const pc98::Panel& panel) {

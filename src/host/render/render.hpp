@@ -53,6 +53,14 @@ void render_frame(const pc98::Panel& panel, uint8_t* pixels, PixelOrder order);
 void render_rows(const pc98::Panel& panel, uint8_t* pixels, PixelOrder order, int first_row,
                  int end_row);
 
+// Only the cells of text rows [first_row, end_row) and columns
+// [first_column, end_column), with the graphics under them.
+void render_cells(const pc98::Panel& panel, uint8_t* pixels, PixelOrder order, int first_row,
+                  int end_row, int first_column, int end_column);
+// Whether a text cell sets any dot over the graphics (with the cursor on it
+// when `at_cursor`); a cell that does not shows the graphics alone.
+bool cell_sets_dots(uint8_t byte0, uint8_t byte1, uint8_t attr, bool blink_on, bool at_cursor);
+
 // Everything the picture depends on, so that a host can tell an unchanged
 // picture from a new one without drawing it, and which text rows (each
 // over 16 lines of graphics) changed.

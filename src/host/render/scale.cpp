@@ -80,61 +80,85 @@ Scaler::Lines Scaler::lines_showing(int from, int to) const {
   return lines;
 }
 
-void Scaler::scale(const uint8_t* frame, uint8_t* out, int pitch, int first, int end) const {
+Scaler::Lines Scaler::lines_within(int from, int to) const {
+  Lines lines{height_, height_};
+  for (int y = 0; y < height_; ++y) {
+    const Source& source = lines_[static_cast<size_t>(y)];
+    if (source.upper >= from && source.lower < to) {
+      if (lines.first == height_) lines.first = y;
+      lines.end = y + 1;
+    }
+  }
+  if (lines.first == height_) lines.first = lines.end = 0;
+  return lines;
+}
+
+void Scaler::scale_area(const uint8_t* frame, uint8_t* out, int pitch, int first, int end,
+                        int from_dot, int to_dot) const {
   first = std::clamp(first, 0, height_);
   end = std::clamp(end, first, height_);
+  const auto from = static_cast<size_t>(std::clamp(from_dot, 0, kFrameWidth));
+  const auto to = static_cast<size_t>(std::clamp(to_dot, static_cast<int>(from), kFrameWidth));
+  if (from >= to) return;
   const size_t frame_line = static_cast<size_t>(kFrameWidth);
-  const size_t out_bytes = static_cast<size_t>(width_) * sizeof(uint32_t);
+  const auto n = static_cast<size_t>(scale_);
+  const size_t out_offset = from * n * sizeof(uint32_t);
+  const size_t out_bytes = (to - from) * n * sizeof(uint32_t);
   // Lines of the frame as whole pixels, and the output line last built:
   // runs of output lines from the same source are copied from it, never
   // read back from `out` (a texture may be slow to read).
   const size_t line_bytes = frame_line * kFrameBytesPerPixel;
-  std::vector<uint32_t> mixed(frame_line), row(static_cast<size_t>(width_));
+  const size_t part_offset = from * kFrameBytesPerPixel;
+  const size_t part_bytes = (to - from) * kFrameBytesPerPixel;
+  mixed_.resize(frame_line);
+  row_.resize(static_cast<size_t>(width_));
   Source built{-1, -1, 0};
   for (int y = first; y < end; ++y) {
     const Source& source = lines_[static_cast<size_t>(y)];
     if (source.upper != built.upper || source.lower != built.lower ||
         source.weight != built.weight) {
-      const uint8_t* upper = frame + static_cast<size_t>(source.upper) * line_bytes;
+      const uint8_t* upper = frame + static_cast<size_t>(source.upper) * line_bytes + part_offset;
+      auto* mixed = reinterpret_cast<uint8_t*>(mixed_.data()) + part_offset;
       if (source.weight != 0) {
-        blend(upper, frame + static_cast<size_t>(source.lower) * line_bytes, source.weight,
-              reinterpret_cast<uint8_t*>(mixed.data()), line_bytes);
+        blend(upper, frame + static_cast<size_t>(source.lower) * line_bytes + part_offset,
+              source.weight, mixed, part_bytes);
       } else {
-        std::memcpy(mixed.data(), upper, line_bytes);
+        std::memcpy(mixed, upper, part_bytes);
       }
-      replicate(mixed.data(), row.data());
+      replicate(mixed_.data(), row_.data(), from, to);
       built = source;
     }
-    std::memcpy(out + static_cast<ptrdiff_t>(y - first) * pitch, row.data(), out_bytes);
+    std::memcpy(out + static_cast<ptrdiff_t>(y - first) * pitch + out_offset,
+                reinterpret_cast<const uint8_t*>(row_.data()) + out_offset, out_bytes);
   }
 }
 
-void Scaler::replicate(const uint32_t* line, uint32_t* row) const {
-  const size_t width = static_cast<size_t>(kFrameWidth);
+void Scaler::replicate(const uint32_t* line, uint32_t* row, size_t from, size_t to) const {
   // The common scales spelt out, so that the compiler can widen them.
   switch (scale_) {
     case 1:
-      std::memcpy(row, line, width * sizeof(uint32_t));
+      std::memcpy(row + from, line + from, (to - from) * sizeof(uint32_t));
       return;
-    case 2:
+    case 2: {
+      size_t x = from;
 #if defined(__SSE2__)
       // Four dots at a time, each unpacked into a pair of pixels.
-      for (size_t x = 0; x + 4 <= width; x += 4) {
+      for (; x + 4 <= to; x += 4) {
         const __m128i dots = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * x), _mm_unpacklo_epi32(dots, dots));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * x + 4),
                          _mm_unpackhi_epi32(dots, dots));
       }
-#else
-      for (size_t x = 0; x < width; ++x) row[2 * x] = row[2 * x + 1] = line[x];
 #endif
+      for (; x < to; ++x) row[2 * x] = row[2 * x + 1] = line[x];
       return;
+    }
     case 3:
-      for (size_t x = 0; x < width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = line[x];
+      for (size_t x = from; x < to; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = line[x];
       return;
     default: {
       const auto n = static_cast<size_t>(scale_);
-      for (size_t x = 0; x < width; ++x) std::fill_n(row + n * x, n, line[x]);
+      for (size_t x = from; x < to; ++x) std::fill_n(row + n * x, n, line[x]);
       return;
     }
   }

@@ -6,8 +6,11 @@
 // every line of the picture keeps the same height and none looks doubled.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "host/render/render.hpp"
 
 namespace host {
 
@@ -28,7 +31,16 @@ class Scaler {
     scale(frame, out, pitch, 0, height_);
   }
   // Only output lines [first, end); `out` is where line `first` goes.
-  void scale(const uint8_t* frame, uint8_t* out, int pitch, int first, int end) const;
+  void scale(const uint8_t* frame, uint8_t* out, int pitch, int first, int end) const {
+    scale_area(frame, out, pitch, first, end, 0, kFrameWidth);
+  }
+  // Only the pixels of output lines [first, end) that show frame dots
+  // [from_dot, to_dot) of a line; `out` is where line `first` begins.
+  void scale_area(const uint8_t* frame, uint8_t* out, int pitch, int first, int end, int from_dot,
+                  int to_dot) const;
+
+  // Pixels across for each dot of the frame.
+  int dot_width() const { return scale_; }
 
   // The output lines [first, end) that show anything of frame lines
   // [from, to): what to redraw when only those changed.
@@ -36,6 +48,9 @@ class Scaler {
     int first, end;
   };
   Lines lines_showing(int from, int to) const;
+  // The output lines made of frame lines [from, to) alone: moving those
+  // frame lines sideways moves these output lines the same way.
+  Lines lines_within(int from, int to) const;
 
  private:
   // Where an output line comes from: a blend of two lines of the frame.
@@ -45,12 +60,14 @@ class Scaler {
   };
 
   // One line of the frame, each dot `scale_` pixels wide.
-  void replicate(const uint32_t* line, uint32_t* row) const;
+  void replicate(const uint32_t* line, uint32_t* row, size_t from, size_t to) const;
 
   int scale_;
   int width_;
   int height_;
   std::vector<Source> lines_;
+  // Work lines: the source line mixed, and it widened.
+  mutable std::vector<uint32_t> mixed_, row_;
 };
 
 }  // namespace host

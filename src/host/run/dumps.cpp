@@ -67,22 +67,50 @@ std::string attrs_dump(const pc98::Panel& panel) {
 }
 
 std::string cells_dump(const pc98::Panel& panel) {
+  // Each row as the last dump found it, with the plane bytes under it: a
+  // row over the same bytes is not looked at again.
+  constexpr size_t kBand = static_cast<size_t>(kCellLines) * kPlaneLineBytes;
+  struct Row {
+    std::array<uint8_t, kPlanes * kBand> bytes{};
+    std::string text;
+    bool made = false;
+  };
+  static std::array<Row, pc98::kTextRows> last;
   const uint8_t* planes[kPlanes];
   for (int p = 0; p < kPlanes; ++p) planes[p] = panel.graphics_plane(p);
   std::string out;
-  for (int row = 0; row < pc98::kTextRows; ++row) {
-    for (int column = 0; column < pc98::kTextColumns; ++column) {
-      bool all = true;
-      bool any = false;
-      for (int line = 0; line < kCellLines; ++line) {
-        int offset = (row * kCellLines + line) * kPlaneLineBytes + column * kCellWidthBytes;
-        uint8_t set = 0;
-        for (const uint8_t* plane : planes) set = static_cast<uint8_t>(set | plane[offset]);
-        all = all && set == kAllDots;
-        any = any || set != 0;
-      }
-      out += all ? '#' : any ? '+' : '.';
+  out.reserve(static_cast<size_t>((pc98::kTextColumns + 1) * pc98::kTextRows));
+  for (int r = 0; r < pc98::kTextRows; ++r) {
+    Row& row = last[static_cast<size_t>(r)];
+    const size_t band = static_cast<size_t>(r) * kBand;
+    bool same = row.made;
+    for (int p = 0; p < kPlanes && same; ++p) {
+      same = std::memcmp(&row.bytes[static_cast<size_t>(p) * kBand], planes[p] + band, kBand) == 0;
     }
+    if (!same) {
+      for (int p = 0; p < kPlanes; ++p) {
+        std::memcpy(&row.bytes[static_cast<size_t>(p) * kBand], planes[p] + band, kBand);
+      }
+      // The four planes together, then each cell's 16 bytes of them.
+      std::array<uint8_t, kBand> set{};
+      for (int p = 0; p < kPlanes; ++p) {
+        for (size_t i = 0; i < kBand; ++i)
+          set[i] = static_cast<uint8_t>(set[i] | planes[p][band + i]);
+      }
+      row.text.assign(pc98::kTextColumns, '.');
+      for (int column = 0; column < pc98::kTextColumns; ++column) {
+        uint8_t all = kAllDots, any = 0;
+        for (int line = 0; line < kCellLines; ++line) {
+          const uint8_t dots =
+              set[static_cast<size_t>(line * kPlaneLineBytes + column * kCellWidthBytes)];
+          all = static_cast<uint8_t>(all & dots);
+          any = static_cast<uint8_t>(any | dots);
+        }
+        row.text[static_cast<size_t>(column)] = all == kAllDots ? '#' : any != 0 ? '+' : '.';
+      }
+      row.made = true;
+    }
+    out += row.text;
     out += '\n';
   }
   return out;

@@ -27,6 +27,7 @@
 #include "host/run/recording.hpp"
 #include "host/run/run_files.hpp"
 #include "host/run/status.hpp"
+#include "host/run/wake_plan.hpp"
 #include "host/terminal/held_keys.hpp"
 #include "host/terminal/input.hpp"
 #include "host/terminal/render.hpp"
@@ -163,7 +164,13 @@ class TerminalHost final : public pc98::Host {
       pacer_.catch_up(target, wall);
       const uint64_t deadline = pacer_.deadline_for(target);
       if (queue_.empty()) {
-        uint64_t wake = std::min(deadline, keys_.next_expiry());
+        // Asleep until the next thing to see or hear (host/run/wake_plan.hpp),
+        // a key, or a held key's end; what falls due meanwhile then runs in
+        // one go.
+        const uint64_t until =
+            wakes_.until(now, target, sound_ != nullptr && sound_->sounding(),
+                         player_ != nullptr ? player_->next_time() : pc98::kNever);
+        uint64_t wake = std::min(pacer_.deadline_for(until), keys_.next_expiry());
         if (parser_.pending()) wake = std::min(wake, escape_deadline_);
         // Input is read even when the machine is late and there is no
         // time to wait.
@@ -184,17 +191,23 @@ class TerminalHost final : public pc98::Host {
       // A key pressed just now is seen by the program before it lingers out.
       if (!acted_) keys_.expire(wall);
       if (power_off_) continue;
-      if (acted_) return finish(panel, reached_);
+      if (acted_) {
+        wakes_.input(reached_);
+        return finish(panel, reached_);
+      }
       if (wall >= deadline) return finish(panel, target);
     }
   }
 
   void frame(pc98::Panel& panel) override {
-    if (paused_ || !tty_.entered()) return;
-    out_.clear();
-    if (!renderer_.render(term::screen_of(panel), out_)) return;
-    // Cut short by a stop: the next frame starts from a clean screen.
-    if (!tty_.write_all(out_)) renderer_.invalidate();
+    bool changed = false;
+    if (!paused_ && tty_.entered()) {
+      out_.clear();
+      changed = renderer_.render(term::screen_of(panel), out_);
+      // Cut short by a stop: the next frame starts from a clean screen.
+      if (changed && !tty_.write_all(out_)) renderer_.invalidate();
+    }
+    wakes_.frame(panel.now(), changed);
   }
 
   void beeper(uint64_t time, bool on, uint16_t count) override {
@@ -339,6 +352,7 @@ class TerminalHost final : public pc98::Host {
   Recorder& recorder_;
   const BeeperSink& beeper_;
   SdlBeeper* sound_ = nullptr;
+  WakePlan wakes_;
   double clock_hz_ = 0;
   term::InputParser parser_;
   std::deque<InputEvent> queue_;  // read, not handled yet

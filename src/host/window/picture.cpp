@@ -11,8 +11,6 @@ namespace host {
 
 namespace {
 
-constexpr int kRowLines = kFrameHeight / pc98::kTextRows;  // a text row's graphics lines
-
 // Whether an OpenGL renderer is one of Mesa's software rasterisers.
 bool renders_in_software(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
@@ -34,7 +32,7 @@ bool renders_in_software(SDL_Renderer* renderer) {
 }  // namespace
 
 WindowPicture::WindowPicture(bool four_by_three, Fit fit)
-    : four_by_three_(four_by_three), fit_(fit), frame_(kFrameBytes) {}
+    : four_by_three_(four_by_three), fit_(fit) {}
 
 WindowPicture::~WindowPicture() { close(); }
 
@@ -209,10 +207,10 @@ void WindowPicture::follow_surface_order() {
 
 void WindowPicture::present() {
   whole_ = true;
-  present_lines(Scaler::Lines{0, scaler_ ? scaler_->height() : 0});
+  present_changes();
 }
 
-void WindowPicture::present_lines(Scaler::Lines lines) {
+void WindowPicture::present_changes() {
   if (renderer_ != nullptr) {
     if (texture_ == nullptr) return;
     SDL_Texture* shown = texture_;
@@ -231,29 +229,30 @@ void WindowPicture::present_lines(Scaler::Lines lines) {
     return;
   }
   SDL_Surface* screen = SDL_GetWindowSurface(window_);
-  if (screen != nullptr && scaler_) draw_on_surface(*screen, lines);
+  if (screen != nullptr && scaler_) draw_on_surface(*screen);
 }
 
-void WindowPicture::draw_on_surface(SDL_Surface& screen, Scaler::Lines lines) {
+void WindowPicture::draw_on_surface(SDL_Surface& screen) {
   const bool whole = whole_;
-  if (whole) lines = Scaler::Lines{0, scaler_->height()};
-  if (lines.end <= lines.first) return;
   if (whole && bars_) SDL_FillRect(&screen, nullptr, SDL_MapRGB(screen.format, 0, 0, 0));
   whole_ = false;
+  changed_.clear();
+  const uint8_t* frame = live_.frame();
   if (draws_straight(screen)) {
-    // Straight into the window: one pass over the pixels, no copy.
+    // Straight into the window: one pass over the pixels, no copy. What
+    // is there already moves with the scroll; only what then differs is
+    // scaled again.
     auto* pixels = static_cast<uint8_t*>(screen.pixels) +
-                   static_cast<ptrdiff_t>(target_.y + lines.first) * screen.pitch +
+                   static_cast<ptrdiff_t>(target_.y) * screen.pitch +
                    static_cast<ptrdiff_t>(target_.x) * static_cast<ptrdiff_t>(sizeof(uint32_t));
-    scaler_->scale(frame_.data(), pixels, screen.pitch, lines.first, lines.end);
     picture_current_ = false;
     if (whole) {
+      scaler_->scale(frame, pixels, screen.pitch);
       SDL_UpdateWindowSurface(window_);
-    } else {
-      const SDL_Rect changed{target_.x, target_.y + lines.first, target_.w,
-                             lines.end - lines.first};
-      SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+      return;
     }
+    live_.scale_changes(*scaler_, pixels, screen.pitch, changed_);
+    update_surface_areas(changed_);
     return;
   }
   if (picture_ == nullptr) {
@@ -268,10 +267,13 @@ void WindowPicture::draw_on_surface(SDL_Surface& screen, Scaler::Lines lines) {
     SDL_SetSurfaceBlendMode(picture_, SDL_BLENDMODE_NONE);
     picture_current_ = false;
   }
-  if (!picture_current_) lines = Scaler::Lines{0, scaler_->height()};
-  auto* pixels = static_cast<uint8_t*>(picture_->pixels) +
-                 static_cast<ptrdiff_t>(lines.first) * picture_->pitch;
-  scaler_->scale(frame_.data(), pixels, picture_->pitch, lines.first, lines.end);
+  auto* pixels = static_cast<uint8_t*>(picture_->pixels);
+  if (picture_current_) {
+    live_.scale_changes(*scaler_, pixels, picture_->pitch, changed_);
+  } else {
+    scaler_->scale(frame, pixels, picture_->pitch);
+    changed_.push_back(Area{0, 0, scaler_->width(), scaler_->height()});
+  }
   picture_current_ = true;
   const bool same_size = target_.w == picture_->w && target_.h == picture_->h;
   if (whole || !same_size) {
@@ -287,11 +289,24 @@ void WindowPicture::draw_on_surface(SDL_Surface& screen, Scaler::Lines lines) {
     SDL_UpdateWindowSurface(window_);
     return;
   }
-  SDL_Rect from{0, lines.first, picture_->w, lines.end - lines.first};
-  SDL_Rect to{target_.x, target_.y + lines.first, from.w, from.h};
-  const SDL_Rect changed = to;
-  SDL_BlitSurface(picture_, &from, &screen, &to);
-  SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+  for (const Area& area : changed_) {
+    SDL_Rect from{area.x, area.y, area.w, area.h};
+    SDL_Rect to{target_.x + area.x, target_.y + area.y, area.w, area.h};
+    SDL_BlitSurface(picture_, &from, &screen, &to);
+  }
+  update_surface_areas(changed_);
+}
+
+void WindowPicture::update_surface_areas(const std::vector<Area>& areas) {
+  rects_.clear();
+  for (const Area& area : areas) {
+    if (area.w > 0 && area.h > 0) {
+      rects_.push_back(SDL_Rect{target_.x + area.x, target_.y + area.y, area.w, area.h});
+    }
+  }
+  if (!rects_.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+  }
 }
 
 void WindowPicture::redraw(const pc98::Panel& panel) {
@@ -300,37 +315,37 @@ void WindowPicture::redraw(const pc98::Panel& panel) {
   present();
 }
 
-void WindowPicture::frame(const pc98::Panel& panel) {
-  const bool changed = key_.update(panel);
-  if (!scaler_ || (renderer_ != nullptr && texture_ == nullptr)) return;
+bool WindowPicture::frame(const pc98::Panel& panel) {
   // Here, where a change is drawn at once, and not at a resize: a picture
   // presented in a layout it was not drawn in would show wrong colours.
   if (renderer_ == nullptr) follow_surface_order();
-  if (!changed && !upload_) return;
-  // Only the text rows that changed (and the graphics under them) are
-  // scaled and copied again, unless the store lost the picture.
-  uint32_t rows = upload_ ? ~0u : key_.changed_rows();
-  int from = 0;
-  while (from < pc98::kTextRows && (rows & (1u << from)) == 0) ++from;
-  int to = pc98::kTextRows;
-  while (to > from && (rows & (1u << (to - 1))) == 0) --to;
-  render_rows(panel, frame_.data(), pixel_order_, from, to);
+  if (live_.order() != pixel_order_) live_.redraw(pixel_order_);
+  const bool changed = live_.update(panel);
+  if (!scaler_ || (renderer_ != nullptr && texture_ == nullptr)) {
+    // Nothing kept the change: all of it at the next chance.
+    upload_ = true;
+    return changed;
+  }
+  if (!changed && !upload_) return false;
   if (texture_ != nullptr) {
-    if (to <= from) return;
-    constexpr int kPitch = kFrameWidth * kFrameBytesPerPixel;
-    const SDL_Rect rect{0, from * kRowLines, kFrameWidth, (to - from) * kRowLines};
-    if (SDL_UpdateTexture(texture_, &rect, frame_.data() + static_cast<ptrdiff_t>(rect.y) * kPitch,
-                          kPitch) != 0) {
-      return;
+    // The texture is the frame as it is: the lines that changed go up.
+    const Scaler::Lines lines = upload_ ? Scaler::Lines{0, kFrameHeight} : live_.changed_lines();
+    if (lines.end > lines.first) {
+      constexpr int kPitch = kFrameWidth * kFrameBytesPerPixel;
+      const SDL_Rect rect{0, lines.first, kFrameWidth, lines.end - lines.first};
+      if (SDL_UpdateTexture(texture_, &rect,
+                            live_.frame() + static_cast<ptrdiff_t>(rect.y) * kPitch, kPitch) != 0) {
+        return changed;
+      }
     }
     upload_ = false;
     present();
-    return;
+    return changed;
   }
-  const Scaler::Lines lines = scaler_->lines_showing(from * kRowLines, to * kRowLines);
   if (upload_) whole_ = true;
   upload_ = false;
-  present_lines(lines);
+  present_changes();
+  return changed;
 }
 
 }  // namespace host

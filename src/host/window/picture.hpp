@@ -2,8 +2,9 @@
 // GPU, a renderer takes the 640 x 400 frame as a texture and scales it
 // (by a whole number first, the rest of the way smoothly); without one,
 // the frame is scaled by a whole number straight into the window's
-// surface, or through a copy stretched onto it. Only the text rows that
-// changed since the last retrace are drawn again.
+// surface, or through a copy stretched onto it. What is drawn is kept from
+// one retrace to the next (host/render/picture.hpp): it moves with the
+// graphics' scroll, and only the cells that then differ are drawn again.
 #pragma once
 
 #include <SDL.h>
@@ -14,6 +15,7 @@
 
 #include "host/common/player_settings.hpp"
 #include "host/render/fit.hpp"
+#include "host/render/picture.hpp"
 #include "host/render/render.hpp"
 #include "host/render/scale.hpp"
 #include "machine/host.hpp"
@@ -39,8 +41,9 @@ class WindowPicture {
   // The renderer lost its textures: the next frame draws all of it.
   void lost() { upload_ = true; }
 
-  // At each retrace: draws what changed since the last one.
-  void frame(const pc98::Panel& panel);
+  // At each retrace: draws what changed since the last one; true when the
+  // picture changed.
+  bool frame(const pc98::Panel& panel);
   // Draws all of it and shows it, whatever changed.
   void redraw(const pc98::Panel& panel);
 
@@ -51,9 +54,9 @@ class WindowPicture {
   void layout();
   bool make_picture_store();
   void fit_texture();
-  // Shows the picture; present_lines() may draw only those lines on the
-  // window's surface (a renderer always draws it whole).
-  void present_lines(Scaler::Lines lines);
+  // Shows the picture; present_changes() may draw only what the last frame
+  // changed on the window's surface (a renderer always draws it whole).
+  void present_changes();
   // How the window's surface lays out pixels, when the frame can be drawn
   // in its layout.
   static std::optional<PixelOrder> surface_order(const SDL_Surface& screen);
@@ -61,7 +64,8 @@ class WindowPicture {
   bool draws_straight(const SDL_Surface& screen) const;
   // Draws the frame from now on in the surface's layout, when it has one.
   void follow_surface_order();
-  void draw_on_surface(SDL_Surface& screen, Scaler::Lines lines);
+  void draw_on_surface(SDL_Surface& screen);
+  void update_surface_areas(const std::vector<Area>& areas);
 
   bool four_by_three_;
   Fit fit_;
@@ -86,8 +90,9 @@ class WindowPicture {
   bool bars_ = false;            // the picture leaves parts of the window black
   bool whole_ = true;            // the window's surface needs all of it again
   bool upload_ = true;           // the store lost the picture: all of it again
-  PictureKey key_;
-  std::vector<uint8_t> frame_;
+  LivePicture live_{PixelOrder::kRgbaBytes};
+  std::vector<Area> changed_;
+  std::vector<SDL_Rect> rects_;
 };
 
 }  // namespace host

@@ -27,6 +27,7 @@
 #include "host/run/recording.hpp"
 #include "host/run/run_files.hpp"
 #include "host/run/status.hpp"
+#include "host/run/wake_plan.hpp"
 #include "host/window/desktop.hpp"
 #include "host/window/gamepad.hpp"
 #include "host/window/kept_settings.hpp"
@@ -41,8 +42,8 @@ namespace {
 
 constexpr char kTitle[] = "ポルタンガ！";
 
-// Longest single wait, so that the sound keeps being fed while the machine
-// idles towards a far event.
+// Longest single wait while the beeper sounds, so that its samples keep
+// being fed ahead of the device.
 constexpr uint64_t kWaitSliceNs = 4 * pc98::kNanosPerMilli;
 
 // Without a display SDL falls back to drivers that draw into memory only;
@@ -78,7 +79,7 @@ class WindowHost final : public pc98::Host {
     return player_ != nullptr ? player_->next_time() : pc98::kNever;
   }
   uint64_t advance(pc98::Panel& panel, uint64_t target) override;
-  void frame(pc98::Panel& panel) override { picture_.frame(panel); }
+  void frame(pc98::Panel& panel) override { wakes_.frame(panel.now(), picture_.frame(panel)); }
   void beeper(uint64_t time, bool on, uint16_t count) override;
 
   // The timer clock that divides the beeper's count.
@@ -129,6 +130,7 @@ class WindowHost final : public pc98::Host {
   uint64_t event_at_ = 0;
 
   bool waits_for_events_ = false;
+  WakePlan wakes_;
   std::array<int, kKeyCodeLimit> held_{};  // host keys down for each PC-9801 key
   bool closed_by_user_ = false;
   bool files_failed_ = false;
@@ -196,23 +198,31 @@ uint64_t WindowHost::advance(pc98::Panel& panel, uint64_t target) {
     // Input is acted on at the machine time the real clock has reached.
     const uint64_t reached = pacer_.input_time(now, target, wall);
     if (pump_events(panel, reached) || closed_by_user_) {
-      feed_audio(reached);
+      wakes_.input(reached);
+      feed_audio(std::min(reached, pacer_.machine_at(wall)));
       run_script(panel, reached);
       return reached;
     }
     if (pacer_.due(target, wall)) {
-      feed_audio(target);
+      feed_audio(std::min(target, pacer_.machine_at(wall)));
       run_script(panel, target);
       return target;
     }
-    feed_audio(std::max(now, pacer_.machine_at(wall)));
-    const uint64_t slice = std::min(pacer_.left_until(target, wall), kWaitSliceNs);
+    // Nothing happens in the machine before `target`: the sound can be
+    // rendered up to it.
+    feed_audio(std::clamp(pacer_.machine_at(wall), now, target));
+    // Asleep until the next thing to see or hear, or a key; what falls due
+    // meanwhile then runs in one go.
+    const uint64_t until = wakes_.until(now, target, sound_.sounding(),
+                                        player_ != nullptr ? player_->next_time() : pc98::kNever);
+    uint64_t slice = pacer_.left_until(until, wall);
+    if (sound_.sounding()) slice = std::min(slice, kWaitSliceNs);
     if (waits_for_events_ && slice >= pc98::kNanosPerMilli) {
       // Woken at once by a key.
       SDL_WaitEventTimeout(nullptr, static_cast<int>(slice / pc98::kNanosPerMilli));
     } else {
       // Elsewhere SDL's wait would poll every millisecond; a key waits at
-      // most one slice.
+      // most one sleep.
       std::this_thread::sleep_for(std::chrono::nanoseconds(slice));
     }
   }

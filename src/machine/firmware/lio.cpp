@@ -363,6 +363,11 @@ void groll(Machine& machine, Regs& regs) {
   if (v.empty()) return call.answer(kLioOk);
 
   Planes(machine.memory()).scroll(v, dx, dy, s->background);
+  // Whole bytes to the left over whole lines (the game's scroll): a host
+  // that keeps the picture moves it the same way.
+  if (dy == 0 && dx > 0 && dx % 8 == 0 && v.x1 == 0 && v.x2 == kGraphicsWidth - 1) {
+    machine.note_scroll(GraphicsScroll{v.y1, v.y2 + 1, dx / 8});
+  }
   machine.changed();
   call.answer(kLioOk);
 }

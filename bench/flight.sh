@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The hosts' cost in play and on the quiet screens, as the player gets it
+# with the default settings: the long recorded flight
+# (tests/replays/long-flight.scn, its dumps left out) replayed live, and the
+# title screen with nobody at the keys. Given two executables it runs them
+# in turn, so that both see the same load, and prints the ratio.
+#
+#   window play     --window --script flight   (offscreen video, dummy sound)
+#   window title    --window, 20 s of the title screen
+#   window scale N  the flight at --scale N (1, 2, 3, 4), the 4:3 shape
+#   terminal play   --terminal --script flight in tmux (80 x 25)
+#   terminal title  --terminal, 20 s of the title screen in tmux
+#
+# Each figure: the process's processor time (all threads) over its wall
+# time, as a share of one core; context switches a second (given up and
+# taken, all threads); for the terminal the bytes it wrote a second (all
+# of them go to the terminal). Start-up is included. SDL's offscreen video
+# and dummy sound drivers stand in for a display and a sound card; nothing
+# else is forced, so the window decides for itself that there is no GPU.
+#
+# Usage: bench/flight.sh [--runs N] [--only WHAT] EXE [OTHER_EXE]
+#   WHAT: window-play window-title window-scale terminal-play terminal-title
+# porutanga_bench_run is looked for in BENCH_TOOLS (default build/release).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=3
+only=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs=$2; shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+exes=()
+for e in "$@"; do exes+=("$(realpath "$e")"); done
+[ ${#exes[@]} -ge 1 ] || { echo "usage: bench/flight.sh [--runs N] [--only WHAT] EXE [OTHER_EXE]" >&2; exit 2; }
+tools=$(realpath "${BENCH_TOOLS:-build/release}")
+run=$tools/porutanga_bench_run
+[ -x "$run" ] || { echo "missing $run: build with -DPORUTANGA_BENCH=ON" >&2; exit 2; }
+dir=$(mktemp -d)
+socket=porutanga-flight-$$
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$dir"' EXIT
+
+grep -v -E '^[^#]* (text|attrs|cells|png) ' tests/replays/long-flight.scn > "$dir/flight.scn"
+echo "20s end" > "$dir/title.scn"
+load() { cut -d' ' -f1 /proc/loadavg; }
+field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' "$2"; }
+
+# measure NAME EXE ARGS...: one run; appends "cpu% switches/s bytes/s load" to $dir/NAME.<n>
+measure_window() {
+  local name=$1 n=$2; shift 2
+  local l; l=$(load)
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$run" --out "$dir/r" -- "$@" > /dev/null 2>&1 || true
+  record "$name" "$n" "$l"
+}
+measure_terminal() {
+  local name=$1 n=$2; shift 2
+  local l; l=$(load)
+  rm -f "$dir/r"
+  local cmd="SDL_AUDIODRIVER=dummy '$run' --out '$dir/r' --"
+  for a in "$@"; do cmd+=" '$a'"; done
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s "t$RANDOM" "$cmd"
+  for _ in $(seq 600); do [ -s "$dir/r" ] && break; sleep 0.1; done
+  record "$name" "$n" "$l"
+}
+record() {
+  local name=$1 n=$2 l=$3
+  [ "$(field status "$dir/r")" = 0 ] || { echo "$name: the run did not end well: $(cat "$dir/r" 2>/dev/null)" >&2; return; }
+  awk -v w="$(field wall_ms "$dir/r")" -v u="$(field user_ms "$dir/r")" -v s="$(field sys_ms "$dir/r")" \
+      -v c="$(field switches "$dir/r")" -v b="$(field written "$dir/r")" -v l="$l" \
+      'BEGIN { printf "%.2f %.0f %.0f %s\n", 100 * (u + s) / w, c * 1000 / w, b * 1000 / w, l }' >> "$dir/$name.$n"
+}
+report() {  # report NAME LABEL: each executable's median, and their ratio
+  [ -n "${BENCH_DEBUG:-}" ] && cat "$dir/$1".* >&2
+  local name=$1 label=$2 line="" first=""
+  for n in "${!exes[@]}"; do
+    [ -s "$dir/$name.$n" ] || continue
+    local m
+    m=$(sort -n "$dir/$name.$n" | awk -v term="$([[ $name == terminal* ]] && echo 1 || echo 0)" '{ c[NR] = $1; s[NR] = $2; b[NR] = $3; l = l " " $4 }
+      END { k = int((NR + 1) / 2); printf "%.2f %% of a core, %d switches/s%s (runs:", c[k], s[k], (b[k] > 0 && term) ? sprintf(", %d bytes/s", b[k]) : "";
+            for (i = 1; i <= NR; i++) printf " %.2f", c[i]; printf "; load%s)", l }')
+    line+="  [$((n + 1))] $m"$'\n'
+    local cpu; cpu=$(sort -n "$dir/$name.$n" | awk '{ c[NR] = $1 } END { print c[int((NR + 1) / 2)] }')
+    if [ -z "$first" ]; then first=$cpu; else line+="  ratio [2]/[1]: $(awk -v a="$first" -v b="$cpu" 'BEGIN { printf "%.2f", b / a }')"$'\n'; fi
+  done
+  printf '%s\n%s' "$label" "$line"
+}
+want() { [ -z "$only" ] || [ "$only" = "$1" ]; }
+
+if want window-play; then
+  for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
+    measure_window window-play "$n" "${exes[$n]}" --window --script "$dir/flight.scn"
+  done; done
+  report window-play "window, the long flight in play (default --scale 2, 4:3):"
+fi
+if want window-title; then
+  for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
+    measure_window window-title "$n" "${exes[$n]}" --window --script "$dir/title.scn"
+  done; done
+  report window-title "window, 20 s of the title screen:"
+fi
+if want window-scale; then
+  for scale in 1 2 3 4; do
+    for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
+      measure_window "window-scale$scale" "$n" "${exes[$n]}" --window --scale "$scale" --script "$dir/flight.scn"
+    done; done
+    report "window-scale$scale" "window, the long flight at --scale $scale:"
+  done
+fi
+if want terminal-play; then
+  for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
+    measure_terminal terminal-play "$n" "${exes[$n]}" --terminal --script "$dir/flight.scn"
+  done; done
+  report terminal-play "terminal in tmux, the long flight in play:"
+fi
+if want terminal-title; then
+  for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
+    measure_terminal terminal-title "$n" "${exes[$n]}" --terminal --script "$dir/title.scn"
+  done; done
+  report terminal-title "terminal in tmux, 20 s of the title screen:"
+fi

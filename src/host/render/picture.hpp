@@ -1,0 +1,85 @@
+// The picture kept from one retrace to the next. Where the graphics ROM
+// scrolled the screen, what is already drawn moves the same way; then only
+// the text cells that differ from what was drawn there are drawn again,
+// in the 640 x 400 frame and in a scaled copy of it (a window's surface),
+// which thus never needs all of it again for the cave's scroll.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "host/render/render.hpp"
+#include "host/render/scale.hpp"
+#include "machine/host.hpp"
+
+namespace host {
+
+// A rectangle of pixels.
+struct Area {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+class LivePicture {
+ public:
+  explicit LivePicture(PixelOrder order) : order_(order), frame_(kFrameBytes) {}
+
+  PixelOrder order() const { return order_; }
+  // The next update draws the whole frame again, in this order.
+  void redraw(PixelOrder order) {
+    order_ = order;
+    first_ = true;
+  }
+
+  // Brings the frame up to date with the panel at a retrace (from
+  // Host::frame: the panel's scrolls are those of the frame just ended).
+  // False when nothing that shows changed.
+  bool update(const pc98::Panel& panel);
+  const uint8_t* frame() const { return frame_.data(); }
+
+  // Does what the last update did to a scaled copy that showed the frame
+  // as it was before it: `out` is the copy's first line, `pitch` bytes
+  // apart. The areas of the copy that changed are added to `changed`.
+  void scale_changes(const Scaler& scaler, uint8_t* out, int pitch,
+                     std::vector<Area>& changed) const;
+  // The frame lines the last update changed, for a store of the frame as
+  // it is (a texture): [first, end), empty when none.
+  Scaler::Lines changed_lines() const;
+
+ private:
+  static constexpr int kCells = pc98::kTextColumns * pc98::kTextRows;
+
+  // What a text cell draws over the graphics.
+  struct CellText {
+    uint8_t byte0 = 0, byte1 = 0, attr = 0;
+    uint8_t state = 0;  // kCursorHere, kBlinkHidden
+    bool operator==(const CellText&) const = default;
+  };
+  struct Global {
+    bool graphics = false;
+    uint8_t palette[8] = {};
+    bool operator==(const Global&) const = default;
+  };
+  // Cells [first, end) of a text row, drawn again.
+  struct Run {
+    int row, first, end;
+  };
+
+  void read_text(const pc98::Panel& panel);
+  void move(const pc98::GraphicsScroll& scroll);
+  bool same_text(const CellText& now, const CellText& before) const;
+
+  PixelOrder order_;
+  std::vector<uint8_t> frame_;
+  bool first_ = true;
+  bool all_ = false;  // the last update drew the whole frame
+  Global global_;
+  std::vector<uint8_t> planes_;              // the colour planes as drawn
+  std::array<CellText, kCells> text_{};      // the cells as drawn
+  std::array<CellText, kCells> now_{};       // the cells as they are
+  std::array<int16_t, kCells> source_{};     // the column each cell's pixels came from; -1: none
+  std::vector<pc98::GraphicsScroll> moves_;  // the last update's
+  std::vector<Run> runs_;                    // the last update's
+};
+
+}  // namespace host
