@@ -14,7 +14,8 @@
 include(cmake/font.cmake OPTIONAL)
 
 find_package(PkgConfig)
-if(PkgConfig_FOUND)
+# The browser's libraries are emscripten's own, not this computer's.
+if(PkgConfig_FOUND AND NOT EMSCRIPTEN)
   pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
   pkg_check_modules(PNG IMPORTED_TARGET libpng)
 endif()
@@ -76,16 +77,22 @@ porutanga_host_part(porutanga_audio DIRS audio LIBS porutanga_common porutanga_s
 porutanga_host_part(porutanga_run DIRS run LIBS porutanga_cli porutanga_common porutanga_render)
 target_compile_definitions(porutanga_run PRIVATE PORUTANGA_VERSION="${PROJECT_VERSION}")
 
+# The browser host's logic, built natively too for its tests; the page's
+# side (src/host/web/page_run.cpp, cp932.cpp) is the browser build's.
+porutanga_host_part(porutanga_web_host SOURCES ${CMAKE_SOURCE_DIR}/src/host/web/web_host.cpp
+  LIBS porutanga_run porutanga_render porutanga_audio)
+
+# The browser build's host is the page (cmake/web.cmake): it takes no more.
+if(EMSCRIPTEN)
+  return()
+endif()
+
 porutanga_host_part(porutanga_headless DIRS headless LIBS porutanga_run porutanga_audio)
 porutanga_host_part(porutanga_terminal DIRS terminal LIBS porutanga_run porutanga_audio)
 if(SDL2_FOUND)
   porutanga_host_part(porutanga_window DIRS window
     LIBS porutanga_run porutanga_render porutanga_audio porutanga_sdl)
 endif()
-# The browser host's logic, built natively too for its tests; the page's
-# side (src/host/web/page_run.cpp, cp932.cpp) is the browser build's.
-porutanga_host_part(porutanga_web_host SOURCES ${CMAKE_SOURCE_DIR}/src/host/web/web_host.cpp
-  LIBS porutanga_run porutanga_render porutanga_audio)
 
 # Every host part, for the tests, the fuzz targets and the benchmarks.
 add_library(porutanga_host INTERFACE)

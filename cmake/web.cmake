@@ -1,19 +1,19 @@
-# The browser build (emcmake, preset "web"): the machine, the program, the
-# render module, the synthesizer and the browser host compiled to
-# WebAssembly, and the page assembled beside them in PORUTANGA_WEB_OUT, a
-# plain folder that any static file host can serve.
+# The browser build (emcmake, preset "web"): the machine, the program and the
+# hosts' parts the page uses (cmake/host.cmake) compiled to WebAssembly with
+# the browser host, and the page assembled beside them in
+# PORUTANGA_WEB_OUT, a plain folder that any static file host can serve.
 set(PORUTANGA_WEB_OUT ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "Where the page is assembled")
 
 include(cmake/native-tool.cmake)
-include(cmake/font.cmake)
 
 # clang finds unused constants that the native compiler does not look for,
 # and 64-bit values narrowed to a 32-bit size_t that a 64-bit build cannot
 # see; in code this build does not own they stay warnings.
 set(PORUTANGA_WEB_THEIRS -Wno-error=unused-const-variable -Wno-error=shorten-64-to-32)
-target_compile_options(pc98_machine PRIVATE ${PORUTANGA_WEB_THEIRS})
-target_compile_options(porutanga_program PRIVATE ${PORUTANGA_WEB_THEIRS})
-target_compile_options(porutanga_font PRIVATE ${PORUTANGA_WEB_THEIRS})
+foreach(part pc98_machine porutanga_program porutanga_font porutanga_common porutanga_cli
+             porutanga_render porutanga_audio porutanga_run porutanga_web_host)
+  target_compile_options(${part} PRIVATE ${PORUTANGA_WEB_THEIRS})
+endforeach()
 
 # The browser's C library has no code page 932: its tables come from this
 # computer's iconv (src/host/web/cp932.cpp answers the hosts' conversions).
@@ -27,19 +27,10 @@ add_custom_command(
   COMMENT "Code page 932 from this computer's iconv"
   VERBATIM)
 
-# The hosts' pieces the page uses.
-file(GLOB_RECURSE PORUTANGA_WEB_THEIR_SOURCES CONFIGURE_DEPENDS
-  src/host/render/*.cpp src/host/audio/*.cpp src/host/run/*.cpp
-  src/host/common/*.cpp src/host/cli/*.cpp)
-add_library(porutanga_web_parts STATIC ${PORUTANGA_WEB_THEIR_SOURCES})
-target_include_directories(porutanga_web_parts PUBLIC src)
-target_link_libraries(porutanga_web_parts PUBLIC pc98_machine porutanga_font)
-target_compile_options(porutanga_web_parts PRIVATE ${PORUTANGA_WARNINGS} ${PORUTANGA_WEB_THEIRS})
-target_compile_definitions(porutanga_web_parts PUBLIC PORUTANGA_VERSION="${PROJECT_VERSION}")
-
-file(GLOB PORUTANGA_WEB_SOURCES CONFIGURE_DEPENDS src/web_main.cpp src/host/web/*.cpp)
-add_executable(porutanga_web ${PORUTANGA_WEB_SOURCES} ${PORUTANGA_CP932_SOURCE})
-target_link_libraries(porutanga_web PRIVATE porutanga_web_parts porutanga_program)
+# The page's side of the host, and the entry.
+add_executable(porutanga_web src/web_main.cpp src/host/web/page_run.cpp src/host/web/cp932.cpp
+  ${PORUTANGA_CP932_SOURCE})
+target_link_libraries(porutanga_web PRIVATE porutanga_web_host porutanga_program)
 target_compile_options(porutanga_web PRIVATE ${PORUTANGA_WARNINGS})
 set_target_properties(porutanga_web PROPERTIES
   OUTPUT_NAME porutanga
