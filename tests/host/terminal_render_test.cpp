@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "game/game.hpp"
 #include "host/common/text_decode.hpp"
+#include "host/run/player.hpp"
+#include "host/run/scenario.hpp"
 #include "host/terminal/render.hpp"
 #include "terminal_vt.hpp"
 
@@ -429,6 +433,59 @@ TEST(TerminalRenderer, RandomChangesKeepTheTerminalExactlyInStep) {
       if (::testing::Test::HasFailure()) return;
     }
   }
+}
+
+// The long recorded flight, frame by frame: the cave's scroll moves the
+// rows on the terminal (cells deleted at their left), and after every frame
+// the terminal shows exactly the picture composed afresh.
+TEST(TerminalRenderer, TheLongFlightScrollsTheCaveAndStaysExactlyInStep) {
+  const char* source = std::getenv("PORUTANGA_SOURCE_DIR");
+  ASSERT_NE(source, nullptr) << "PORUTANGA_SOURCE_DIR is set by the test runner";
+  auto loaded = load_scenario(std::string(source) + "/tests/replays/long-flight.scn");
+  ASSERT_TRUE(std::holds_alternative<Scenario>(loaded)) << std::get<ScenarioError>(loaded).message;
+  Scenario scenario = std::get<Scenario>(std::move(loaded));
+  std::erase_if(scenario.commands, [](const ScenarioCommand& c) {
+    using Op = ScenarioCommand::Op;
+    return c.op == Op::Text || c.op == Op::Attrs || c.op == Op::Cells || c.op == Op::Png;
+  });
+  ScenarioPlayer player(std::move(scenario));
+
+  class Watch final : public pc98::Host {
+   public:
+    explicit Watch(ScenarioPlayer& player) : player_(player) {}
+    uint64_t next_event() override { return player_.next_time(); }
+    uint64_t advance(pc98::Panel& panel, uint64_t target) override {
+      const uint64_t now = panel.now();
+      if (!player_.run_due(panel, now)) return target;
+      uint64_t reached = std::min(target, player_.next_time());
+      if (reached <= now) reached = std::min(target, now + 1);
+      player_.run_due(panel, reached);
+      return reached;
+    }
+    void frame(pc98::Panel& panel) override {
+      if (::testing::Test::HasFailure()) return;
+      const Screen screen = screen_of(panel);
+      std::string out;
+      renderer_.render(screen, out);
+      if (out.find("P") != std::string::npos && screen.scrolls.count > 0) ++shifted_;
+      vt_.feed(out);
+      Cells cells;
+      compose(screen, false, cells);
+      expect_terminal_shows(vt_, cells);
+      if (::testing::Test::HasFailure()) ADD_FAILURE() << "at frame " << panel.frames();
+    }
+    int shifted() const { return shifted_; }
+
+   private:
+    ScenarioPlayer& player_;
+    Renderer renderer_{false};
+    Vt vt_{kRows, kColumns};
+    int shifted_ = 0;
+  };
+  Watch watch(player);
+  pc98::Computer computer(pc98::Settings{});
+  computer.run(watch, porutanga::program_entry, "");
+  EXPECT_GT(watch.shifted(), 0) << "the cave's scroll never moved a row";
 }
 
 }  // namespace

@@ -176,6 +176,18 @@ class Vt {
       case 'J':
         if (arg(0, 0) == 2) clear();
         break;
+      case 'P':
+        // Deletes cells at the cursor; the rest of the row moves left and
+        // blanks in the current background come in at its end.
+        if (row_ >= 0 && row_ < rows_ && column_ >= 0 && column_ < columns_) {
+          const int count = std::max(1, arg(0, 1));
+          for (int c = column_; c < columns_; ++c) {
+            Cell blank;
+            blank.bg = bg_;
+            cell(row_, c) = c + count < columns_ ? cell(row_, c + count) : blank;
+          }
+        }
+        break;
       case 'm':
         for (size_t i = 0; i < n.size(); ++i) {
           int p = n[i] < 0 ? 0 : n[i];

@@ -13,6 +13,7 @@ namespace {
 constexpr char kCsi[] = "\x1B[";
 constexpr char kCursorPosition = 'H';  // CSI row ; column H
 constexpr char kCursorColumn = 'G';    // CSI column G
+constexpr char kDeleteCells = 'P';     // CSI count P: the rest of the row moves left
 constexpr char kSgr = 'm';
 
 constexpr int kSgrReset = 0;
@@ -144,6 +145,7 @@ Screen screen_of(const pc98::Panel& panel) {
   s.graphics_shown = panel.graphics_shown();
   s.cursor = panel.cursor();
   s.frames = panel.frames();
+  s.scrolls = panel.frame_scrolls();
   return s;
 }
 
@@ -411,16 +413,42 @@ void Renderer::draw(int index, std::string& out) {
   }
 }
 
+void Renderer::shift_rows(const pc98::GraphicsScroll& scroll) {
+  const int cells = scroll.bytes;
+  if (cells <= 0 || cells >= kColumns) return;
+  // Known to differ from every cell drawn.
+  Cell unknown;
+  unknown.size = 0;
+  for (int row = 0; row < kRows; ++row) {
+    if (row * kCellDotsHigh < scroll.first_line || (row + 1) * kCellDotsHigh > scroll.end_line) {
+      continue;
+    }
+    Cell* line = &shown_[static_cast<size_t>(row * kColumns)];
+    std::move(line + cells, line + kColumns, line);
+    std::fill(line + kColumns - cells, line + kColumns, unknown);
+    // A wide character's right half without its left one.
+    if (line[0].kind == Cell::Kind::WideRight) line[0] = unknown;
+    shifts_.push_back(Shift{row, cells});
+  }
+}
+
 bool Renderer::render(const Screen& screen, std::string& out) {
   const size_t start = out.size();
   const bool blink_hidden = !pc98::blink_visible(screen.frames);
   const bool changed = inputs_changed(screen, blink_hidden) || full_;
   if (changed) compose(screen, ambiguous_wide_, next_);
+  // The graphics' whole-byte scroll (one byte is one cell across): the
+  // rows wholly inside it move on the terminal too, and only what then
+  // differs from the moved row is drawn.
+  shifts_.clear();
+  if (changed && !full_ && !screen.scrolls.overflowed()) {
+    for (int i = 0; i < screen.scrolls.count; ++i) shift_rows(screen.scrolls.scroll[i]);
+  }
 
   const bool want_cursor = screen.cursor.shown && screen.cursor.row >= 0 &&
                            screen.cursor.row < kRows && screen.cursor.column >= 0 &&
                            screen.cursor.column < kColumns;
-  bool any = full_;
+  bool any = full_ || !shifts_.empty();
   if (changed && !any) {
     for (size_t i = 0; i < next_.size() && !any; ++i) any = !(next_[i] == shown_[i]);
   }
@@ -434,6 +462,12 @@ bool Renderer::render(const Screen& screen, std::string& out) {
       out += seq::kClearScreen;
       style_known_ = false;
       at_row_ = at_column_ = -1;
+    }
+    for (const Shift& shift : shifts_) {
+      move_to(shift.row, 0, out);
+      out += kCsi;
+      append_number(out, shift.cells);
+      out += kDeleteCells;
     }
     for (int i = 0; i < kCells; ++i) {
       const size_t at = static_cast<size_t>(i);

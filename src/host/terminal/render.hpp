@@ -44,6 +44,7 @@ struct Screen {
   bool graphics_shown = true;
   pc98::Cursor cursor;
   uint64_t frames = 0;
+  pc98::FrameScrolls scrolls;  // the graphics' scrolls since the last frame
 };
 
 Screen screen_of(const pc98::Panel& panel);
@@ -113,6 +114,8 @@ class Renderer {
   void move_to(int row, int column, std::string& out);
   void set_style(const Cell& cell, std::string& out);
   void draw(int index, std::string& out);
+  // Moves the shown rows wholly inside the scroll as the terminal will.
+  void shift_rows(const pc98::GraphicsScroll& scroll);
 
   bool ambiguous_wide_;
   int origin_row_ = 0;
@@ -125,6 +128,12 @@ class Renderer {
   std::array<uint8_t, kColours> last_palette_{};
   bool last_graphics_shown_ = false;
   bool last_blink_hidden_ = false;
+
+  // Rows moved left on the terminal this frame, by so many cells.
+  struct Shift {
+    int row, cells;
+  };
+  std::vector<Shift> shifts_;
 
   Cells next_{};
   Cells shown_{};  // what the terminal shows
