@@ -51,7 +51,9 @@ field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) 
 measure_window() {
   local name=$1 n=$2; shift 2
   local l; l=$(load)
-  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$run" --out "$dir/r" -- "$@" > /dev/null 2>&1 || true
+  # The player's own settings file stays out of the measurement.
+  XDG_CONFIG_HOME="$dir/config" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+    "$run" --out "$dir/r" -- "$@" > /dev/null 2>&1 || true
   record "$name" "$n" "$l"
 }
 measure_terminal() {
@@ -90,13 +92,13 @@ want() { [ -z "$only" ] || [ "$only" = "$1" ]; }
 
 if want window-play; then
   for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
-    measure_window window-play "$n" "${exes[$n]}" --window --script "$dir/flight.scn"
+    measure_window window-play "$n" "${exes[$n]}" --window --scale 2 --script "$dir/flight.scn"
   done; done
   report window-play "window, the long flight in play (default --scale 2, 4:3):"
 fi
 if want window-title; then
   for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
-    measure_window window-title "$n" "${exes[$n]}" --window --script "$dir/title.scn"
+    measure_window window-title "$n" "${exes[$n]}" --window --scale 2 --script "$dir/title.scn"
   done; done
   report window-title "window, 20 s of the title screen:"
 fi

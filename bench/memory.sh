@@ -50,7 +50,7 @@ report headless
 : > "$dir/window.kb"
 for _ in $(seq "$runs"); do
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-    "$run" --out "$dir/r" -- "$exe" --window --script "$dir/play.scn" > /dev/null
+    "$run" --out "$dir/r" -- "$exe" --window --scale 2 --script "$dir/play.scn" > /dev/null
   peak window
 done
 report window

@@ -28,7 +28,7 @@ echo "1s end" > "$dir/title.scn"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 for i in $(seq "$runs"); do
   PORUTANGA_PROBE_OUT="$dir/probe$i" "$tools/porutanga_bench_run" --out "$dir/run$i" \
-    --preload "$tools/libporutanga_sdl_probe.so" -- "$exe" --window --script "$dir/title.scn" \
+    --preload "$tools/libporutanga_sdl_probe.so" -- "$exe" --window --scale 2 --script "$dir/title.scn" \
     > /dev/null
 done
 cat "$dir"/probe* | awk -v runs="$runs" '

@@ -24,6 +24,8 @@ trap 'rm -rf "$dir"' EXIT
 "$(dirname "$0")/play_scenario.sh" "$seconds" > "$dir/play.scn"
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# The player's own settings file stays out of the measurement.
+export XDG_CONFIG_HOME="$dir/config"
 if [ $gl -eq 0 ]; then
   how="default: no GPU found, the window's surface"
 else
@@ -33,7 +35,7 @@ fi
 
 # bash's time reports the child's processor time (all its threads).
 TIMEFORMAT='%R %U %S'
-{ time "$exe" --window --script "$dir/play.scn" > /dev/null 2> "$dir/stderr"; } 2> "$dir/time"
+{ time "$exe" --window --scale 2 --script "$dir/play.scn" > /dev/null 2> "$dir/stderr"; } 2> "$dir/time"
 read -r real user sys < "$dir/time"
 awk -v r="$real" -v u="$user" -v s="$sys" -v how="$how" 'BEGIN {
   printf "window (offscreen, %s, --scale 2 --aspect 4:3): %.2f s of processor in %.2f s: %.1f %% of one core\n",

@@ -5,6 +5,11 @@
 // machine any more: keys and switching off do nothing.
 #pragma once
 
+#include <SDL.h>
+
+#include <functional>
+
+#include "host/window/picture.hpp"
 #include "machine/host.hpp"
 
 namespace host {
@@ -37,5 +42,14 @@ class LastScreen final : public pc98::Panel {
   const pc98::Panel& panel_;
   uint64_t frames_;
 };
+
+// How long the last screen stays when the program has ended by itself.
+constexpr int kLastScreenMs = 2000;
+
+// Shows the program's last screen (`panel`, as LastScreen shows it) for
+// kLastScreenMs, or until a key, a click, a gamepad's button or the window
+// is closed; the window's own events (resized, uncovered) go to `window`.
+void wait_on_last_screen(WindowPicture& picture, const pc98::Panel& panel,
+                         const std::function<void(const SDL_WindowEvent&)>& window);
 
 }  // namespace host

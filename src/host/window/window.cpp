@@ -45,8 +45,6 @@ constexpr char kTitle[] = "ポルタンガ！";
 // Longest single wait while the beeper sounds, so that its samples keep
 // being fed ahead of the device.
 constexpr uint64_t kWaitSliceNs = 4 * pc98::kNanosPerMilli;
-// How long the last screen stays when the program has ended by itself.
-constexpr uint64_t kLastScreenMs = 2000;
 
 // Without a display SDL falls back to drivers that draw into memory only;
 // those are for tests and benchmarks, which ask for them by name.
@@ -88,7 +86,7 @@ class WindowHost final : public pc98::Host {
   void set_timer_clock(double hz) { clock_hz_ = hz; }
   // The run's end: the rest of the sound, and the WAV.
   void finish(const pc98::Panel& panel);
-  // The program's last screen, until a key, a click or kLastScreenMs.
+  // The program's last screen, a while (last_screen.hpp).
   void show_last_screen(const pc98::Panel& panel);
 
   bool closed_by_user() const { return closed_by_user_; }
@@ -378,35 +376,9 @@ void WindowHost::show_volume() {
   SDL_SetWindowTitle(window_, title.c_str());
 }
 
-// ------------------------------------------------------------ the end
-
 void WindowHost::show_last_screen(const pc98::Panel& panel) {
-  // The farewell is on the machine's screen, but the retrace that would
-  // have shown it may not have come before the program ended.
-  const LastScreen last(panel);
-  picture_.redraw(last);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLastScreenMs);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return;
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(left.count())) == 0) continue;
-    switch (event.type) {
-      case SDL_QUIT:
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_CONTROLLERBUTTONDOWN:
-        return;
-      case SDL_KEYDOWN:
-        if (event.key.repeat == 0) return;
-        break;
-      case SDL_WINDOWEVENT:
-        window_event(event.window);
-        break;
-      default:
-        break;
-    }
-  }
+  wait_on_last_screen(picture_, panel,
+                      [this](const SDL_WindowEvent& event) { window_event(event); });
 }
 
 // ----------------------------------------------------------------- sound

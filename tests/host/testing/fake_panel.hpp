@@ -49,7 +49,7 @@ class FakePanel : public pc98::Panel {
   uint8_t palette(int number) const override { return static_cast<uint8_t>(number); }
   bool graphics_shown() const override { return true; }
   pc98::Cursor cursor() const override { return {}; }
-  uint64_t frames() const override { return 0; }
+  uint64_t frames() const override { return frames_; }
   double timer_clock_hz() const override { return 1996800.0; }
   bool beeper_on() const override { return false; }
   uint16_t beeper_count() const override { return 0; }
@@ -60,6 +60,7 @@ class FakePanel : public pc98::Panel {
   void power_off() override { powered_off = true; }
 
   uint64_t now_ = 0;
+  uint64_t frames_ = 0;  // retraces, for the blink
   bool powered_off = false;
 
  private:
