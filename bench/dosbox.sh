@@ -31,6 +31,8 @@ printf '[cpu]\ncycles=auto\n' > "$dir/default.conf"
 printf '[cpu]\ncycles=max\n' > "$dir/max.conf"
 grep -v -E '^[^#]* (text|attrs|cells|png) ' tests/replays/long-flight.scn > "$dir/flight.scn"
 hz=$(getconf CLK_TCK)
+# The player's own settings file stays out of the measurement.
+export XDG_CONFIG_HOME="$dir/config"
 
 # share CMD...: starts it, measures `seconds` after a second's settling, stops it.
 share() {
@@ -53,7 +55,7 @@ dosbox_run() {
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec dosbox -conf "$1" -c "mount c $dir/c" -c "c:" -c "busy.com"
 }
 ours() {
-  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy exec "$exe" --window --script "$dir/flight.scn"
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy exec "$exe" --window --scale 2 --script "$dir/flight.scn"
 }
 : > "$dir/default"; : > "$dir/max"; : > "$dir/ours"
 for _ in $(seq "$runs"); do
