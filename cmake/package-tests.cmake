@@ -10,5 +10,5 @@ if(PORUTANGA_PACKAGE_TESTS AND TARGET porutanga)
   add_test(NAME package.deb COMMAND ${CMAKE_SOURCE_DIR}/tests/package/deb.sh ${CMAKE_SOURCE_DIR})
   set_tests_properties(package.installed_files package.deb PROPERTIES SKIP_RETURN_CODE 77)
   # The longest test: started first, so the others run beside it.
-  set_tests_properties(package.deb PROPERTIES TIMEOUT 1200 COST 10000)
+  set_tests_properties(package.deb PROPERTIES TIMEOUT 1200 COST 10000 PROCESSORS 4)
 endif()

@@ -217,6 +217,8 @@ document.addEventListener('visibilitychange', () => {
   if (document.hidden) releaseAll();
 });
 addEventListener('pointerdown', () => sound.start());
+// A finger lets the page start sound only as it lifts.
+addEventListener('pointerup', () => sound.start());
 
 // ----------------------------------------------------------------- touch
 
@@ -570,5 +572,6 @@ if ('serviceWorker' in navigator && window.isSecureContext) {
 // The sound button's text follows the first gesture too.
 addEventListener('keydown', showSound);
 addEventListener('pointerdown', showSound);
+addEventListener('pointerup', showSound);
 
 main();

@@ -25,8 +25,12 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-if ! DEB_BUILD_OPTIONS="nocheck noddebs parallel=$(nproc)" \
-  "$source/scripts/deb.sh" "$work/out" >"$work/build.log" 2>&1; then
+# Four compilers at the lowest priority (ctest counts them as this test's
+# processors): the suite's tests that play against the real clock keep
+# theirs.
+jobs=$(($(nproc) < 4 ? $(nproc) : 4))
+if ! DEB_BUILD_OPTIONS="nocheck noddebs parallel=$jobs" \
+  nice -n 19 "$source/scripts/deb.sh" "$work/out" >"$work/build.log" 2>&1; then
   tail -n 60 "$work/build.log"
   echo "FAIL: the package did not build, or lintian reported errors"
   exit 1

@@ -458,6 +458,27 @@ test('a phone: on-screen keys play the game, the picture held is SPACE', async (
       assert.ok(box.width >= 48 && box.height >= 48, `${name} is ${box.width} × ${box.height}`);
     }
     assert.ok(!(await page.isVisible('#keys')), 'the keyboard help shows on a phone');
+    // Nothing of the play area scrolls, zooms, selects text or opens a menu.
+    const surfaces = await page.evaluate(() =>
+      ['stage', 'pad-return', 'pad-fire'].map((id) => {
+        const style = getComputedStyle(document.getElementById(id));
+        return [id, style.touchAction, style.userSelect];
+      }),
+    );
+    assert.deepEqual(surfaces, [
+      ['stage', 'none', 'none'],
+      ['pad-return', 'none', 'none'],
+      ['pad-fire', 'none', 'none'],
+    ]);
+    assert.equal(
+      await page.evaluate(() =>
+        document.getElementById('stage').dispatchEvent(
+          new MouseEvent('contextmenu', { bubbles: true, cancelable: true }),
+        ),
+      ),
+      false,
+      'a long press would open a menu over the picture',
+    );
     await waitFor('the title screen', async () =>
       (await textRows(page)).some((row) => row.includes('リターンキー')),
     );
