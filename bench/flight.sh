@@ -43,6 +43,8 @@ socket=porutanga-flight-$$
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$dir"' EXIT
 
 grep -v -E '^[^#]* (text|attrs|cells|png) ' tests/replays/long-flight.scn > "$dir/flight.scn"
+# The player's own settings file stays out of the measurement.
+export XDG_CONFIG_HOME="$dir/config"
 echo "20s end" > "$dir/title.scn"
 load() { cut -d' ' -f1 /proc/loadavg; }
 field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' "$2"; }
