@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "host/common/duration.hpp"
+#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {
@@ -263,7 +264,7 @@ TEST(Scenario, UnreadableFileIsAnError) {
 }
 
 TEST(Scenario, LoadReadsTheFileAndNamesItInErrors) {
-  std::string path = ::testing::TempDir() + "scenario_test_load.scn";
+  const std::string path = porutanga_test::scratch_path("scenario_test_load.scn").string();
   {
     std::ofstream out(path);
     out << "0 text a\n1s bogus\n";
