@@ -404,6 +404,32 @@ TEST(TerminalHeldKeys, AHoldLastsThroughTheRepeatDelayAndEndsSoonAfterTheRepeats
   }
 }
 
+TEST(TerminalHeldKeys, ARepeatPassedOnLateDoesNotEndTheHold) {
+  struct Case {
+    size_t late;  // which byte of plain X's hold comes late
+    uint64_t by_ms;
+  };
+  // The first repeat, the second (the first gap of the rate), one in the
+  // middle: each late by most of a repeat, the one after it on time.
+  for (const Case& c : {Case{1, 35}, Case{2, 30}, Case{2, 38}, Case{10, 35}}) {
+    Matrix m;
+    HeldKeys keys(kDefaultKeyLinger, m.sink());
+    uint64_t clock = 0;
+    // Before anything is learnt, and after.
+    for (uint64_t start : {0u, 3000u}) {
+      std::vector<uint64_t> bytes = autorepeat(start, 660, 25, start + 1500);
+      bytes[c.late] += c.by_ms;
+      const Hold hold = play_bytes(keys, bytes, start + 2500, clock);
+      const std::string what = "byte " + std::to_string(c.late) + " late by " +
+                               std::to_string(c.by_ms) + " ms, hold at " + std::to_string(start);
+      ASSERT_EQ(hold.changes.size(), 2u) << what << ": the hold dropped out";
+      EXPECT_EQ(hold.changes[1].second, false) << what;
+      EXPECT_GT(hold.changes[1].first, bytes.back() + 40) << what;
+      EXPECT_LE(hold.changes[1].first, bytes.back() + 150) << what << ": let go too late";
+    }
+  }
+}
+
 TEST(TerminalHeldKeys, ALearntDelayShortensATapsHold) {
   Matrix m;
   HeldKeys keys(kDefaultKeyLinger, m.sink());

@@ -62,9 +62,14 @@ file, see below, and given here for this run only):
   --key-linger MS       terminal without key-release events: how long a key
                         counts as held waiting for its first repeat, until
                         the terminal's repeat delay is learnt (default 750)
-  --wav FILE            write the beeper's sound over machine time to FILE
+
+Runs (for this run only, never kept):
   --record FILE         write the keys pressed and released as a scenario
-  --speed N             machine seconds per real second (default 1)
+                        that replays the run (see Recordings below)
+  --wav FILE            window, headless: write the beeper's sound over
+                        machine time to FILE
+  --speed N             window, terminal: machine seconds per real second
+                        (default 1)
 
   --help                this text
   --version             the version

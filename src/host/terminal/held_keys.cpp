@@ -81,14 +81,24 @@ void HeldKeys::repeatable(uint8_t code, uint64_t now) {
   ++repeats_[code];
   if (repeats_[code] == 1) {
     first_gap_[code] = gap;
+    run_start_[code] = now;
+    run_gaps_[code] = 0;
   } else if (gap <= kLongestInterval) {
-    interval_ = gap;
     // Repeats coming faster than the first one came make that first gap
     // the keyboard's delay, not a second press.
     const uint64_t first = first_gap_[code];
     if (repeats_[code] == 2 && gap < first && first >= kShortestDelay && first <= kLongestDelay) {
       delay_ = first;
     }
+    // The rate is the mean of the gaps since the first repeat: one repeat
+    // passed on late brings the next one closer, and that short gap alone
+    // would let the key go before the repeat after it. Two gaps are needed
+    // before the mean stands for the rate.
+    if (++run_gaps_[code] >= 2) interval_ = (now - run_start_[code]) / run_gaps_[code];
+  } else {
+    // A stall, not the rate: the gaps are counted afresh from here.
+    run_start_[code] = now;
+    run_gaps_[code] = 0;
   }
   until_[code] = now + next_wait();
 }
