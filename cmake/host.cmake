@@ -112,4 +112,12 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/src/main.cpp)
   endif()
   target_compile_definitions(porutanga PRIVATE PORUTANGA_VERSION="${PROJECT_VERSION}")
   target_compile_options(porutanga PRIVATE ${PORUTANGA_WARNINGS})
+  # The executable carries its own C++ runtime: loading libstdc++ and
+  # binding its symbols was most of a short headless run's start. Not under
+  # the sanitizers, whose runtimes stand in for parts of it.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT EMSCRIPTEN
+     AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+    target_link_options(porutanga PRIVATE -static-libstdc++ -static-libgcc LINKER:--as-needed
+      LINKER:-O1)
+  endif()
 endif()

@@ -25,7 +25,6 @@ Machine::Machine(const Settings& settings)
       clock_(settings.start),
       arena_(settings.dos_free_kb),
       loader_(memory_, arena_) {
-  memory_.clear();
   // Every vector leads to an IRET until someone claims it.
   memory_.write8(kBiosSegment, kBiosIret, kIretOpcode);
   for (int n = 0; n < 256; ++n) {

@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "machine/services.hpp"
 
@@ -42,6 +44,13 @@ class Memory {
  public:
   static constexpr uint32_t kSize = 0x100000;
 
+  // The bytes come zeroed from calloc, which takes a block this large
+  // straight from the system: pages the program never touches are never
+  // faulted in, and nothing is cleared twice.
+  Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+    if (!bytes_) throw std::bad_alloc();
+  }
+
   static uint32_t linear(uint16_t seg, uint16_t off) {
     return ((static_cast<uint32_t>(seg) << 4) + off) & (kSize - 1);
   }
@@ -78,10 +87,11 @@ class Memory {
   uint8_t* at(uint16_t seg, uint16_t off) { return &bytes_[linear(seg, off)]; }
   const uint8_t* at(uint16_t seg, uint16_t off) const { return &bytes_[linear(seg, off)]; }
 
-  void clear() { std::memset(bytes_.data(), 0, bytes_.size()); }
-
  private:
-  std::array<uint8_t, kSize> bytes_{};
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
 };
 
 }  // namespace pc98

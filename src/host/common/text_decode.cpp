@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <utility>
@@ -160,6 +161,13 @@ std::string screen_rows_text(const uint8_t* chars) {
 }
 
 bool utf8_to_cp932(std::string_view utf8, std::string& out) {
+  // ASCII is the same bytes in both, and opening a descriptor loads the
+  // code page's module: a plain command line never needs it.
+  if (std::all_of(utf8.begin(), utf8.end(),
+                  [](char c) { return static_cast<uint8_t>(c) < 0x80; })) {
+    out.assign(utf8);
+    return true;
+  }
   return convert(kCodePage, "UTF-8", utf8, out);
 }
 

@@ -27,9 +27,14 @@ class Crt {
         static_cast<unsigned __int128>(frame) * kDotsPerFrame * kNanosPerSecond / kDotClock;
     return static_cast<uint64_t>(t);
   }
-  uint64_t next_retrace() const { return retrace_time(frames_ + 1); }
+  // Asked for at every step of the program, so kept from one retrace to
+  // the next.
+  uint64_t next_retrace() const { return next_retrace_; }
   // The next retrace begins: one more frame is complete.
-  void begin_retrace() { ++frames_; }
+  void begin_retrace() {
+    ++frames_;
+    next_retrace_ = retrace_time(frames_ + 1);
+  }
   // The retrace clears the latch; returns whether it was armed, that is
   // whether this retrace raises the interrupt.
   bool take_armed();
@@ -43,6 +48,7 @@ class Crt {
 
  private:
   uint64_t frames_ = 0;
+  uint64_t next_retrace_ = retrace_time(1);
   bool armed_ = false;
 };
 

@@ -21,6 +21,7 @@ bool Pit::control(uint8_t value) {
   // A control word stops counter 0 until its new count is loaded.
   const bool was = running_;
   running_ = false;
+  retime();
   return was;
 }
 
@@ -54,6 +55,7 @@ Pit::Loaded Pit::load(int counter, uint8_t value, uint64_t now) {
     tick_index_ = 0;
     loaded.changed = true;
   }
+  retime();
   return loaded;
 }
 

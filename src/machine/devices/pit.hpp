@@ -35,18 +35,19 @@ class Pit {
   Loaded load(int counter, uint8_t value, uint64_t now);
   // A control word; returns whether it stopped counter 0.
   bool control(uint8_t value);
-  void set_count(int counter, uint16_t count) { counters_[counter].count = count; }
+  void set_count(int counter, uint16_t count) {
+    counters_[counter].count = count;
+    retime();
+  }
 
   // Counter 0's next tick (kNever when it is not running), and the count of
-  // ticks raised since it started.
-  uint64_t next_tick() const {
-    if (!running_) return kNever;
-    const unsigned __int128 count = counters_[0].count == 0 ? 65536 : counters_[0].count;
-    const unsigned __int128 t =
-        (static_cast<unsigned __int128>(tick_index_) + 1) * count * kNanosPerSecond / clock_hz_;
-    return tick_base_ + static_cast<uint64_t>(t);
+  // ticks raised since it started. The time is asked for at every step of
+  // the program and changes only at a tick or a new count, so it is kept.
+  uint64_t next_tick() const { return next_tick_; }
+  void tick() {
+    ++tick_index_;
+    retime();
   }
-  void tick() { ++tick_index_; }
   uint64_t period() const;  // ns, 0 when counter 0 is not running
 
   uint16_t count(int counter) const { return counters_[counter].count; }
@@ -66,6 +67,18 @@ class Pit {
   bool running_ = false;     // counter 0
   uint64_t tick_base_ = 0;   // when counter 0 last started
   uint64_t tick_index_ = 0;  // ticks since then already raised
+  uint64_t next_tick_ = kNever;
+
+  void retime() {
+    if (!running_) {
+      next_tick_ = kNever;
+      return;
+    }
+    const unsigned __int128 count = counters_[0].count == 0 ? 65536 : counters_[0].count;
+    const unsigned __int128 t =
+        (static_cast<unsigned __int128>(tick_index_) + 1) * count * kNanosPerSecond / clock_hz_;
+    next_tick_ = tick_base_ + static_cast<uint64_t>(t);
+  }
 };
 
 }  // namespace pc98
