@@ -52,6 +52,22 @@ TEST(Durations, Format) {
   EXPECT_EQ(format_duration(5), "5ns");
 }
 
+// Past a second a time is said in seconds, however fine, and reads back the same.
+TEST(Durations, FormatPastASecondInSeconds) {
+  struct Case {
+    uint64_t ns;
+    const char* text;
+  };
+  const Case cases[] = {{6900 * kMs, "6.9s"},
+                        {1036311000, "1.036311s"},
+                        {5801858750, "5.80185875s"},
+                        {61 * 1000 * kMs + 1, "61.000000001s"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(format_duration(c.ns), c.text);
+    EXPECT_EQ(parse_duration(c.text), c.ns) << c.text;
+  }
+}
+
 Scenario parse_ok(const std::string& text) {
   auto result = parse_scenario(text, "t.scn");
   if (auto* error = std::get_if<ScenarioError>(&result)) {

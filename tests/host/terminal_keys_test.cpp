@@ -455,6 +455,46 @@ TEST(TerminalHeldKeys, TwoQuickTapsAreNotTakenForTheRepeatDelay) {
   EXPECT_EQ(hold.changes.size(), 2u);
 }
 
+// The terminal repeats only the last key pressed, so another key's byte
+// ends the wait of every key before it: a tapped RETURN does not stay down
+// under the ESC that follows it, nor a held SPACE under →. The new key's own
+// chord (SHIFT with a typed capital) and its repeats keep their keys.
+TEST(TerminalHeldKeys, AnotherKeysByteLetsGoOfTheKeysBeforeIt) {
+  struct Case {
+    std::vector<InputEvent> before;  // at 0, then each 40 ms later
+    uint64_t after_ms;               // from the last of them to the next key
+    InputEvent next;
+    std::vector<const char*> gone, kept;
+  };
+  const std::vector<InputEvent> space_repeating = {typed(' '), typed(' '), typed(' ')};
+  const Case cases[] = {
+      {{typed(key::kEnter)}, 250, key(key::kEscape), {"RETURN"}, {"ESC"}},
+      {space_repeating, 40, key(key::kRight), {"SPACE"}, {"RIGHT"}},
+      {{typed('a')}, 250, typed('A'), {}, {"A", "SHIFT"}},
+      {{typed('A')}, 250, typed('b'), {"A", "SHIFT"}, {"B"}},
+      {{typed(' ')}, 250, typed(' '), {}, {"SPACE"}},
+  };
+  for (const Case& c : cases) {
+    Matrix m;
+    HeldKeys keys(kDefaultKeyLinger, m.sink());
+    uint64_t at = 0;
+    for (const InputEvent& e : c.before) {
+      keys.key(e, false, at);
+      at += 40 * kMs;
+    }
+    at += c.after_ms * kMs - 40 * kMs;
+    keys.expire(at);
+    for (const char* name : c.gone) ASSERT_TRUE(keys.held(code(name))) << name << " before";
+    keys.key(c.next, false, at);
+    for (const char* name : c.gone) EXPECT_FALSE(keys.held(code(name))) << name;
+    for (const char* name : c.kept) EXPECT_TRUE(keys.held(code(name))) << name;
+    // What is let go stays let go; what is kept lingers on as before.
+    keys.expire(at + 30 * kMs);
+    for (const char* name : c.gone) EXPECT_FALSE(keys.held(code(name))) << name;
+    for (const char* name : c.kept) EXPECT_TRUE(keys.held(code(name))) << name;
+  }
+}
+
 TEST(TerminalHeldKeys, ThePowerOffKeyNeverReachesTheMatrix) {
   Matrix m;
   HeldKeys keys(kLinger, m.sink());

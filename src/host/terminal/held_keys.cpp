@@ -44,6 +44,7 @@ void HeldKeys::key(const InputEvent& event, bool reported, uint64_t now) {
     return;
   }
   KeyChord chord = chord_of(event, true);
+  if (event.action != KeyAction::Release && chord.count > 0) let_go_of_others(chord);
   for (uint8_t i = 0; i < chord.count; ++i) {
     uint8_t code = chord.codes[i];
     if (event.action == KeyAction::Release) {
@@ -53,6 +54,21 @@ void HeldKeys::key(const InputEvent& event, bool reported, uint64_t now) {
       repeatable(code, now);
     }
     update(code);
+  }
+}
+
+void HeldKeys::let_go_of_others(const KeyChord& chord) {
+  // The terminal repeats only the key pressed last: a key before it will
+  // send no byte again, so waiting for one would only hold it on too long:
+  // a tapped RETURN still down under the ESC after it would bring the game
+  // straight back from the prompt.
+  for (size_t code = 0; code < lingering_.size(); ++code) {
+    if (!lingering_[code]) continue;
+    const auto end = chord.codes.begin() + chord.count;
+    if (std::find(chord.codes.begin(), end, static_cast<uint8_t>(code)) != end) continue;
+    lingering_[code] = false;
+    until_[code] = 0;
+    update(static_cast<uint8_t>(code));
   }
 }
 

@@ -20,7 +20,8 @@
 //     wait after a tap, a tenth of a second or so after a long hold.
 //   - A terminal repeats only the key pressed last. Pressing another key
 //     (→ to fire) while holding SPACE ends SPACE's repeats, so SPACE counts
-//     as released soon after although it is still down.
+//     as released from then on although it is still down; so does a tapped
+//     key still in its first wait.
 // A focus-out report (the terminal lost the keyboard) releases every key.
 #pragma once
 
@@ -63,6 +64,8 @@ class HeldKeys {
   void update(uint8_t code);
   // A key's byte without a release to follow: its press, or a repeat.
   void repeatable(uint8_t code, uint64_t now);
+  // Another key's byte came: the lingering keys not in `chord` go.
+  void let_go_of_others(const KeyChord& chord);
   // How long a key just pressed waits for its first repeat, and one that
   // repeats for the next.
   uint64_t first_wait() const;
