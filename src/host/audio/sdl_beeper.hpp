@@ -46,10 +46,11 @@ class SdlBeeper {
 
  private:
   uint32_t device_ = 0;
-  bool on_ = false;           // the beeper, as last changed
-  bool resting_ = false;      // closed in a long silence, to open at the next sound
-  uint64_t quiet_since_ = 0;  // machine time
-  uint64_t last_off_ = 0;     // machine time
+  bool on_ = false;  // the beeper, as last changed
+  // (A build without SDL has no device to rest or to play out.)
+  [[maybe_unused]] bool resting_ = false;  // closed in a long silence, to open at the next sound
+  [[maybe_unused]] uint64_t quiet_since_ = 0;  // machine time
+  [[maybe_unused]] uint64_t last_off_ = 0;     // machine time
   std::unique_ptr<BeeperStream> stream_;
   int volume_ = kMaxVolume;
 };
