@@ -40,11 +40,11 @@ namespace host {
 
 namespace {
 
-constexpr char kTitle[] = "ポルタンガ！";
+// The device renders far enough behind the clock for the events this host
+// runs late while the beeper sounds, with a margin for the wake itself.
+static_assert(BeeperStream::kDelay >= WakePlan::kSoundingLate + 4 * pc98::kNanosPerMilli);
 
-// Longest single wait while the beeper sounds, so that its samples keep
-// being fed ahead of the device.
-constexpr uint64_t kWaitSliceNs = 4 * pc98::kNanosPerMilli;
+constexpr char kTitle[] = "ポルタンガ！";
 
 // Without a display SDL falls back to drivers that draw into memory only;
 // those are for tests and benchmarks, which ask for them by name.
@@ -57,6 +57,16 @@ bool shows_a_window() {
 }
 
 std::string sdl_error() { return SDL_GetError(); }
+
+// With no Wayland display named, SDL still tries Wayland once X has failed,
+// and libwayland then prints its own "error: XDG_RUNTIME_DIR is invalid"
+// above our one line; so the drivers that can work are named instead.
+void init_video() {
+  if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("WAYLAND_DISPLAY") == nullptr &&
+      SDL_getenv("WAYLAND_SOCKET") == nullptr) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
+  }
+}
 
 class WindowHost final : public pc98::Host {
  public:
@@ -108,7 +118,9 @@ class WindowHost final : public pc98::Host {
   void change_volume(int step);
   void show_volume();
 
-  void feed_audio(uint64_t machine_time);
+  // --wav's samples up to `machine_time`; to the sound device, that no
+  // beeper change comes before `horizon`, and the clock at `wall`.
+  void feed_audio(uint64_t machine_time, uint64_t horizon, uint64_t wall);
 
   const Options& options_;
   KeptSettings& kept_;
@@ -143,6 +155,7 @@ class WindowHost final : public pc98::Host {
 
 bool WindowHost::open() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  init_video();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     say("cannot open a window: " + sdl_error());
     return false;
@@ -199,24 +212,24 @@ uint64_t WindowHost::advance(pc98::Panel& panel, uint64_t target) {
     const uint64_t reached = pacer_.input_time(now, target, wall);
     if (pump_events(panel, reached) || closed_by_user_) {
       wakes_.input(reached);
-      feed_audio(std::min(reached, pacer_.machine_at(wall)));
+      feed_audio(std::min(reached, pacer_.machine_at(wall)), reached, wall);
       run_script(panel, reached);
       return reached;
     }
     if (pacer_.due(target, wall)) {
-      feed_audio(std::min(target, pacer_.machine_at(wall)));
+      feed_audio(std::min(target, pacer_.machine_at(wall)), target, wall);
       run_script(panel, target);
       return target;
     }
     // Nothing happens in the machine before `target`: the sound can be
-    // rendered up to it.
-    feed_audio(std::clamp(pacer_.machine_at(wall), now, target));
+    // rendered up to it, and a key read later acts later than the sound
+    // rendered meanwhile.
+    feed_audio(std::clamp(pacer_.machine_at(wall), now, target), target, wall);
     // Asleep until the next thing to see or hear, or a key; what falls due
     // meanwhile then runs in one go.
     const uint64_t until = wakes_.until(now, target, sound_.sounding(),
                                         player_ != nullptr ? player_->next_time() : pc98::kNever);
-    uint64_t slice = pacer_.left_until(until, wall);
-    if (sound_.sounding()) slice = std::min(slice, kWaitSliceNs);
+    const uint64_t slice = pacer_.left_until(until, wall);
     if (waits_for_events_ && slice >= pc98::kNanosPerMilli) {
       // Woken at once by a key.
       SDL_WaitEventTimeout(nullptr, static_cast<int>(slice / pc98::kNanosPerMilli));
@@ -383,9 +396,9 @@ void WindowHost::show_last_screen(const pc98::Panel& panel) {
 
 // ----------------------------------------------------------------- sound
 
-void WindowHost::feed_audio(uint64_t machine_time) {
+void WindowHost::feed_audio(uint64_t machine_time, uint64_t horizon, uint64_t wall) {
   if (wav_synth_) wav_synth_->render_until(machine_time, wav_);
-  sound_.feed(machine_time);
+  sound_.feed(horizon, pacer_.machine_at(wall), wall);
 }
 
 void WindowHost::beeper(uint64_t time, bool on, uint16_t count) {
@@ -394,8 +407,8 @@ void WindowHost::beeper(uint64_t time, bool on, uint16_t count) {
 }
 
 void WindowHost::finish(const pc98::Panel& panel) {
-  feed_audio(panel.now());
-  // Let what is queued play out; it is a few milliseconds.
+  feed_audio(panel.now(), panel.now(), pacer_.now());
+  // Let what is due play out; it is a few tens of milliseconds.
   sound_.finish(panel.now(), closed_by_user_);
   if (!options_.wav_file.empty()) {
     std::string error;
@@ -409,6 +422,7 @@ void WindowHost::finish(const pc98::Panel& panel) {
 }  // namespace
 
 bool window_available() {
+  init_video();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   const bool shows = shows_a_window();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
