@@ -16,6 +16,9 @@ function(porutanga_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${PORUTANGA_WARNINGS})
+  # GoogleTest's header is most of what each test file compiles: parsed once
+  # per executable instead of once per file.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT
       "PORUTANGA_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${PORUTANGA_TEST_CONFIG}")
