@@ -58,6 +58,7 @@ int main(int argc, char* argv[]) {
     return host::kStatusUsage;
   }
   const host::Options& options = std::get<host::Options>(parsed);
+  for (const std::string& note : options.notes) say(note);
   if (options.help) {
     std::fputs(host::help_text().c_str(), stdout);
     return 0;

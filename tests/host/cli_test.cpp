@@ -131,6 +131,37 @@ TEST(ProgramArgs, ProgramArgumentDoesNotMakeTheNextOptionsHostOptions) {
   EXPECT_EQ(o.program_args, (Args{"x", "--headless", "y"}));
 }
 
+// A host option among the program's arguments still goes to the program,
+// but the run says so once, naming it; one the program may well take
+// (not a host option), or anything after a lone "--", is not remarked on.
+struct MisplacedCase {
+  Args args;
+  std::string named;  // the option the note names, empty for no note
+};
+
+class MisplacedOptions : public ::testing::TestWithParam<MisplacedCase> {};
+
+TEST_P(MisplacedOptions, AreNamedOnceAndStillPassedOn) {
+  Options o = parse_ok(GetParam().args);
+  EXPECT_EQ(o.program_args.back(), GetParam().args.back());
+  if (GetParam().named.empty()) {
+    EXPECT_TRUE(o.notes.empty()) << o.notes.front();
+    return;
+  }
+  ASSERT_EQ(o.notes.size(), 1u);
+  EXPECT_TRUE(o.notes[0].starts_with(GetParam().named + ": ")) << o.notes[0];
+  EXPECT_NE(o.notes[0].find(o.program_args.front()), std::string::npos) << o.notes[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MisplacedOptions,
+    ::testing::Values(MisplacedCase{{"-S", "--record", "x.scn"}, "--record"},
+                      MisplacedCase{{"--terminal", "-S", "--mute", "--trace", "t"}, "--mute"},
+                      MisplacedCase{{"x", "--help"}, "--help"},
+                      MisplacedCase{{"-S", "--frobnicate"}, ""},
+                      MisplacedCase{{"--", "-S", "--mute"}, ""},
+                      MisplacedCase{{"-S", "--", "--mute"}, ""}, MisplacedCase{{"-S", "x"}, ""}));
+
 struct ErrorCase {
   Args args;
   std::string names;  // what the message must begin with

@@ -9,6 +9,7 @@
 #include "host/common/text_decode.hpp"
 #include "host/run/dumps.hpp"
 #include "host/testing/fake_panel.hpp"
+#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {
@@ -130,7 +131,7 @@ TEST(CellsDump, FullEmptyAndPartlySetCells) {
 TEST(WriteDump, WritesTheFileWholeAndReportsUnwritablePaths) {
   FakePanel panel;
   panel.put_text(0, 0, "hello");
-  std::string path = ::testing::TempDir() + "dump_test_text.txt";
+  const std::string path = porutanga_test::scratch_path("dump_test_text.txt").string();
   ASSERT_EQ(write_dump(panel, ScenarioCommand::Op::Text, path), "");
   std::ifstream in(path);
   std::stringstream content;

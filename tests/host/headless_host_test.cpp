@@ -6,6 +6,7 @@
 #include "host/headless/runner.hpp"
 #include "host/run/player.hpp"
 #include "host/testing/fake_panel.hpp"
+#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {
@@ -113,7 +114,7 @@ TEST(ScenarioPlayer, AFailedDumpSwitchesOffAndEndsThePlaying) {
 }
 
 TEST(ScenarioPlayer, DumpsAtExitRunOnTheFinalState) {
-  std::string path = ::testing::TempDir() + "headless_host_test_exit.txt";
+  const std::string path = porutanga_test::scratch_path("headless_host_test_exit.txt").string();
   ScenarioPlayer player = player_for("0 press ESC\nexit text " + path + "\n");
   testing::FakePanel panel;
   ASSERT_TRUE(player.run_due(panel, 0));

@@ -13,6 +13,7 @@
 #include "host/common/text_decode.hpp"
 #include "host/run/status.hpp"
 #include "host/testing/fake_panel.hpp"
+#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {
@@ -33,9 +34,9 @@ class OutcomeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("outcome_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = porutanga_test::scratch_path(
+        std::string("outcome_test_") +
+        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
     panel_.put_text(0, 0, "FAREWELL");

@@ -19,6 +19,7 @@
 #include "host/render/png.hpp"
 #include "host/render/scale.hpp"
 #include "host/testing/fake_panel.hpp"
+#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {
@@ -579,7 +580,7 @@ TEST(WritePng, ThePictureReadsBackDotForDot) {
   panel.put_attr(11, 10, 0x41);
   std::vector<uint8_t> rgba(kFrameBytes);
   render_frame(panel, rgba.data());
-  auto path = (std::filesystem::temp_directory_path() / "porutanga_render_test.png").string();
+  auto path = porutanga_test::scratch_path("render_test.png").string();
   std::string error;
   ASSERT_TRUE(write_png(path, rgba.data(), kFrameWidth, kFrameHeight, &error)) << error;
   int width = 0, height = 0;
@@ -591,7 +592,7 @@ TEST(WritePng, ThePictureReadsBackDotForDot) {
 
 TEST(WritePng, KeepsTransparencyWhenThereIsSome) {
   const std::vector<uint8_t> rgba = {1, 2, 3, 255, 4, 5, 6, 0, 7, 8, 9, 128, 10, 11, 12, 255};
-  auto path = (std::filesystem::temp_directory_path() / "porutanga_alpha_test.png").string();
+  auto path = porutanga_test::scratch_path("alpha_test.png").string();
   std::string error;
   ASSERT_TRUE(write_png(path, rgba.data(), 2, 2, &error)) << error;
   int width = 0, height = 0;

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "host/common/duration.hpp"
+#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {
@@ -49,6 +50,22 @@ TEST(Durations, Format) {
   EXPECT_EQ(format_duration(80 * kMs), "80ms");
   EXPECT_EQ(format_duration(12000), "12us");
   EXPECT_EQ(format_duration(5), "5ns");
+}
+
+// Past a second a time is said in seconds, however fine, and reads back the same.
+TEST(Durations, FormatPastASecondInSeconds) {
+  struct Case {
+    uint64_t ns;
+    const char* text;
+  };
+  const Case cases[] = {{6900 * kMs, "6.9s"},
+                        {1036311000, "1.036311s"},
+                        {5801858750, "5.80185875s"},
+                        {61 * 1000 * kMs + 1, "61.000000001s"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(format_duration(c.ns), c.text);
+    EXPECT_EQ(parse_duration(c.text), c.ns) << c.text;
+  }
 }
 
 Scenario parse_ok(const std::string& text) {
@@ -247,7 +264,7 @@ TEST(Scenario, UnreadableFileIsAnError) {
 }
 
 TEST(Scenario, LoadReadsTheFileAndNamesItInErrors) {
-  std::string path = ::testing::TempDir() + "scenario_test_load.scn";
+  const std::string path = porutanga_test::scratch_path("scenario_test_load.scn").string();
   {
     std::ofstream out(path);
     out << "0 text a\n1s bogus\n";

@@ -16,6 +16,7 @@
 #include "game/game.hpp"
 #include "host/cli/options.hpp"
 #include "host/headless/runner.hpp"
+#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {
@@ -215,7 +216,7 @@ uint32_t le(const std::string& s, size_t at, int bytes) {
 }
 
 TEST(WriteWav, WritesMonoSixteenBitPcm) {
-  auto path = std::filesystem::temp_directory_path() / "porutanga_synth_test.wav";
+  auto path = porutanga_test::scratch_path("synth_test.wav");
   std::vector<int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
   std::string error;
   ASSERT_TRUE(write_wav(path.string(), samples, 48000, &error)) << error;

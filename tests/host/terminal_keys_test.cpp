@@ -404,6 +404,32 @@ TEST(TerminalHeldKeys, AHoldLastsThroughTheRepeatDelayAndEndsSoonAfterTheRepeats
   }
 }
 
+TEST(TerminalHeldKeys, ARepeatPassedOnLateDoesNotEndTheHold) {
+  struct Case {
+    size_t late;  // which byte of plain X's hold comes late
+    uint64_t by_ms;
+  };
+  // The first repeat, the second (the first gap of the rate), one in the
+  // middle: each late by most of a repeat, the one after it on time.
+  for (const Case& c : {Case{1, 35}, Case{2, 30}, Case{2, 38}, Case{10, 35}}) {
+    Matrix m;
+    HeldKeys keys(kDefaultKeyLinger, m.sink());
+    uint64_t clock = 0;
+    // Before anything is learnt, and after.
+    for (uint64_t start : {0u, 3000u}) {
+      std::vector<uint64_t> bytes = autorepeat(start, 660, 25, start + 1500);
+      bytes[c.late] += c.by_ms;
+      const Hold hold = play_bytes(keys, bytes, start + 2500, clock);
+      const std::string what = "byte " + std::to_string(c.late) + " late by " +
+                               std::to_string(c.by_ms) + " ms, hold at " + std::to_string(start);
+      ASSERT_EQ(hold.changes.size(), 2u) << what << ": the hold dropped out";
+      EXPECT_EQ(hold.changes[1].second, false) << what;
+      EXPECT_GT(hold.changes[1].first, bytes.back() + 40) << what;
+      EXPECT_LE(hold.changes[1].first, bytes.back() + 150) << what << ": let go too late";
+    }
+  }
+}
+
 TEST(TerminalHeldKeys, ALearntDelayShortensATapsHold) {
   Matrix m;
   HeldKeys keys(kDefaultKeyLinger, m.sink());
@@ -427,6 +453,46 @@ TEST(TerminalHeldKeys, TwoQuickTapsAreNotTakenForTheRepeatDelay) {
   // So a hold in plain X afterwards still lasts through its 660 ms delay.
   const Hold hold = play_bytes(keys, autorepeat(3000, 660, 25, 4500), 5500, clock);
   EXPECT_EQ(hold.changes.size(), 2u);
+}
+
+// The terminal repeats only the last key pressed, so another key's byte
+// ends the wait of every key before it: a tapped RETURN does not stay down
+// under the ESC that follows it, nor a held SPACE under →. The new key's own
+// chord (SHIFT with a typed capital) and its repeats keep their keys.
+TEST(TerminalHeldKeys, AnotherKeysByteLetsGoOfTheKeysBeforeIt) {
+  struct Case {
+    std::vector<InputEvent> before;  // at 0, then each 40 ms later
+    uint64_t after_ms;               // from the last of them to the next key
+    InputEvent next;
+    std::vector<const char*> gone, kept;
+  };
+  const std::vector<InputEvent> space_repeating = {typed(' '), typed(' '), typed(' ')};
+  const Case cases[] = {
+      {{typed(key::kEnter)}, 250, key(key::kEscape), {"RETURN"}, {"ESC"}},
+      {space_repeating, 40, key(key::kRight), {"SPACE"}, {"RIGHT"}},
+      {{typed('a')}, 250, typed('A'), {}, {"A", "SHIFT"}},
+      {{typed('A')}, 250, typed('b'), {"A", "SHIFT"}, {"B"}},
+      {{typed(' ')}, 250, typed(' '), {}, {"SPACE"}},
+  };
+  for (const Case& c : cases) {
+    Matrix m;
+    HeldKeys keys(kDefaultKeyLinger, m.sink());
+    uint64_t at = 0;
+    for (const InputEvent& e : c.before) {
+      keys.key(e, false, at);
+      at += 40 * kMs;
+    }
+    at += c.after_ms * kMs - 40 * kMs;
+    keys.expire(at);
+    for (const char* name : c.gone) ASSERT_TRUE(keys.held(code(name))) << name << " before";
+    keys.key(c.next, false, at);
+    for (const char* name : c.gone) EXPECT_FALSE(keys.held(code(name))) << name;
+    for (const char* name : c.kept) EXPECT_TRUE(keys.held(code(name))) << name;
+    // What is let go stays let go; what is kept lingers on as before.
+    keys.expire(at + 30 * kMs);
+    for (const char* name : c.gone) EXPECT_FALSE(keys.held(code(name))) << name;
+    for (const char* name : c.kept) EXPECT_TRUE(keys.held(code(name))) << name;
+  }
 }
 
 TEST(TerminalHeldKeys, ThePowerOffKeyNeverReachesTheMatrix) {

@@ -331,6 +331,26 @@ TEST(TerminalSession, WithoutKittyKeysLingerAfterTheirLastRepeat) {
   expect_restored(s);
 }
 
+// RETURN's byte starts the game, and ESC's right after hides it behind the
+// prompt: the RETURN still waiting for a repeat that will never come (the
+// terminal now repeats ESC) is let go, or it would resume the game at once.
+TEST(TerminalSession, WithoutKittyEscRightAfterReturnReachesTheGame) {
+  PtySession s("--terminal --key-linger 3000", false);
+  ASSERT_TRUE(s.started());
+  start_game(s, "\r", "");
+  s.send("\x1B");
+  ASSERT_TRUE(s.pump_until([&] { return s.shows("A:\\>"); })) << "no prompt";
+  // A RETURN held on would resume the game at once, again and again.
+  for (int looks = 0; looks < 30; ++looks) {
+    s.pump(50);
+    ASSERT_TRUE(s.shows("A:\\>") && !s.shows("SCORE:")) << "the game came back, look " << looks;
+  }
+  s.send("\x1C");
+  int status = s.wait_exit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  expect_restored(s);
+}
+
 TEST(TerminalSession, TheProgramsOwnExitLeavesItsLastScreenPrinted) {
   PtySession s("--terminal", false);
   ASSERT_TRUE(s.started());

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +18,7 @@
 
 #include "machine/host.hpp"
 #include "terminal_session.hpp"
+#include "terminal_vt.hpp"
 
 namespace host::term::testing {
 namespace {
@@ -63,12 +63,21 @@ class Tmux {
   std::string tmux(const std::string& args) const {
     return run("tmux -L " + socket_ + " -f /dev/null " + args);
   }
-  std::vector<std::string> capture(bool escapes = false) const {
+  std::vector<std::string> capture() const {
     std::vector<std::string> lines;
-    std::istringstream text(
-        tmux(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t game"));
+    std::istringstream text(tmux("capture-pane -p -t game"));
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
+  }
+  // The pane with its colours, cell by cell. capture-pane -e says a colour
+  // only where it changes, also from one row to the next, so the rows are
+  // played in order through a model terminal; -N keeps the spaces at the
+  // rows' ends, which carry a background too.
+  Vt coloured(int columns = 80, int rows = pc98::kTextRows) const {
+    Vt vt(rows, columns);
+    std::istringstream text(tmux("capture-pane -p -e -N -t game"));
+    for (std::string line; std::getline(text, line);) vt.feed(line + "\r\n");
+    return vt;
   }
   std::string format(const std::string& name) const {
     std::string out = tmux("display-message -p -t game " + quote("#{" + name + "}"));
@@ -118,8 +127,13 @@ TEST(TerminalTmux, TheTitleScreenShowsItsTextsAtTheirPlaces) {
   }));
   Tmux t(driver_command("--terminal"));
   ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen";
-  std::vector<std::string> shown = t.capture();
-  pad(shown);
+  // The prompt can be there before the rest of the frame has reached tmux.
+  std::vector<std::string> shown;
+  t.wait_for([&] {
+    shown = t.capture();
+    pad(shown);
+    return shown == expected;
+  });
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(t.format("alternate_on"), "1");
 }
@@ -159,24 +173,31 @@ TEST(TerminalTmux, AGameInProgressShowsShipScoreAndCave) {
   std::vector<std::string> cells;
   std::istringstream text(ref.cells);
   for (std::string line; std::getline(text, line);) cells.push_back(line);
-  const std::regex background("\x1B\\[[0-9;]*(4[1-7]|10[0-7])m");
   // A capture can fall between two frames of a slow (sanitized, loaded)
-  // run; the bands must show in colour within a few captures.
+  // run; the bands must show in colour within a few captures. Every cell of
+  // them has a background other than black (the machine's colour 0) and
+  // the terminal's own.
   int bands = 0;
   std::string missing;
   EXPECT_TRUE(t.wait_for([&] {
-    std::vector<std::string> coloured = t.capture(true);
-    pad(coloured);
+    const Vt vt = t.coloured();
     bands = 0;
     missing.clear();
     for (size_t row = 0; row < cells.size(); ++row) {
       if (cells[row] != std::string(80, '#')) continue;
       ++bands;
-      if (!std::regex_search(coloured[row], background))
-        missing.append(" ").append(std::to_string(row));
+      for (int column = 0; column < 80; ++column) {
+        if (vt.at(static_cast<int>(row), column).bg <= 0) {
+          missing.append(" ")
+              .append(std::to_string(row))
+              .append(":")
+              .append(std::to_string(column));
+          break;
+        }
+      }
     }
     return missing.empty();
-  })) << "rows without colour:"
+  })) << "rows with a cell without colour (row:column):"
       << missing;
   EXPECT_GE(bands, 2) << "roof and floor";
 }
@@ -187,8 +208,11 @@ TEST(TerminalTmux, SigtermLeavesTheTerminalAsItWas) {
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const std::filesystem::path dir = pattern;
   const std::string d = dir.string();
-  Tmux t("sh -c " + quote("stty -g > " + d + "/before; " + driver_command("--terminal") +
-                          "; echo $? > " + d + "/status; stty -g > " + d + "/after; sleep 600"));
+  // "done" comes once "after" is complete: the shell makes a file before the
+  // command that writes it starts.
+  Tmux t("sh -c " +
+         quote("stty -g > " + d + "/before; " + driver_command("--terminal") + "; echo $? > " + d +
+               "/status; stty -g > " + d + "/after; : > " + d + "/done; sleep 600"));
   ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen";
   // The shell's child is the host.
   std::ifstream children("/proc/" + std::to_string(t.pane_pid()) + "/task/" +
@@ -197,7 +221,7 @@ TEST(TerminalTmux, SigtermLeavesTheTerminalAsItWas) {
   children >> host;
   ASSERT_GT(host, 0);
   ASSERT_EQ(::kill(host, SIGTERM), 0);
-  ASSERT_TRUE(t.wait_for([&] { return std::filesystem::exists(dir / "after"); }));
+  ASSERT_TRUE(t.wait_for([&] { return std::filesystem::exists(dir / "done"); }));
   auto read = [&](const char* name) {
     std::ifstream in(dir / name);
     std::string s;
@@ -206,6 +230,10 @@ TEST(TerminalTmux, SigtermLeavesTheTerminalAsItWas) {
   };
   EXPECT_EQ(read("status"), std::to_string(128 + SIGTERM)) << "ended by the signal itself";
   EXPECT_EQ(read("after"), read("before")) << "terminal settings";
+  // tmux may not have read the host's last bytes yet when the shell is done.
+  t.wait_for([&] {
+    return t.format("alternate_on") == "0" && t.format("cursor_flag") == "1" && !t.shows(kPrompt);
+  });
   EXPECT_EQ(t.format("alternate_on"), "0");
   EXPECT_EQ(t.format("cursor_flag"), "1");
   EXPECT_FALSE(t.shows(kPrompt)) << "the game's picture stayed behind";
@@ -216,7 +244,7 @@ TEST(TerminalTmux, ATooSmallTerminalIsToldSoAndPlayResumesWhenItGrows) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   Tmux t(driver_command("--terminal"), 60, 20);
   ASSERT_TRUE(t.wait_for([&] { return t.shows("needs 80 x 25"); })) << "no message";
-  EXPECT_TRUE(t.shows("This terminal is 60 x 20"));
+  EXPECT_TRUE(t.wait_for([&] { return t.shows("This terminal is 60 x 20"); }));
   EXPECT_FALSE(t.shows(kPrompt));
   t.tmux("resize-window -t game -x 100 -y 30");
   ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen after growing";
@@ -224,9 +252,14 @@ TEST(TerminalTmux, ATooSmallTerminalIsToldSoAndPlayResumesWhenItGrows) {
   // Centred in the larger terminal: the title's first row two rows down,
   // ten columns in.
   Reference ref = reference_run({}, 3000);
-  std::vector<std::string> shown = t.capture();
-  ASSERT_GE(shown.size(), 3u);
-  EXPECT_EQ(shown[2], std::string(10, ' ') + ref.rows[0]);
+  const std::string title = std::string(10, ' ') + ref.rows[0];
+  std::string shown;
+  t.wait_for([&] {
+    const std::vector<std::string> rows = t.capture();
+    shown = rows.size() > 2 ? rows[2] : "";
+    return shown == title;
+  });
+  EXPECT_EQ(shown, title);
   t.tmux("resize-window -t game -x 79 -y 30");
   ASSERT_TRUE(t.wait_for([&] { return t.shows("This terminal is 79 x 30"); }));
 }

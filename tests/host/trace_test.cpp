@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/common/trace_file.hpp"
+#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {
@@ -50,7 +51,7 @@ TEST(TraceFormat, EveryKindOfEvent) {
 }
 
 TEST(TraceFile, WritesOneLineAnEventOnlyWhenFinished) {
-  std::string path = ::testing::TempDir() + "trace_test.txt";
+  const std::string path = porutanga_test::scratch_path("trace_test.txt").string();
   std::filesystem::remove(path);
   TraceFile trace;
   ASSERT_EQ(trace.open(path), "");
@@ -75,7 +76,7 @@ TEST(TraceFile, UnwritablePathIsReported) {
 // end of a long run; once, however many writes fail after it.
 TEST(TraceFile, AFailedWriteIsReportedAtOnceAndOnce) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  std::filesystem::path link = ::testing::TempDir() + "trace_test_full";
+  const std::filesystem::path link = porutanga_test::scratch_path("trace_test_full");
   std::filesystem::remove(link);
   std::filesystem::create_symlink("/dev/full", link);
   std::vector<std::string> reports;

@@ -26,6 +26,7 @@
 #include "host/run/status.hpp"
 #include "host/window/keymap.hpp"
 #include "host/window/window.hpp"
+#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {
@@ -100,10 +101,9 @@ class WindowSmoke : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_RENDER_DRIVER", "software", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    dir_ = fs::temp_directory_path() /
-           ("porutanga_window_smoke_" +
-            std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = porutanga_test::scratch_path(
+        std::string("window_smoke_") +
+        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

@@ -62,9 +62,14 @@ file, see below, and given here for this run only):
   --key-linger MS       terminal without key-release events: how long a key
                         counts as held waiting for its first repeat, until
                         the terminal's repeat delay is learnt (default 750)
-  --wav FILE            write the beeper's sound over machine time to FILE
+
+Runs (for this run only, never kept):
   --record FILE         write the keys pressed and released as a scenario
-  --speed N             machine seconds per real second (default 1)
+                        that replays the run (see Recordings below)
+  --wav FILE            window, headless: write the beeper's sound over
+                        machine time to FILE
+  --speed N             window, terminal: machine seconds per real second
+                        (default 1)
 
   --help                this text
   --version             the version
@@ -158,7 +163,8 @@ Alt NFER. Ctrl-\ switches off at once. Where the terminal has no key-release
 events (tmux, xterm) a key counts as held until no repeat of it has come for
 --key-linger milliseconds, then for the terminal's own repeat delay once the
 first repeat has shown it, and only a little longer than one repeat apart
-while the key repeats.
+while the key repeats; another key pressed lets it go, since the terminal
+repeats only the last key.
 
 )";
   text += R"(The game's keys: RETURN starts, SPACE held moves the ship down, RIGHT fires,

@@ -73,6 +73,8 @@ std::optional<pc98::DateTime> parse_date_time(std::string_view text) {
   return t;
 }
 
+constexpr const char* kUnknownOption = "unknown option (see --help)";
+
 struct Parser {
   explicit Parser(const std::vector<std::string>& a) : args(a) {}
 
@@ -227,7 +229,7 @@ struct Parser {
       auto text = value(name);
       return text && v.handle(*text);
     }
-    return fail(name, "unknown option (see --help)");
+    return fail(name, kUnknownOption);
   }
 
   bool check_program_args() {
@@ -258,6 +260,27 @@ struct Parser {
     return true;
   }
 
+  // "porutanga -S --record x" hands --record to the program, as the rule
+  // says; someone who meant it for us would otherwise lose the recording
+  // without a word. A lone "--" says the program's arguments are meant.
+  void note_misplaced_option(const std::string& first) {
+    for (size_t k = i + 1; k < args.size(); ++k) {
+      const std::string& later = args[k];
+      if (later == "--") return;
+      if (!later.starts_with("--") || !is_host_option(later)) continue;
+      options.notes.push_back(later + ": comes after the program's argument " + first +
+                              ", so the program gets it, not porutanga (host options go first)");
+      return;
+    }
+  }
+
+  static bool is_host_option(const std::string& name) {
+    const std::vector<std::string> probe = {name, "0"};
+    Parser parser(probe);
+    if (parser.option(name)) return true;
+    return !parser.error->message.ends_with(kUnknownOption);
+  }
+
   bool run() {
     for (; i < args.size(); ++i) {
       const std::string& arg = args[i];
@@ -269,6 +292,7 @@ struct Parser {
       if (!arg.starts_with("--")) {
         options.program_args.assign(args.begin() + static_cast<long>(i), args.end());
         options.program_args_given = true;
+        note_misplaced_option(arg);
         break;
       }
       if (!option(arg)) return false;

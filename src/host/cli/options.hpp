@@ -55,6 +55,9 @@ struct Options {
   // The DOS program's arguments as given (UTF-8).
   std::vector<std::string> program_args;
 
+  // What the command line may not mean as written, said before the run.
+  std::vector<std::string> notes;
+
   // Which of the settings that decide a run the command line gave itself
   // (a replay takes the others from its recording).
   bool timer_clock_given = false;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "machine/host.hpp"
 
@@ -78,6 +79,15 @@ std::string format_duration(uint64_t ns) {
   if (ns % pc98::kNanosPerSecond == 0) {
     std::snprintf(buffer, sizeof buffer, "%llus",
                   static_cast<unsigned long long>(ns / pc98::kNanosPerSecond));
+  } else if (ns >= pc98::kNanosPerSecond) {
+    // Past a second, seconds read best ("5.80185875s", not "5801858750ns"),
+    // and the recordings write their times so too.
+    std::snprintf(buffer, sizeof buffer, "%llu.%09llu",
+                  static_cast<unsigned long long>(ns / pc98::kNanosPerSecond),
+                  static_cast<unsigned long long>(ns % pc98::kNanosPerSecond));
+    std::string text = buffer;
+    text.erase(text.find_last_not_of('0') + 1);
+    return text + "s";
   } else if (ns % pc98::kNanosPerMilli == 0) {
     std::snprintf(buffer, sizeof buffer, "%llums",
                   static_cast<unsigned long long>(ns / pc98::kNanosPerMilli));

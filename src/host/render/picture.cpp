@@ -87,6 +87,46 @@ void LivePicture::move(const pc98::GraphicsScroll& scroll) {
   moves_.push_back(pc98::GraphicsScroll{first, end, bytes});
 }
 
+bool LivePicture::cell_differs(const pc98::Panel& panel, int row, int column, int from) const {
+  const auto cell = static_cast<size_t>(row * pc98::kTextColumns + column);
+  if (from < 0 || from >= pc98::kTextColumns) return true;
+  if (!same_text(now_[cell], text_[static_cast<size_t>(row * pc98::kTextColumns + from)])) {
+    return true;
+  }
+  if (!global_.graphics) return false;
+  const size_t band = static_cast<size_t>(row) * kBandBytes;
+  for (int p = 0; p < kColourPlanes; ++p) {
+    const uint8_t* kept = &planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band];
+    const uint8_t* shown = panel.graphics_plane(p) + band;
+    for (int line = 0; line < kCellLines; ++line) {
+      const auto at = static_cast<size_t>(line * kLineBytes);
+      if (kept[at + static_cast<size_t>(from)] != shown[at + static_cast<size_t>(column)])
+        return true;
+    }
+  }
+  return false;
+}
+
+bool LivePicture::worth_moving(const pc98::Panel& panel, const pc98::GraphicsScroll& scroll) const {
+  // Moving costs about a cell's worth for every cell moved, drawing a cell
+  // about two: where the scroll changes few cells (long runs of one
+  // colour), drawing those where they are beats moving everything.
+  const int bytes = std::clamp(scroll.bytes, 0, kLineBytes);
+  int moved = 0, drawn_if_moved = 0, drawn_if_not = 0;
+  for (int row = 0; row < pc98::kTextRows; ++row) {
+    const int top = row * kCellLines, bottom = top + kCellLines;
+    const bool touched = bottom > scroll.first_line && top < scroll.end_line;
+    const bool whole = top >= scroll.first_line && bottom <= scroll.end_line;
+    if (!touched) continue;
+    for (int c = 0; c < pc98::kTextColumns; ++c) {
+      ++moved;
+      drawn_if_moved += !whole || cell_differs(panel, row, c, c + bytes) ? 1 : 0;
+      drawn_if_not += cell_differs(panel, row, c, c) ? 1 : 0;
+    }
+  }
+  return moved + 2 * drawn_if_moved < 2 * drawn_if_not;
+}
+
 bool LivePicture::update(const pc98::Panel& panel) {
   moves_.clear();
   runs_.clear();
@@ -115,7 +155,11 @@ bool LivePicture::update(const pc98::Panel& panel) {
   }
   // More scrolls than were kept: the comparison below finds what changed.
   const pc98::FrameScrolls scrolls = panel.frame_scrolls();
-  if (!scrolls.overflowed()) {
+  if (scrolls.count == 1 && scrolls_since_choice_++ % kChoiceEvery == 0) {
+    // The cave changes slowly: the choice holds for a few scrolls.
+    moving_ = worth_moving(panel, scrolls.scroll[0]);
+  }
+  if (!scrolls.overflowed() && (scrolls.count != 1 || moving_)) {
     for (int i = 0; i < scrolls.count; ++i) move(scrolls.scroll[i]);
   }
 
@@ -202,9 +246,14 @@ void LivePicture::scale_changes(const Scaler& scaler, uint8_t* out, int pitch,
     }
   }
   const int across = kCellDots * scaler.dot_width();
+  // The output lines of each text row, looked up once.
+  std::array<Scaler::Lines, pc98::kTextRows> row_lines;
+  for (int row = 0; row < pc98::kTextRows; ++row) {
+    row_lines[static_cast<size_t>(row)] =
+        scaler.lines_showing(row * kCellLines, (row + 1) * kCellLines);
+  }
   for (const Run& run : runs_) {
-    const Scaler::Lines lines =
-        scaler.lines_showing(run.row * kCellLines, (run.row + 1) * kCellLines);
+    const Scaler::Lines lines = row_lines[static_cast<size_t>(run.row)];
     if (lines.end <= lines.first) continue;
     scaler.scale_area(frame_.data(), line(lines.first), pitch, lines.first, lines.end,
                       run.first * kCellDots, run.end * kCellDots);

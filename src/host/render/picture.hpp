@@ -68,6 +68,12 @@ class LivePicture {
   void read_text(const pc98::Panel& panel);
   void move(const pc98::GraphicsScroll& scroll);
   bool same_text(const CellText& now, const CellText& before) const;
+  // Whether the cell at `row`, `column` now differs from what was drawn at
+  // column `from` of its row (text as read, planes as kept).
+  bool cell_differs(const pc98::Panel& panel, int row, int column, int from) const;
+  // Whether moving what is drawn with the scroll leaves less to do than
+  // drawing what the scroll changed where it is.
+  bool worth_moving(const pc98::Panel& panel, const pc98::GraphicsScroll& scroll) const;
 
   PixelOrder order_;
   std::vector<uint8_t> frame_;
@@ -80,6 +86,10 @@ class LivePicture {
   std::array<int16_t, kCells> source_{};     // the column each cell's pixels came from; -1: none
   std::vector<pc98::GraphicsScroll> moves_;  // the last update's
   std::vector<Run> runs_;                    // the last update's
+  // Whether scrolls move what is drawn, chosen again every kChoiceEvery.
+  static constexpr unsigned kChoiceEvery = 8;
+  bool moving_ = true;
+  unsigned scrolls_since_choice_ = 0;
 };
 
 }  // namespace host

@@ -44,6 +44,7 @@ void HeldKeys::key(const InputEvent& event, bool reported, uint64_t now) {
     return;
   }
   KeyChord chord = chord_of(event, true);
+  if (event.action != KeyAction::Release && chord.count > 0) let_go_of_others(chord);
   for (uint8_t i = 0; i < chord.count; ++i) {
     uint8_t code = chord.codes[i];
     if (event.action == KeyAction::Release) {
@@ -53,6 +54,21 @@ void HeldKeys::key(const InputEvent& event, bool reported, uint64_t now) {
       repeatable(code, now);
     }
     update(code);
+  }
+}
+
+void HeldKeys::let_go_of_others(const KeyChord& chord) {
+  // The terminal repeats only the key pressed last: a key before it will
+  // send no byte again, so waiting for one would only hold it on too long:
+  // a tapped RETURN still down under the ESC after it would bring the game
+  // straight back from the prompt.
+  for (size_t code = 0; code < lingering_.size(); ++code) {
+    if (!lingering_[code]) continue;
+    const auto end = chord.codes.begin() + chord.count;
+    if (std::find(chord.codes.begin(), end, static_cast<uint8_t>(code)) != end) continue;
+    lingering_[code] = false;
+    until_[code] = 0;
+    update(static_cast<uint8_t>(code));
   }
 }
 
@@ -81,14 +97,24 @@ void HeldKeys::repeatable(uint8_t code, uint64_t now) {
   ++repeats_[code];
   if (repeats_[code] == 1) {
     first_gap_[code] = gap;
+    run_start_[code] = now;
+    run_gaps_[code] = 0;
   } else if (gap <= kLongestInterval) {
-    interval_ = gap;
     // Repeats coming faster than the first one came make that first gap
     // the keyboard's delay, not a second press.
     const uint64_t first = first_gap_[code];
     if (repeats_[code] == 2 && gap < first && first >= kShortestDelay && first <= kLongestDelay) {
       delay_ = first;
     }
+    // The rate is the mean of the gaps since the first repeat: one repeat
+    // passed on late brings the next one closer, and that short gap alone
+    // would let the key go before the repeat after it. Two gaps are needed
+    // before the mean stands for the rate.
+    if (++run_gaps_[code] >= 2) interval_ = (now - run_start_[code]) / run_gaps_[code];
+  } else {
+    // A stall, not the rate: the gaps are counted afresh from here.
+    run_start_[code] = now;
+    run_gaps_[code] = 0;
   }
   until_[code] = now + next_wait();
 }

@@ -12,13 +12,16 @@
 //     shown it, a key waits the linger (--key-linger, default 750 ms) for it;
 //     afterwards the delay learnt, and a little more.
 //   - Later repeats come at the repeat rate (25 a second in plain X): once
-//     two of them have shown it, a key repeating is held until about two
-//     repeats are missing, so it is let go soon after the repeats stop.
+//     three of them have shown it (the mean of their gaps, so that one
+//     repeat passed on late does not make the rate look faster), a key
+//     repeating is held until about two repeats are missing, so it is let
+//     go soon after the repeats stop.
 //   - Every key still stays held for a while after it comes up: the first
 //     wait after a tap, a tenth of a second or so after a long hold.
 //   - A terminal repeats only the key pressed last. Pressing another key
 //     (→ to fire) while holding SPACE ends SPACE's repeats, so SPACE counts
-//     as released soon after although it is still down.
+//     as released from then on although it is still down; so does a tapped
+//     key still in its first wait.
 // A focus-out report (the terminal lost the keyboard) releases every key.
 #pragma once
 
@@ -61,6 +64,8 @@ class HeldKeys {
   void update(uint8_t code);
   // A key's byte without a release to follow: its press, or a repeat.
   void repeatable(uint8_t code, uint64_t now);
+  // Another key's byte came: the lingering keys not in `chord` go.
+  void let_go_of_others(const KeyChord& chord);
   // How long a key just pressed waits for its first repeat, and one that
   // repeats for the next.
   uint64_t first_wait() const;
@@ -68,7 +73,7 @@ class HeldKeys {
 
   uint64_t linger_;
   uint64_t delay_ = 0;     // press to first repeat, as last seen confirmed
-  uint64_t interval_ = 0;  // between repeats, as last seen
+  uint64_t interval_ = 0;  // between repeats, the mean of the last hold's
   Sink sink_;
   std::map<uint32_t, uint8_t> down_;                 // terminal key -> matrix key, reported keys
   std::array<uint8_t, kKeyCodeLimit> down_count_{};  // reported keys holding each matrix key
@@ -77,6 +82,8 @@ class HeldKeys {
   std::array<uint64_t, kKeyCodeLimit> last_byte_{};  // when its byte last came
   std::array<uint64_t, kKeyCodeLimit> first_gap_{};  // press to its first repeat
   std::array<uint32_t, kKeyCodeLimit> repeats_{};    // repeats in this hold
+  std::array<uint64_t, kKeyCodeLimit> run_start_{};  // the repeat the gaps are counted from
+  std::array<uint32_t, kKeyCodeLimit> run_gaps_{};   // regular gaps since then
   std::array<bool, kKeyCodeLimit> shown_{};          // what the matrix was told
 };
 
