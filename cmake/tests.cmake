@@ -99,6 +99,15 @@ if(TARGET porutanga)
   endforeach()
 endif()
 
+# The longest scripts start first, so that none of them is left running
+# alone at the end (ctest has no timings of its own on a fresh clone).
+foreach(test bad_input soak.ten_minutes replay.window_roundtrip replay.terminal_roundtrip
+        replay.window_roundtrip_settings replay.terminal_roundtrip_settings)
+  if(TEST ${test})
+    set_tests_properties(${test} PROPERTIES COST 100)
+  endif()
+endforeach()
+
 # The scripts' runs of the executable too.
 get_property(script_tests DIRECTORY PROPERTY TESTS)
 if(script_tests)
