@@ -479,74 +479,105 @@ TEST(TerminalSession, AScriptPlaysAgainstTheRealClock) {
   expect_restored(s);
 }
 
-// One hold of SPACE played as plain X's autorepeat: its byte, the first
-// repeat 660 ms later, then 25 a second for the rest of 1.5 s. What the
+// One hold of SPACE played as a slow autorepeat: its byte, the first repeat
+// 660 ms later (plain X's delay), then five a second for the rest of 1.5 s.
+// The rate is slow so that a byte would have to reach the host a fifth of a
+// second late to look like a key let go: the exact margins, at plain X's
+// rate, are tested on a scripted clock (terminal_keys_test.cpp). What the
 // machine saw, from the recording, and when the bytes really went.
+constexpr int kHoldDelayMs = 660;
+constexpr int kHoldIntervalMs = 200;
+constexpr int kHoldLastMs = 1500;
+constexpr int kHoldEndMs = 3000;
+// Long, so that the first repeat is not waited for by a hair.
+constexpr int kHoldLingerMs = 1500;
+
 struct PlayedHold {
   std::vector<std::pair<double, std::string>> space;  // machine s, press/release
+  double end_s = -1;                                  // machine s of the switch-off
   std::string recording;
   double repeated_ms = 0;  // first byte to last, as sent
+  double ended_ms = 0;     // first byte to the switch-off, as sent
   double latest_ms = 0;    // the most any byte was sent after its time
 };
 
 PlayedHold play_hold() {
   PlayedHold played;
   TempDir dir;
-  PtySession s("--terminal --record " + dir.path + "/hold.scn", false);
+  PtySession s("--terminal --key-linger " + std::to_string(kHoldLingerMs) + " --record " +
+                   dir.path + "/hold.scn",
+               false);
   if (dir.path.empty() || !s.started() || !s.pump_until([&] { return s.shows("リターンキー"); })) {
     ADD_FAILURE() << "no title screen";
     return played;
   }
   using Clock = std::chrono::steady_clock;
+  using Ms = std::chrono::duration<double, std::milli>;
   const Clock::time_point start = Clock::now();
   std::vector<int> bytes{0};
-  for (int t = 660; t <= 1500; t += 40) bytes.push_back(t);
-  Clock::time_point last_sent = start;
-  for (int t : bytes) {
+  for (int t = kHoldDelayMs; t <= kHoldLastMs; t += kHoldIntervalMs) bytes.push_back(t);
+  auto send_at = [&](int t, std::string_view what) {
     const Clock::time_point due = start + std::chrono::milliseconds(t);
     while (Clock::now() < due) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
       s.pump(static_cast<int>(std::max<int64_t>(0, left.count())));
     }
-    s.send(" ");
-    last_sent = Clock::now();
-    played.latest_ms = std::max(played.latest_ms,
-                                std::chrono::duration<double, std::milli>(last_sent - due).count());
-  }
-  played.repeated_ms = std::chrono::duration<double, std::milli>(last_sent - start).count();
-  while (Clock::now() < start + std::chrono::milliseconds(2500)) s.pump(20);
-  s.send("\x1C");
+    s.send(what);
+    const Clock::time_point sent = Clock::now();
+    played.latest_ms = std::max(played.latest_ms, Ms(sent - due).count());
+    return Ms(sent - start).count();
+  };
+  for (int t : bytes) played.repeated_ms = send_at(t, " ");
+  played.ended_ms = send_at(kHoldEndMs, "\x1C");
   const int status = s.wait_exit();
   EXPECT_TRUE(WIFEXITED(status)) << status;
   played.recording = dir.read("hold.scn");
   std::istringstream lines(played.recording);
   for (std::string line; std::getline(lines, line);) {
-    const size_t at = line.find(" SPACE");
-    if (at == std::string::npos || line.front() == '#') continue;
+    if (line.empty() || line.front() == '#') continue;
     const size_t space = line.find(' ');
+    if (line.size() > 4 && line.compare(line.size() - 4, 4, " end") == 0) {
+      played.end_s = std::stod(line);
+      continue;
+    }
+    const size_t at = line.find(" SPACE");
+    if (at == std::string::npos) continue;
     played.space.emplace_back(std::stod(line), line.substr(space + 1, at - space - 1));
   }
   return played;
 }
 
 TEST(TerminalSession, AHeldKeyThroughTheRepeatDelayStaysHeldAndEndsWithItsRepeats) {
-  // A busy machine may keep this test from sending a byte on time, and a
-  // repeat late by a pause of its own is a key let go: such a hold shows
-  // nothing and is played again.
-  constexpr double kOnTimeMs = 30;
+  // Within these the hold's margins are kept: a test that sent a byte
+  // later than that, or a host whose machine time fell that far behind the
+  // wall clock between the press and the switch-off, played a hold that
+  // shows nothing, and it is played again.
+  constexpr double kOnTimeMs = 100;
+  std::string busy;
   for (int attempt = 1; attempt <= 3; ++attempt) {
     const PlayedHold played = play_hold();
-    if (played.latest_ms > kOnTimeMs) continue;
+    ASSERT_FALSE(played.space.empty()) << "SPACE was never pressed:\n" << played.recording;
+    ASSERT_GE(played.end_s, played.space[0].first) << played.recording;
+    const double machine_ms = (played.end_s - played.space[0].first) * 1000;
+    const double behind_ms = played.ended_ms - machine_ms;
+    if (played.latest_ms > kOnTimeMs || behind_ms > kOnTimeMs) {
+      busy += "\n  sent up to " + std::to_string(played.latest_ms) + " ms late, machine " +
+              std::to_string(behind_ms) + " ms behind";
+      continue;
+    }
     ASSERT_EQ(played.space.size(), 2u) << "SPACE went up in the middle of the hold:\n"
                                        << played.recording;
     EXPECT_EQ(played.space[0].second, "press");
     EXPECT_EQ(played.space[1].second, "release");
     const double held_ms = (played.space[1].first - played.space[0].first) * 1000;
     EXPECT_GT(held_ms, played.repeated_ms) << "let go before the repeats stopped";
-    EXPECT_LT(held_ms, played.repeated_ms + 150) << "let go too long after the repeats stopped";
+    // About two repeats after the last: not the linger nor the repeat delay
+    // learnt (660 ms and a little more).
+    EXPECT_LT(held_ms, played.repeated_ms + 3 * kHoldIntervalMs)
+        << "let go too long after the repeats stopped";
     return;
   }
-  GTEST_SKIP() << "three times too busy to send the repeats on time";
+  GTEST_SKIP() << "three times too busy to play the hold on time:" << busy;
 }
 
 TEST(TerminalSession, RecordWritesTheKeysAsAReplayableScenario) {
