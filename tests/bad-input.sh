@@ -73,6 +73,14 @@ check 2 "recorded.scn:2" --headless recorded.scn --timer-clock 2.4576
 # Nowhere to show the game: no display, no terminal.
 prefix="env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"
 check 2 "display" -S
+# A window asked for where none can be shown, as from a root shell or CI
+# with no session: one line of ours, none from the libraries under it.
+# (What D-Bus keeps when SDL gives up is its own, not for LeakSanitizer.)
+no_leaks="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+prefix="env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR $no_leaks"
+check 2 "window" --window -S
+prefix="env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR DISPLAY=:64999 $no_leaks"
+check 2 "window" --window -S
 prefix=
 
 # Outputs that are not plain files stay what they are: a symlink is followed

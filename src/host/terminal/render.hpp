@@ -90,6 +90,13 @@ Cell graphics_cell(const CellDots& dots, bool ambiguous_wide);
 // East Asian ambiguous characters (※ ●) two columns wide.
 void compose(const Screen& screen, bool ambiguous_wide, Cells& out);
 
+// A cell with nothing drawn in it, over the colour `colour`.
+inline Cell blank(uint8_t colour) {
+  Cell cell;
+  cell.bg = colour;
+  return cell;
+}
+
 // SGR colour parameters of a colour number (the machine's order: bit 0
 // blue, bit 1 red, bit 2 green) in the terminal's ANSI order.
 int ansi_colour(uint8_t colour);

@@ -5,6 +5,7 @@
 
 #include "host/common/keys.hpp"
 #include "host/common/text_decode.hpp"
+#include "host/render/lit_panel.hpp"
 
 namespace host::web {
 
@@ -18,40 +19,6 @@ double to_ms(uint64_t ns) { return static_cast<double>(ns) / kNanosPerMs; }
 // Faster than real time, pictures come far more often than anyone sees
 // them: one every this many wall-clock ms is plenty.
 constexpr double kFastPictureMs = 16.0;
-
-// The machine as it stands, at a retrace count where blinking text is
-// shown and the cursor lit: the last picture stays on the page for good,
-// and a farewell caught in the dark quarter of its blink would be half
-// missing.
-class Lit final : public pc98::Panel {
- public:
-  explicit Lit(const pc98::Panel& panel) : panel_(panel) {}
-  uint64_t now() const override { return panel_.now(); }
-  const uint8_t* text_chars() const override { return panel_.text_chars(); }
-  const uint8_t* text_attrs() const override { return panel_.text_attrs(); }
-  const uint8_t* graphics_plane(int plane) const override { return panel_.graphics_plane(plane); }
-  uint8_t palette(int number) const override { return panel_.palette(number); }
-  bool graphics_shown() const override { return panel_.graphics_shown(); }
-  pc98::Cursor cursor() const override { return panel_.cursor(); }
-  uint64_t frames() const override {
-    // A whole blink period is a whole number of cursor periods.
-    static_assert(pc98::kBlinkPeriodFrames % (2 * kCursorPhaseFrames) == 0);
-    const uint64_t frames = panel_.frames();
-    return frames - frames % pc98::kBlinkPeriodFrames;
-  }
-  double timer_clock_hz() const override { return panel_.timer_clock_hz(); }
-  bool beeper_on() const override { return panel_.beeper_on(); }
-  uint16_t beeper_count() const override { return panel_.beeper_count(); }
-  const pc98::Settings& settings() const override { return panel_.settings(); }
-  // Only for drawing: nothing here touches the machine.
-  void set_key(uint8_t, bool) override {}
-  bool key_held(uint8_t code) const override { return panel_.key_held(code); }
-  void release_all_keys() override {}
-  void power_off() override {}
-
- private:
-  const pc98::Panel& panel_;
-};
 
 }  // namespace
 
@@ -214,7 +181,7 @@ void WebHost::draw(const pc98::Panel& panel) {
 
 void WebHost::finish(pc98::Panel& panel) {
   feed_sound(panel.now());
-  draw(Lit(panel));
+  draw(LitPanel(panel));
 }
 
 // ----------------------------------------------------------------- sound

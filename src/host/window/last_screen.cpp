@@ -8,7 +8,7 @@ void wait_on_last_screen(WindowPicture& picture, const pc98::Panel& panel,
                          const std::function<void(const SDL_WindowEvent&)>& window) {
   // The farewell is on the machine's screen, but the retrace that would
   // have shown it may not have come before the program ended.
-  const LastScreen last(panel);
+  const LitPanel last(panel);
   picture.redraw(last);
   using Clock = std::chrono::steady_clock;
   const Clock::time_point until = Clock::now() + std::chrono::milliseconds(kLastScreenMs);

@@ -58,6 +58,16 @@ bool shows_a_window() {
 
 std::string sdl_error() { return SDL_GetError(); }
 
+// With no Wayland display named, SDL still tries Wayland once X has failed,
+// and libwayland then prints its own "error: XDG_RUNTIME_DIR is invalid"
+// above our one line; so the drivers that can work are named instead.
+void init_video() {
+  if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("WAYLAND_DISPLAY") == nullptr &&
+      SDL_getenv("WAYLAND_SOCKET") == nullptr) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
+  }
+}
+
 class WindowHost final : public pc98::Host {
  public:
   WindowHost(const Options& options, KeptSettings& kept, ScenarioPlayer* player, Recorder& recorder)
@@ -143,6 +153,7 @@ class WindowHost final : public pc98::Host {
 
 bool WindowHost::open() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  init_video();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     say("cannot open a window: " + sdl_error());
     return false;
@@ -409,6 +420,7 @@ void WindowHost::finish(const pc98::Panel& panel) {
 }  // namespace
 
 bool window_available() {
+  init_video();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   const bool shows = shows_a_window();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);

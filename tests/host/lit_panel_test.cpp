@@ -1,6 +1,4 @@
-#if defined(PORUTANGA_HAVE_SDL)
-
-#include "host/window/last_screen.hpp"
+#include "host/render/lit_panel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,27 +10,29 @@
 namespace host {
 namespace {
 
-TEST(LastScreen, BlinkingTextIsShownLitWhereverTheRunEnded) {
+TEST(LitPanel, BlinkingTextAndTheCursorAreShownLitWhereverTheRunEnded) {
   testing::FakePanel panel;
   panel.put_text(0, 1, "bye");
   panel.put_attr(0, 1, 0xA3);  // shown, blinking
+  // The fake's cursor is shown, at the top left cell.
   std::vector<uint8_t> lit(kFrameBytes), shown(kFrameBytes);
-  render_frame(panel, lit.data());  // frame 0: the lit phase
-  for (uint64_t frames :
-       {uint64_t{0}, uint64_t{71}, uint64_t{72}, uint64_t{95}, uint64_t{96 + 80}}) {
+  render_frame(panel, lit.data());  // frame 0: blink and cursor both lit
+  for (uint64_t frames : {uint64_t{0}, uint64_t{23}, uint64_t{24}, uint64_t{47}, uint64_t{71},
+                          uint64_t{72}, uint64_t{95}, uint64_t{96 + 80}}) {
     panel.frames_ = frames;
-    const LastScreen last(panel);
+    const LitPanel last(panel);
     EXPECT_TRUE(pc98::blink_visible(last.frames())) << frames;
-    EXPECT_GE(last.frames(), frames);
-    EXPECT_LT(last.frames(), frames + 96 - 72 + 1) << "no later than the next lit phase";
+    EXPECT_TRUE(cursor_lit(last.frames())) << frames;
+    EXPECT_GE(last.frames(), frames) << "the picture never goes back in time";
+    EXPECT_LE(last.frames(), frames + kCursorPhaseFrames) << "no later than the next lit phase";
     render_frame(last, shown.data());
     EXPECT_EQ(shown, lit) << frames;
   }
   // What the machine shows otherwise is the machine's, and keys reach it no
   // more.
-  const LastScreen last(panel);
+  const LitPanel last(panel);
   EXPECT_EQ(last.text_chars(), panel.text_chars());
-  LastScreen touched(panel);
+  LitPanel touched(panel);
   touched.set_key(0x34, true);
   touched.power_off();
   EXPECT_FALSE(panel.key_held(0x34));
@@ -41,5 +41,3 @@ TEST(LastScreen, BlinkingTextIsShownLitWhereverTheRunEnded) {
 
 }  // namespace
 }  // namespace host
-
-#endif
