@@ -4,14 +4,17 @@
 # (RETURN to start and again after each game over, SPACE held and released
 # in turns; the tune, the hit note and the game-over bells sound).
 #
-# A probe preloaded into the real executable (bench/sdl_probe.cpp) reads the
-# device's format and buffer as SDL opened it, and after each chunk the host
-# queues, how many samples wait in SDL's queue. A new sample waits for the queue in front
-# of it and for the device's own buffer (its samples / rate), which SDL
-# fills from the queue a buffer at a time. SDL's dummy sound driver (no
-# sound server here) takes a buffer every buffer period, like a device; a
-# real device or sound server adds its own latency after that, which is not
-# measured here.
+# The device's thread renders each buffer itself (src/host/audio/beeper_stream.hpp)
+# kDelay behind the clock, from the beeper changes the host has handed
+# over: a beeper change is heard kDelay and the device's buffer after its
+# machine time stood on the wall clock, as long as the host is never later
+# than kDelay (it runs events at most WakePlan::kSoundingLate late while the
+# beeper sounds). A probe preloaded into the real executable (bench/sdl_probe.cpp)
+# reads the device's format and buffer as SDL opened it, and times each
+# buffer the device's thread asks for: the wall time between two and the
+# time the renderer takes. SDL's dummy sound driver (no sound server here)
+# takes a buffer every buffer period, like a device; a real device or sound
+# server adds its own latency after that, which is not measured here.
 #
 # Usage: bench/audio_latency.sh [path/to/porutanga]   (default build/release)
 # RUNS (3) runs of SECONDS_OF_PLAY (30) seconds; the medians over the runs.
@@ -34,7 +37,9 @@ for i in $(seq "$runs"); do
     > /dev/null
   grep -q '^audio_have' "$dir/probe$i" || { echo "no sound device was opened" >&2; exit 1; }
 done
-cat "$dir"/probe* | awk -v runs="$runs" '
+delay=$(sed -n 's/.*kDelay = \([0-9]*\) \* pc98::kNanosPerMilli.*/\1/p' \
+  "$(dirname "$0")/../src/host/audio/beeper_stream.hpp")
+cat "$dir"/probe* | awk -v runs="$runs" -v delay="$delay" '
   function median(list,   n, i, j, t, a) {
     n = split(list, a, " ")
     for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
@@ -42,14 +47,14 @@ cat "$dir"/probe* | awk -v runs="$runs" '
   }
   /^audio_want/ { want = $0 }
   /^audio_have/ { rate = $3; buffer = $5; have = $0 }
-  /^queue_chunks/ { chunks = chunks " " $2 }
-  /^queued_samples/ { med = med " " $3; p99 = p99 " " $5; max = max " " $7; min = min " " $9 }
+  /^buffers/ { buffers = buffers " " $2 }
+  /^buffer_gap_ms/ { gmed = gmed " " $3; gp99 = gp99 " " $5; gmax = gmax " " $7 }
+  /^render_ms/ { rmed = rmed " " $3; rp99 = rp99 " " $5; rmax = rmax " " $7 }
   END {
     b = 1000 * buffer / rate
     printf "sound device (SDL dummy driver): asked %s; got %d Hz, %d samples a buffer = %.2f ms\n", substr(want, 12), rate, buffer, b
-    printf "  samples queued in front of the device after each chunk (median of %d runs, %s chunks each):\n", runs, median(chunks)
-    printf "    median %d (%.2f ms), 99th percentile %d (%.2f ms), max %d (%.2f ms), min %d\n",
-      median(med), 1000 * median(med) / rate, median(p99), 1000 * median(p99) / rate, median(max), 1000 * median(max) / rate, median(min)
-    printf "  latency, queue + device buffer: median %.1f ms, 99th percentile %.1f ms, max %.1f ms\n",
-      b + 1000 * median(med) / rate, b + 1000 * median(p99) / rate, b + 1000 * median(max) / rate
+    printf "  buffers rendered by the device thread (median of %d runs): %d\n", runs, median(buffers)
+    printf "    between two: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n", median(gmed), median(gp99), median(gmax)
+    printf "    rendering one: median %.4f ms, 99th percentile %.4f ms, max %.4f ms\n", median(rmed), median(rp99), median(rmax)
+    printf "  latency, %d ms behind the clock + device buffer: %.1f ms\n", delay, delay + b
   }'

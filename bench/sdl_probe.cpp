@@ -11,8 +11,9 @@
 //     (bench/run_probe.cpp) read just before it started the process;
 //   - the sound device's format and buffer as SDL opened it (what the host
 //     asked for and what it got);
-//   - how many samples were queued in front of the device after each chunk
-//     the host queued: what a sample rendered now waits for.
+//   - each buffer the device's thread asked the host's callback for: how
+//     many, and the wall time between two (the device's period), and how
+//     long the callback took to render it.
 // At exit it writes "key value..." lines to PORUTANGA_PROBE_OUT (default
 // standard error).
 #include <SDL.h>
@@ -44,7 +45,11 @@ struct Probe {
   SDL_AudioSpec want{};
   SDL_AudioSpec have{};
   SDL_AudioDeviceID device = 0;
-  std::vector<unsigned> queued_after;  // bytes in the queue after each SDL_QueueAudio
+  SDL_AudioCallback callback = nullptr;  // the host's
+  void* userdata = nullptr;
+  long long last_buffer = -1;
+  std::vector<long long> gaps;     // ns between two buffers
+  std::vector<long long> renders;  // ns in the host's callback
 };
 
 Probe& probe() {
@@ -112,17 +117,17 @@ __attribute__((destructor)) void on_unload() {
     std::fprintf(out, "audio_have freq %d samples %u channels %u format 0x%04X\n", p.have.freq,
                  static_cast<unsigned>(p.have.samples), static_cast<unsigned>(p.have.channels),
                  static_cast<unsigned>(p.have.format));
-    std::vector<unsigned> q = p.queued_after;
-    std::sort(q.begin(), q.end());
-    const unsigned frame = SDL_AUDIO_BITSIZE(p.want.format) / 8u * p.want.channels;
-    auto at = [&](double f) {
-      if (q.empty()) return 0u;
-      size_t i = static_cast<size_t>(f * static_cast<double>(q.size() - 1) + 0.5);
-      return q[std::min(i, q.size() - 1)] / (frame == 0 ? 1u : frame);
+    auto at = [](std::vector<long long> v, double f) {
+      if (v.empty()) return 0.0;
+      std::sort(v.begin(), v.end());
+      const size_t i = static_cast<size_t>(f * static_cast<double>(v.size() - 1) + 0.5);
+      return static_cast<double>(v[std::min(i, v.size() - 1)]) / 1e6;
     };
-    std::fprintf(out, "queue_chunks %zu\n", q.size());
-    std::fprintf(out, "queued_samples median %u p99 %u max %u min %u\n", at(0.5), at(0.99), at(1.0),
-                 at(0.0));
+    std::fprintf(out, "buffers %zu\n", p.renders.size());
+    std::fprintf(out, "buffer_gap_ms median %.3f p99 %.3f max %.3f\n", at(p.gaps, 0.5),
+                 at(p.gaps, 0.99), at(p.gaps, 1.0));
+    std::fprintf(out, "render_ms median %.4f p99 %.4f max %.4f\n", at(p.renders, 0.5),
+                 at(p.renders, 0.99), at(p.renders, 1.0));
   }
   if (out != stderr) std::fclose(out);
 }
@@ -200,28 +205,48 @@ void SDL_RenderPresent(SDL_Renderer* renderer) {
   presented(colour, scan);
 }
 
+}  // extern "C"
+
+namespace {
+
+void SDLCALL timed_callback(void*, Uint8* stream, int length) {
+  Probe& p = probe();
+  const long long start = monotonic_ns();
+  if (p.last_buffer >= 0) p.gaps.push_back(start - p.last_buffer);
+  p.last_buffer = start;
+  p.callback(p.userdata, stream, length);
+  p.renders.push_back(monotonic_ns() - start);
+}
+
+}  // namespace
+
+extern "C" {
+
 SDL_AudioDeviceID SDL_OpenAudioDevice(const char* name, int capture, const SDL_AudioSpec* want,
                                       SDL_AudioSpec* have, int allowed) {
   static auto real =
       next<SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int)>(
           "SDL_OpenAudioDevice");
-  const SDL_AudioDeviceID id = real(name, capture, want, have, allowed);
+  SDL_AudioSpec asked{};
+  if (want != nullptr) asked = *want;
+  Probe& p = probe();
+  if (capture == 0 && asked.callback != nullptr) {
+    // The device closes in long silences and opens again: one thread at a
+    // time runs the callback.
+    p.callback = asked.callback;
+    p.userdata = asked.userdata;
+    p.last_buffer = -1;
+    asked.callback = timed_callback;
+  }
+  const SDL_AudioDeviceID id =
+      real(name, capture, want != nullptr ? &asked : nullptr, have, allowed);
   if (id != 0 && capture == 0) {
-    Probe& p = probe();
     p.opened_audio = true;
     p.device = id;
     if (want != nullptr) p.want = *want;
     if (have != nullptr) p.have = *have;
   }
   return id;
-}
-
-int SDL_QueueAudio(SDL_AudioDeviceID device, const void* data, Uint32 length) {
-  static auto real = next<int (*)(SDL_AudioDeviceID, const void*, Uint32)>("SDL_QueueAudio");
-  const int result = real(device, data, length);
-  Probe& p = probe();
-  if (device == p.device) p.queued_after.push_back(SDL_GetQueuedAudioSize(device));
-  return result;
 }
 
 }  // extern "C"

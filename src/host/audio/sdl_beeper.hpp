@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/synth.hpp"
+#include "host/audio/beeper_stream.hpp"
 #include "host/common/player_settings.hpp"
 
 namespace host {
@@ -23,8 +23,8 @@ class SdlBeeper {
   // standard error and the game plays on in silence.
   void open();
   bool playing() const { return device_ != 0; }
-  // Whether samples are still to be fed: the beeper sounds, or what it
-  // played is still queued.
+  // Whether the beeper is to be heard: it sounds, or what it played has
+  // not all gone to the device yet.
   bool sounding() const;
   // Closes the device (before SDL itself is shut down).
   void close();
@@ -36,22 +36,22 @@ class SdlBeeper {
 
   // A beeper change at machine time `time`, on a timer clock of clock_hz.
   void change(uint64_t time, bool on, uint16_t count, double clock_hz);
-  // Renders the sound up to machine time `time` and queues it: called as
-  // machine time follows the real clock.
-  void feed(uint64_t time);
-  // Lets what is queued play out (a few milliseconds) unless `cut`.
+  // No beeper change will come before machine time `horizon`; machine time
+  // `machine` stands for wall time `wall` (the pacer's clock). The device's
+  // thread renders the sound from these (host/audio/beeper_stream.hpp).
+  void feed(uint64_t horizon, uint64_t machine, uint64_t wall);
+  // Lets what is due up to machine time `time` play out (a few tens of
+  // milliseconds) unless `cut`.
   void finish(uint64_t time, bool cut);
 
  private:
-  // Renders up to `time` and queues what is to be heard.
-  void queue(uint64_t time);
-
   uint32_t device_ = 0;
-  bool on_ = false;           // the beeper, as last changed
-  bool resting_ = false;      // closed in a long silence, to open at the next sound
-  uint64_t quiet_since_ = 0;  // machine time
-  std::unique_ptr<BeeperSynth> synth_;
-  std::vector<int16_t> samples_;
+  bool on_ = false;  // the beeper, as last changed
+  // (A build without SDL has no device to rest or to play out.)
+  [[maybe_unused]] bool resting_ = false;  // closed in a long silence, to open at the next sound
+  [[maybe_unused]] uint64_t quiet_since_ = 0;  // machine time
+  [[maybe_unused]] uint64_t last_off_ = 0;     // machine time
+  std::unique_ptr<BeeperStream> stream_;
   int volume_ = kMaxVolume;
 };
 

@@ -8,8 +8,9 @@
 // changed and no key has come for kQuietAfter, the host sleeps kQuietSleep
 // past the event before running the machine on to the real clock: what
 // then changes is shown at most that late, and a key still wakes it at
-// once. While the beeper sounds every event is waited for, so that its
-// samples keep being fed on time.
+// once. While the beeper sounds the host runs no event more than
+// kSoundingLate late and never sleeps long, because the sound device
+// renders its samples only that far behind (host/audio/beeper_stream.hpp).
 #pragma once
 
 #include <cstdint>
@@ -23,9 +24,11 @@ class WakePlan {
  public:
   static constexpr uint64_t kQuietAfter = 150 * pc98::kNanosPerMilli;
   static constexpr uint64_t kQuietSleep = 60 * pc98::kNanosPerMilli;
+  static constexpr uint64_t kSoundingLate = 12 * pc98::kNanosPerMilli;
   // Asleep past an event by at most a frame and a quiet sleep: not a stall
   // that the pacer would make up for by slowing the machine down.
   static_assert(kQuietSleep + 20 * pc98::kNanosPerMilli < Pacer::kMaxLag);
+  static_assert(kSoundingLate < kQuietSleep);
 
   // A retrace at machine time `time`; `changed`: the picture changed.
   void frame(uint64_t time, bool changed);
@@ -34,7 +37,7 @@ class WakePlan {
 
   // The machine time until whose wall-clock time the host may sleep before
   // it lets the machine go on to `target`, its next event, from `now`.
-  // `sounding`: the beeper's samples are still to be fed; `next_command`:
+  // `sounding`: the beeper is to be heard; `next_command`:
   // the script's next command (pc98::kNever: none), which is kept on time.
   uint64_t until(uint64_t now, uint64_t target, bool sounding, uint64_t next_command) const;
 

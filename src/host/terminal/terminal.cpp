@@ -49,6 +49,10 @@ constexpr char kAmbiguousSample[] = "\xE2\x80\xBB";
 constexpr uint64_t kEscapeWait = 50 * pc98::kNanosPerMilli;
 constexpr size_t kReadChunk = 4096;
 
+// The device renders far enough behind the clock for the events this host
+// runs late while the beeper sounds, with a margin for the wake itself.
+static_assert(BeeperStream::kDelay >= WakePlan::kSoundingLate + 4 * pc98::kNanosPerMilli);
+
 uint64_t wall_now() { return Pacer::monotonic_ns(); }
 
 // Waits until `in` or `wake` is readable or `timeout` ns have passed
@@ -170,6 +174,9 @@ class TerminalHost final : public pc98::Host {
         const uint64_t until =
             wakes_.until(now, target, sound_ != nullptr && sound_->sounding(),
                          player_ != nullptr ? player_->next_time() : pc98::kNever);
+        // The sound goes on meanwhile up to `target`: a key read later acts
+        // later than what the device renders before then.
+        if (sound_ != nullptr) sound_->feed(target, pacer_.machine_at(wall), wall);
         uint64_t wake = std::min(pacer_.deadline_for(until), keys_.next_expiry());
         if (parser_.pending()) wake = std::min(wake, escape_deadline_);
         // Input is read even when the machine is late and there is no
@@ -229,7 +236,10 @@ class TerminalHost final : public pc98::Host {
 
   uint64_t finish(pc98::Panel& panel, uint64_t reached) {
     run_script(panel, reached);
-    if (sound_ != nullptr) sound_->feed(reached);
+    if (sound_ != nullptr) {
+      const uint64_t wall = wall_now();
+      sound_->feed(reached, pacer_.machine_at(wall), wall);
+    }
     return reached;
   }
 

@@ -40,11 +40,11 @@ namespace host {
 
 namespace {
 
-constexpr char kTitle[] = "ポルタンガ！";
+// The device renders far enough behind the clock for the events this host
+// runs late while the beeper sounds, with a margin for the wake itself.
+static_assert(BeeperStream::kDelay >= WakePlan::kSoundingLate + 4 * pc98::kNanosPerMilli);
 
-// Longest single wait while the beeper sounds, so that its samples keep
-// being fed ahead of the device.
-constexpr uint64_t kWaitSliceNs = 4 * pc98::kNanosPerMilli;
+constexpr char kTitle[] = "ポルタンガ！";
 
 // Without a display SDL falls back to drivers that draw into memory only;
 // those are for tests and benchmarks, which ask for them by name.
@@ -118,7 +118,9 @@ class WindowHost final : public pc98::Host {
   void change_volume(int step);
   void show_volume();
 
-  void feed_audio(uint64_t machine_time);
+  // --wav's samples up to `machine_time`; to the sound device, that no
+  // beeper change comes before `horizon`, and the clock at `wall`.
+  void feed_audio(uint64_t machine_time, uint64_t horizon, uint64_t wall);
 
   const Options& options_;
   KeptSettings& kept_;
@@ -210,24 +212,24 @@ uint64_t WindowHost::advance(pc98::Panel& panel, uint64_t target) {
     const uint64_t reached = pacer_.input_time(now, target, wall);
     if (pump_events(panel, reached) || closed_by_user_) {
       wakes_.input(reached);
-      feed_audio(std::min(reached, pacer_.machine_at(wall)));
+      feed_audio(std::min(reached, pacer_.machine_at(wall)), reached, wall);
       run_script(panel, reached);
       return reached;
     }
     if (pacer_.due(target, wall)) {
-      feed_audio(std::min(target, pacer_.machine_at(wall)));
+      feed_audio(std::min(target, pacer_.machine_at(wall)), target, wall);
       run_script(panel, target);
       return target;
     }
     // Nothing happens in the machine before `target`: the sound can be
-    // rendered up to it.
-    feed_audio(std::clamp(pacer_.machine_at(wall), now, target));
+    // rendered up to it, and a key read later acts later than the sound
+    // rendered meanwhile.
+    feed_audio(std::clamp(pacer_.machine_at(wall), now, target), target, wall);
     // Asleep until the next thing to see or hear, or a key; what falls due
     // meanwhile then runs in one go.
     const uint64_t until = wakes_.until(now, target, sound_.sounding(),
                                         player_ != nullptr ? player_->next_time() : pc98::kNever);
-    uint64_t slice = pacer_.left_until(until, wall);
-    if (sound_.sounding()) slice = std::min(slice, kWaitSliceNs);
+    const uint64_t slice = pacer_.left_until(until, wall);
     if (waits_for_events_ && slice >= pc98::kNanosPerMilli) {
       // Woken at once by a key.
       SDL_WaitEventTimeout(nullptr, static_cast<int>(slice / pc98::kNanosPerMilli));
@@ -394,9 +396,9 @@ void WindowHost::show_last_screen(const pc98::Panel& panel) {
 
 // ----------------------------------------------------------------- sound
 
-void WindowHost::feed_audio(uint64_t machine_time) {
+void WindowHost::feed_audio(uint64_t machine_time, uint64_t horizon, uint64_t wall) {
   if (wav_synth_) wav_synth_->render_until(machine_time, wav_);
-  sound_.feed(machine_time);
+  sound_.feed(horizon, pacer_.machine_at(wall), wall);
 }
 
 void WindowHost::beeper(uint64_t time, bool on, uint16_t count) {
@@ -405,8 +407,8 @@ void WindowHost::beeper(uint64_t time, bool on, uint16_t count) {
 }
 
 void WindowHost::finish(const pc98::Panel& panel) {
-  feed_audio(panel.now());
-  // Let what is queued play out; it is a few milliseconds.
+  feed_audio(panel.now(), panel.now(), pacer_.now());
+  // Let what is due play out; it is a few tens of milliseconds.
   sound_.finish(panel.now(), closed_by_user_);
   if (!options_.wav_file.empty()) {
     std::string error;

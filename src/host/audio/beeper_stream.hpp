@@ -1,0 +1,62 @@
+// The beeper rendered where the sound device asks for it: on the device's
+// own thread, a buffer at a time, from the beeper's changes as the machine
+// makes them.
+//
+// The host hands over each change (stamped with machine time) and, as the
+// machine goes on, how far it has got: no change will come before that
+// machine time any more, and which wall time stands for which machine time.
+// The device's thread renders the samples kDelay of wall time behind the
+// machine's clock, so that the host may run the machine's events up to that
+// late in one go and sleep in between; the samples are the synthesizer's
+// own, one for one. Where the host falls further behind than that, the
+// samples that were due are left out (their phase still runs on), so that
+// the sound stays as late as kDelay and no later.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "host/audio/synth.hpp"
+#include "host/common/player_settings.hpp"
+#include "machine/host.hpp"
+
+namespace host {
+
+class BeeperStream {
+ public:
+  // Behind the machine's clock by this much wall time, the longest a host
+  // may run late while the beeper sounds (host/run/wake_plan.hpp) and a
+  // margin for the wake itself.
+  static constexpr uint64_t kDelay = 16 * pc98::kNanosPerMilli;
+
+  explicit BeeperStream(int rate = kAudioRate);
+
+  // From the host's thread: a beeper change at machine time `time`.
+  void change(uint64_t time, bool on, uint16_t count, double clock_hz);
+  // From the host's thread: no change will come before machine time
+  // `horizon`; machine time `machine` stands for wall time `wall` (ns).
+  void reach(uint64_t horizon, uint64_t machine, uint64_t wall);
+  // 0 (silent) to kMaxVolume; the amplitude goes with its square.
+  void set_volume(int volume) { volume_.store(volume); }
+
+  // From the device's thread at wall time `wall`: fills `out` with the
+  // samples due to be heard next.
+  void render(int16_t* out, size_t count, uint64_t wall);
+
+  // The machine time up to which samples have been handed to the device.
+  uint64_t rendered_until() const { return rendered_until_.load(); }
+
+ private:
+  std::mutex mutex_;  // over all below but the atomics
+  BeeperSynth synth_;
+  bool reached_ = false;
+  uint64_t horizon_ = 0;
+  uint64_t anchor_machine_ = 0, anchor_wall_ = 0;
+  std::vector<int16_t> scratch_;
+  std::atomic<int> volume_{kMaxVolume};
+  std::atomic<uint64_t> rendered_until_{0};
+};
+
+}  // namespace host
