@@ -14,9 +14,12 @@ build: deps
 play: build
 	@./build/release/porutanga $(ARGS)
 
-# Every test twice: a plain debug build, then under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Then the builds others make: the game with
-# CMake's own Release flags and generator, and everything with clang.
+# Every test twice: a debug build with GCC, then everything built with clang
+# under AddressSanitizer and UndefinedBehaviorSanitizer (so clang's warnings
+# are checked too). Then the browser's tests, and the build a packager or a
+# player without make gets: the game with CMake's own Release flags and
+# generator. (`cmake --preset clang` is clang's optimised build, for those
+# who want it.)
 test: deps
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug -j $(JOBS)
@@ -27,8 +30,6 @@ test: deps
 	@bash tests/web/run.sh
 	@cmake --preset plain >/dev/null
 	@cmake --build --preset plain -j $(JOBS) --target porutanga
-	@cmake --preset clang >/dev/null
-	@cmake --build --preset clang -j $(JOBS)
 
 # The Debian package, its tests run and lintian's check passed:
 # build/deb/porutanga_*.deb (DEB_BUILD_OPTIONS=nocheck skips the tests).

@@ -16,6 +16,9 @@ function(porutanga_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${PORUTANGA_WARNINGS})
+  # GoogleTest's header is most of what each test file compiles: parsed once
+  # per executable instead of once per file.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT
       "PORUTANGA_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${PORUTANGA_TEST_CONFIG}")
@@ -95,6 +98,15 @@ if(TARGET porutanga)
       COMMAND ${CMAKE_SOURCE_DIR}/tests/run-scenario.sh $<TARGET_FILE:porutanga> ${scn})
   endforeach()
 endif()
+
+# The longest scripts start first, so that none of them is left running
+# alone at the end (ctest has no timings of its own on a fresh clone).
+foreach(test bad_input soak.ten_minutes replay.window_roundtrip replay.terminal_roundtrip
+        replay.window_roundtrip_settings replay.terminal_roundtrip_settings)
+  if(TEST ${test})
+    set_tests_properties(${test} PROPERTIES COST 100)
+  endif()
+endforeach()
 
 # The scripts' runs of the executable too.
 get_property(script_tests DIRECTORY PROPERTY TESTS)

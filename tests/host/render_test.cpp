@@ -601,7 +601,7 @@ TEST(WritePng, KeepsTransparencyWhenThereIsSome) {
 }
 
 TEST(WritePng, FailureLeavesNoFileAndSaysWhy) {
-  auto dir = std::filesystem::temp_directory_path() / "porutanga_no_such_dir";
+  auto dir = porutanga_test::scratch_path("no_such_dir");
   std::filesystem::remove_all(dir);
   std::vector<uint8_t> rgba(kFrameBytes, 0xFF);
   std::string error;

@@ -241,7 +241,7 @@ TEST(WriteWav, WritesMonoSixteenBitPcm) {
 }
 
 TEST(WriteWav, FailureLeavesNoFile) {
-  auto dir = std::filesystem::temp_directory_path() / "porutanga_no_such_dir";
+  auto dir = porutanga_test::scratch_path("no_such_dir");
   std::filesystem::remove_all(dir);
   std::string error;
   EXPECT_FALSE(write_wav((dir / "x.wav").string(), {1, 2, 3}, 48000, &error));
