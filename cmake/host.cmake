@@ -114,10 +114,15 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/src/main.cpp)
   target_compile_options(porutanga PRIVATE ${PORUTANGA_WARNINGS})
   # The executable carries its own C++ runtime: loading libstdc++ and
   # binding its symbols was most of a short headless run's start. Not under
-  # the sanitizers, whose runtimes stand in for parts of it.
+  # the sanitizers, whose runtimes stand in for parts of it, and not in a
+  # distribution's package, whose users get the system's libstdc++ and its
+  # security updates.
+  option(PORUTANGA_STATIC_CXX_RUNTIME "Link the C++ runtime into the executable" ON)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT EMSCRIPTEN
      AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
-    target_link_options(porutanga PRIVATE -static-libstdc++ -static-libgcc LINKER:--as-needed
-      LINKER:-O1)
+    target_link_options(porutanga PRIVATE LINKER:--as-needed LINKER:-O1)
+    if(PORUTANGA_STATIC_CXX_RUNTIME)
+      target_link_options(porutanga PRIVATE -static-libstdc++ -static-libgcc)
+    endif()
   endif()
 endif()
