@@ -121,7 +121,45 @@ class WindowSmoke : public ::testing::Test {
     return run_window(std::get<Options>(parsed), porutanga::program_entry);
   }
 
+  // Runs `args` for 1.4 s with a screenshot at 0.7 s into dir_/picture.png,
+  // and gives the last frame the window showed, as RGBA (null on failure,
+  // already reported). The offscreen driver writes every frame the window
+  // shows as a BMP into the current directory.
+  SDL_Surface* run_and_take_last_frame(const std::vector<std::string>& args) {
+    const fs::path was = fs::current_path();
+    fs::current_path(dir_);
+    setenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES", "1", 1);
+    const int status = run("700ms png picture.png\n700ms end\n", args);
+    unsetenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES");
+    fs::current_path(was);
+    if (status != 0) {
+      ADD_FAILURE() << "the run ended with status " << status;
+      return nullptr;
+    }
+    fs::path last;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.path().extension() == ".bmp" && entry.path().filename() > last.filename()) {
+        last = entry.path();
+      }
+    }
+    if (last.empty()) {
+      ADD_FAILURE() << "no frame was shown";
+      return nullptr;
+    }
+    last_frame_ = last;
+    SDL_Surface* bmp = SDL_LoadBMP(last.c_str());
+    if (bmp == nullptr) {
+      ADD_FAILURE() << SDL_GetError();
+      return nullptr;
+    }
+    SDL_Surface* shown = SDL_ConvertSurfaceFormat(bmp, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(bmp);
+    if (shown == nullptr) ADD_FAILURE() << SDL_GetError();
+    return shown;
+  }
+
   fs::path dir_;
+  fs::path last_frame_;  // the BMP run_and_take_last_frame read
 };
 
 TEST_F(WindowSmoke, PlaysIntoAGameAndTakesScreenshots) {
@@ -380,28 +418,9 @@ TEST_F(WindowSmoke, TheWindowShowsThePictureStretchedTo4By3) {
     SCOPED_TRACE(c.how);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    // The offscreen driver writes every frame the window shows as a BMP
-    // into the current directory.
-    const fs::path was = fs::current_path();
-    fs::current_path(dir_);
-    setenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES", "1", 1);
-    const int status = run("700ms png picture.png\n700ms end\n", c.args);
-    unsetenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES");
-    fs::current_path(was);
-    ASSERT_EQ(status, 0);
-
-    fs::path last;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      if (entry.path().extension() == ".bmp" && entry.path().filename() > last.filename()) {
-        last = entry.path();
-      }
-    }
-    ASSERT_FALSE(last.empty()) << "no frame was shown";
-    SDL_Surface* bmp = SDL_LoadBMP(last.c_str());
-    ASSERT_NE(bmp, nullptr) << SDL_GetError();
-    SDL_Surface* shown = SDL_ConvertSurfaceFormat(bmp, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(bmp);
-    ASSERT_NE(shown, nullptr) << SDL_GetError();
+    SDL_Surface* shown = run_and_take_last_frame(c.args);
+    ASSERT_NE(shown, nullptr);
+    const fs::path last = last_frame_;
 
     const Image picture = read_png(dir_ / "picture.png");
     ASSERT_EQ(picture.width, 640);
@@ -435,25 +454,9 @@ TEST_F(WindowSmoke, FullScreenFillsTheScreenWithTheWholeScalePictureSmoothed) {
   if (driver == nullptr || std::strcmp(driver, "offscreen") != 0 || !window_available()) {
     GTEST_SKIP() << "needs SDL's offscreen driver, which can save what the window shows";
   }
-  const fs::path was = fs::current_path();
-  fs::current_path(dir_);
-  setenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES", "1", 1);
-  const int status = run("700ms png picture.png\n700ms end\n", {"--fullscreen"});
-  unsetenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES");
-  fs::current_path(was);
-  ASSERT_EQ(status, 0);
-  fs::path last;
-  for (const auto& entry : fs::directory_iterator(dir_)) {
-    if (entry.path().extension() == ".bmp" && entry.path().filename() > last.filename()) {
-      last = entry.path();
-    }
-  }
-  ASSERT_FALSE(last.empty()) << "no frame was shown";
-  SDL_Surface* bmp = SDL_LoadBMP(last.c_str());
-  ASSERT_NE(bmp, nullptr) << SDL_GetError();
-  SDL_Surface* shown = SDL_ConvertSurfaceFormat(bmp, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(bmp);
-  ASSERT_NE(shown, nullptr) << SDL_GetError();
+  SDL_Surface* shown = run_and_take_last_frame({"--fullscreen"});
+  ASSERT_NE(shown, nullptr);
+  const fs::path last = last_frame_;
 
   // 1024 x 768 is the 4:3 shape: the picture fills it, no bars. Scale 1 is
   // the largest whole number that fits, so each pixel shown is a mix of the
