@@ -23,6 +23,7 @@ install(TARGETS porutanga RUNTIME DESTINATION ${PORUTANGA_INSTALL_BINDIR})
 
 add_executable(porutanga_manpage tools/manpage/manpage.cpp)
 target_compile_options(porutanga_manpage PRIVATE ${PORUTANGA_WARNINGS})
+target_include_directories(porutanga_manpage PRIVATE ${CMAKE_SOURCE_DIR})
 set(PORUTANGA_MANPAGE ${CMAKE_BINARY_DIR}/porutanga.6)
 add_custom_command(
   OUTPUT ${PORUTANGA_MANPAGE}
@@ -47,6 +48,7 @@ if(PORUTANGA_LIBPNG_FOUND)
   add_executable(porutanga_icon tools/icon/icon.cpp)
   target_link_libraries(porutanga_icon PRIVATE PkgConfig::PORUTANGA_LIBPNG)
   target_compile_options(porutanga_icon PRIVATE ${PORUTANGA_WARNINGS})
+  target_include_directories(porutanga_icon PRIVATE ${CMAKE_SOURCE_DIR})
   set(icon_dir ${CMAKE_BINARY_DIR}/icons/hicolor)
   set(icon_files)
   foreach(size ${PORUTANGA_ICON_SIZES})

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/common/shell_quote.hpp"
+
 namespace {
 
 constexpr int kCellWidth = 8;
@@ -48,18 +50,6 @@ struct Place {
 [[noreturn]] void fail(const std::string& message) {
   std::fprintf(stderr, "icon: %s\n", message.c_str());
   std::exit(1);
-}
-
-std::string shell_quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
 }
 
 std::optional<Image> read_png(const std::string& path) {
@@ -150,8 +140,8 @@ int main(int argc, char* argv[]) {
   std::filesystem::create_directories(out_dir);
   const auto scenario = out_dir / "icon.scn";
   std::ofstream(scenario) << kScenario;
-  const std::string run = "cd " + shell_quote(out_dir.string()) + " && " +
-                          shell_quote(game.string()) + " --headless icon.scn >/dev/null";
+  const std::string run = "cd " + tools::shell_quote(out_dir.string()) + " && " +
+                          tools::shell_quote(game.string()) + " --headless icon.scn >/dev/null";
   if (std::system(run.c_str()) != 0) fail("the game's run failed: " + run);
   const auto picture = read_png((out_dir / "screenshot.png").string());
   if (!picture) fail("cannot read the screenshot");

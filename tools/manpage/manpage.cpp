@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/common/shell_quote.hpp"
+
 namespace {
 
 constexpr size_t kTermIndent = 2;
@@ -29,18 +31,6 @@ constexpr size_t kDescriptionColumn = 24;
 [[noreturn]] void fail(const std::string& message) {
   std::fprintf(stderr, "manpage: %s\n", message.c_str());
   std::exit(1);
-}
-
-std::string shell_quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
 }
 
 std::string output_of(const std::string& command) {
@@ -187,7 +177,7 @@ class Writer {
 
 int main(int argc, char* argv[]) {
   if (argc != 3) fail("usage: manpage EXECUTABLE OUT.6");
-  const std::string executable = shell_quote(argv[1]);
+  const std::string executable = tools::shell_quote(argv[1]);
   const std::vector<std::string> help = lines_of(output_of(executable + " --help"));
   const std::vector<std::string> version = lines_of(output_of(executable + " --version"));
   constexpr std::string_view kUsage = "Usage: ";
