@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "host/render/scale.hpp"
 #include "host/run/player.hpp"
 #include "host/run/scenario.hpp"
+#include "host/testing/long_flight.hpp"
 #include "machine/host.hpp"
 
 namespace host {
@@ -93,17 +95,9 @@ class Checker final : public pc98::Host {
 };
 
 TEST(LivePicture, EqualsTheWholePictureDrawnAfreshAtEveryFrameOfTheLongFlight) {
-  const char* source = std::getenv("PORUTANGA_SOURCE_DIR");
-  ASSERT_NE(source, nullptr) << "PORUTANGA_SOURCE_DIR is set by the test runner";
-  auto loaded = load_scenario(std::string(source) + "/tests/replays/long-flight.scn");
-  ASSERT_TRUE(std::holds_alternative<Scenario>(loaded)) << std::get<ScenarioError>(loaded).message;
-  Scenario scenario = std::get<Scenario>(std::move(loaded));
-  // The keys only: the dumps are the replay test's.
-  std::erase_if(scenario.commands, [](const ScenarioCommand& c) {
-    using Op = ScenarioCommand::Op;
-    return c.op == Op::Text || c.op == Op::Attrs || c.op == Op::Cells || c.op == Op::Png;
-  });
-  ScenarioPlayer player(std::move(scenario));
+  std::optional<Scenario> scenario = testing::long_flight_keys();
+  ASSERT_TRUE(scenario.has_value());
+  ScenarioPlayer player(std::move(*scenario));
 
   const std::vector<Shape> shapes = {{1, false}, {2, false}, {3, false},
                                      {1, true},  {2, true},  {3, true}};

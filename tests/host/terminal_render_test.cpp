@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "host/run/player.hpp"
 #include "host/run/scenario.hpp"
 #include "host/terminal/render.hpp"
+#include "host/testing/long_flight.hpp"
 #include "terminal_vt.hpp"
 
 namespace host::term {
@@ -439,16 +441,9 @@ TEST(TerminalRenderer, RandomChangesKeepTheTerminalExactlyInStep) {
 // rows on the terminal (cells deleted at their left), and after every frame
 // the terminal shows exactly the picture composed afresh.
 TEST(TerminalRenderer, TheLongFlightScrollsTheCaveAndStaysExactlyInStep) {
-  const char* source = std::getenv("PORUTANGA_SOURCE_DIR");
-  ASSERT_NE(source, nullptr) << "PORUTANGA_SOURCE_DIR is set by the test runner";
-  auto loaded = load_scenario(std::string(source) + "/tests/replays/long-flight.scn");
-  ASSERT_TRUE(std::holds_alternative<Scenario>(loaded)) << std::get<ScenarioError>(loaded).message;
-  Scenario scenario = std::get<Scenario>(std::move(loaded));
-  std::erase_if(scenario.commands, [](const ScenarioCommand& c) {
-    using Op = ScenarioCommand::Op;
-    return c.op == Op::Text || c.op == Op::Attrs || c.op == Op::Cells || c.op == Op::Png;
-  });
-  ScenarioPlayer player(std::move(scenario));
+  std::optional<Scenario> scenario = host::testing::long_flight_keys();
+  ASSERT_TRUE(scenario.has_value());
+  ScenarioPlayer player(std::move(*scenario));
 
   class Watch final : public pc98::Host {
    public:

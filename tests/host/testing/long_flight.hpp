@@ -1,0 +1,37 @@
+// The long recorded flight's keys, its dumps left out (those are the replay
+// test's): a whole game in play for the tests that follow a run frame by
+// frame. Empty, with the failure reported, when it cannot be read.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/run/scenario.hpp"
+
+namespace host::testing {
+
+inline std::optional<Scenario> long_flight_keys() {
+  const char* source = std::getenv("PORUTANGA_SOURCE_DIR");
+  if (source == nullptr) {
+    ADD_FAILURE() << "PORUTANGA_SOURCE_DIR is set by the test runner";
+    return std::nullopt;
+  }
+  auto loaded = load_scenario(std::string(source) + "/tests/replays/long-flight.scn");
+  if (!std::holds_alternative<Scenario>(loaded)) {
+    ADD_FAILURE() << std::get<ScenarioError>(loaded).message;
+    return std::nullopt;
+  }
+  Scenario scenario = std::get<Scenario>(std::move(loaded));
+  std::erase_if(scenario.commands, [](const ScenarioCommand& c) {
+    using Op = ScenarioCommand::Op;
+    return c.op == Op::Text || c.op == Op::Attrs || c.op == Op::Cells || c.op == Op::Png;
+  });
+  return scenario;
+}
+
+}  // namespace host::testing
