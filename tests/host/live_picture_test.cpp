@@ -37,11 +37,13 @@ struct Kept {
         scaler(shape.scale, shape.four_by_three),
         picture(order),
         pixels(static_cast<size_t>(scaler.width() * scaler.height()) * sizeof(uint32_t)),
-        expected(pixels.size()) {}
+        expected(pixels.size()),
+        whole(kFrameBytes) {}
   Shape shape;
   Scaler scaler;
   LivePicture picture;
   std::vector<uint8_t> pixels, expected;
+  std::vector<uint8_t> whole;  // the frame drawn afresh, as `expected` was scaled from
   int wrong_frames = 0;
   uint64_t first_wrong = 0;
 };
@@ -77,7 +79,11 @@ class Checker final : public pc98::Host {
       const int pitch = kept->scaler.width() * static_cast<int>(sizeof(uint32_t));
       kept->picture.scale_changes(kept->scaler, kept->pixels.data(), pitch, changed);
       render_frame(panel, whole.data(), kept->picture.order());
-      kept->scaler.scale(whole.data(), kept->expected.data(), pitch);
+      // Scaled afresh whenever the frame drawn afresh is not the last one.
+      if (frames_ == 1 || whole != kept->whole) {
+        kept->whole = whole;
+        kept->scaler.scale(whole.data(), kept->expected.data(), pitch);
+      }
       const bool same_frame = std::memcmp(whole.data(), kept->picture.frame(), whole.size()) == 0;
       const bool same_scaled = kept->pixels == kept->expected;
       if ((!same_frame || !same_scaled) && kept->wrong_frames++ == 0) kept->first_wrong = frames_;
@@ -99,8 +105,8 @@ TEST(LivePicture, EqualsTheWholePictureDrawnAfreshAtEveryFrameOfTheLongFlight) {
   ASSERT_TRUE(scenario.has_value());
   ScenarioPlayer player(std::move(*scenario));
 
-  const std::vector<Shape> shapes = {{1, false}, {2, false}, {3, false},
-                                     {1, true},  {2, true},  {3, true}};
+  const std::vector<Shape> shapes = {{1, false}, {2, false}, {3, false}, {4, false},
+                                     {1, true},  {2, true},  {3, true},  {4, true}};
   Checker checker(player, shapes);
   pc98::Computer computer(pc98::Settings{});
   computer.run(checker, porutanga::program_entry, "");
