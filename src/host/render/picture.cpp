@@ -321,6 +321,30 @@ void LivePicture::scale_changes(const Scaler& scaler, uint8_t* out, int pitch,
   }
 }
 
+void LivePicture::changed_areas(const Scaler& scaler, std::vector<Area>& changed) const {
+  const int width = scaler.width();
+  if (all_) {
+    changed.push_back(Area{0, 0, width, scaler.height()});
+    return;
+  }
+  // Drawn afresh from the frame, what moved changed wherever it shows.
+  for (const pc98::GraphicsScroll& scroll : moves_) {
+    const Scaler::Lines showing = scaler.lines_showing(scroll.first_line, scroll.end_line);
+    if (showing.end > showing.first) {
+      changed.push_back(Area{0, showing.first, width, showing.end - showing.first});
+    }
+  }
+  const int across = kCellDots * scaler.dot_width();
+  for (const Run& run : runs_) {
+    const Scaler::Lines lines =
+        scaler.lines_showing(run.row * kCellLines, (run.row + 1) * kCellLines);
+    if (lines.end > lines.first) {
+      changed.push_back(Area{run.first * across, lines.first, (run.end - run.first) * across,
+                             lines.end - lines.first});
+    }
+  }
+}
+
 Scaler::Lines LivePicture::changed_lines() const {
   if (all_) return Scaler::Lines{0, kFrameHeight};
   Scaler::Lines lines{kFrameHeight, 0};

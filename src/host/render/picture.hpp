@@ -42,6 +42,9 @@ class LivePicture {
   // apart. The areas of the copy that changed are added to `changed`.
   void scale_changes(const Scaler& scaler, uint8_t* out, int pitch,
                      std::vector<Area>& changed) const;
+  // The areas of a scaled copy drawn afresh from the frame (never kept)
+  // that the last update changed, added to `changed`.
+  void changed_areas(const Scaler& scaler, std::vector<Area>& changed) const;
   // The frame lines the last update changed, for a store of the frame as
   // it is (a texture): [first, end), empty when none.
   Scaler::Lines changed_lines() const;

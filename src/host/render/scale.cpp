@@ -7,50 +7,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "host/render/blend.hpp"
 #include "host/render/render.hpp"
 
 namespace host {
-
-namespace {
-
-constexpr uint32_t kWeightBits = 8;
-constexpr uint32_t kWeightOne = 1u << kWeightBits;
-
-// Mixes two lines byte by byte, whatever the byte order of the pixels. A
-// byte times a weight of at most 256 fits in 16 bits and so does the sum
-// (255 x 256), so the loop runs on 16-bit lanes, which every x86-64
-// processor multiplies eight at a time.
-void blend(const uint8_t* __restrict upper, const uint8_t* __restrict lower, uint32_t weight,
-           uint8_t* __restrict out, size_t bytes) {
-  const auto mix = static_cast<uint16_t>(weight);
-  const auto keep = static_cast<uint16_t>(kWeightOne - weight);
-  size_t i = 0;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time, the same sums as below.
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i keep8 = _mm_set1_epi16(static_cast<short>(keep));
-  const __m128i mix8 = _mm_set1_epi16(static_cast<short>(mix));
-  for (; i + 16 <= bytes; i += 16) {
-    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
-    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
-    const __m128i low =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), keep8),
-                                     _mm_mullo_epi16(_mm_unpacklo_epi8(l, zero), mix8)),
-                       kWeightBits);
-    const __m128i high =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), keep8),
-                                     _mm_mullo_epi16(_mm_unpackhi_epi8(l, zero), mix8)),
-                       kWeightBits);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
-  }
-#endif
-  for (; i < bytes; ++i) {
-    const auto sum = static_cast<uint16_t>(upper[i] * keep + lower[i] * mix);
-    out[i] = static_cast<uint8_t>(sum >> kWeightBits);
-  }
-}
-
-}  // namespace
 
 Scaler::Scaler(int scale, bool four_by_three)
     : scale_(std::max(1, scale)),
@@ -118,6 +78,21 @@ Scaler::Lines Scaler::lines_within(int from, int to) const {
   }
   if (lines.first == height_) lines.first = lines.end = 0;
   return lines;
+}
+
+const uint32_t* Scaler::line(const uint8_t* frame, int y, uint32_t* work, int from_dot,
+                             int to_dot) const {
+  const Source& source = lines_[static_cast<size_t>(std::clamp(y, 0, height_ - 1))];
+  const size_t line_bytes = static_cast<size_t>(kFrameWidth) * kFrameBytesPerPixel;
+  const uint8_t* upper = frame + static_cast<size_t>(source.upper) * line_bytes;
+  if (source.weight == 0) return reinterpret_cast<const uint32_t*>(upper);
+  const auto from = static_cast<size_t>(std::clamp(from_dot, 0, kFrameWidth));
+  const auto to = static_cast<size_t>(std::clamp(to_dot, static_cast<int>(from), kFrameWidth));
+  const size_t offset = from * kFrameBytesPerPixel;
+  blend(upper + offset, frame + static_cast<size_t>(source.lower) * line_bytes + offset,
+        source.weight, reinterpret_cast<uint8_t*>(work) + offset,
+        (to - from) * kFrameBytesPerPixel);
+  return work;
 }
 
 void Scaler::scale_area(const uint8_t* frame, uint8_t* out, int pitch, int first, int end,

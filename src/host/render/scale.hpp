@@ -50,6 +50,11 @@ class Scaler {
   // Pixels across for each dot of the frame.
   int dot_width() const { return scale_; }
 
+  // Output line `y` before it is widened: a line of the frame's 640 dots,
+  // either the frame's own or, where two lines are mixed, dots [from_dot,
+  // to_dot) of it mixed into `work` (640 pixels).
+  const uint32_t* line(const uint8_t* frame, int y, uint32_t* work, int from_dot, int to_dot) const;
+
   // The output lines [first, end) that show anything of frame lines
   // [from, to): what to redraw when only those changed.
   struct Lines {
