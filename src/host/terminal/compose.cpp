@@ -51,12 +51,6 @@ constexpr int count_dots(uint64_t x) {
   return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
-constexpr int count_dots(const Lines& lines) {
-  int n = 0;
-  for (uint64_t word : lines) n += count_dots(word);
-  return n;
-}
-
 struct BlockGlyph {
   char32_t cp;
   Mask mask;
