@@ -12,6 +12,8 @@
 // the interrupts and functions they serve and what their services cost.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -99,8 +101,17 @@ class Machine final : public Panel {
   // not traced as the program's.
   void raise(uint8_t vector, Regs& regs) { dispatch(vector, regs); }
   void register_service(FarPtr at, Service service);
-  // Lets machine time pass (interrupts keep coming).
-  void spend(uint64_t ns);
+  // Lets machine time pass (interrupts keep coming). Most calls cross no
+  // event and find nothing to deliver: that much is done here, inline.
+  void spend(uint64_t ns) {
+    const uint64_t target = now_ + ns;
+    if (std::min(next_device_event(), host_horizon_) > target) {
+      now_ = std::max(now_, target);
+      if (interrupt_flag_ && pic_.deliverable() >= 0) deliver();
+      return;
+    }
+    spend_until(target);
+  }
   // A poll of the program (key sense, flush, clock read): the same polls
   // twice over with nothing changed in between let time skip ahead.
   void poll(uint32_t signature);
@@ -143,6 +154,9 @@ class Machine final : public Panel {
   void install_bios();
   void install_dos();
   void dispatch(uint8_t vector, Regs& regs);
+  struct Destination;
+  // The service or routine at a linear address, if any.
+  Destination destination_at(uint32_t linear) const;
   void call_routine(Routine routine);
   void ask_host(uint64_t due);
   void ring_bell();
@@ -153,7 +167,9 @@ class Machine final : public Panel {
   void deliver();
   // The seam-1 prologue: cost, due events, interrupt delivery.
   void step(uint64_t cost) { spend(cost); }
-  uint64_t next_device_event() const;
+  uint64_t next_device_event() const { return std::min(pit_.next_tick(), crt_.next_retrace()); }
+  // The rest of spend(): the events due by `target` on the way there.
+  void spend_until(uint64_t target);
   void raise_irq(int level);
   void trace(TraceEvent::Kind kind, uint16_t a = 0, uint16_t b = 0, uint16_t value = 0);
   void check_power();
@@ -170,6 +186,16 @@ class Machine final : public Panel {
   bool interrupt_flag_ = true;
 
   std::unordered_map<uint32_t, Service> services_;
+  // Where each vector led the last time it was found to lead somewhere:
+  // most interrupts go where they went before, and finding the service or
+  // routine at an address takes two hash lookups. A routine's address never
+  // changes; a service registered anew clears them all.
+  struct Destination {
+    uint32_t linear = UINT32_MAX;  // no address is this far up
+    const Service* service = nullptr;
+    Routine routine = nullptr;
+  };
+  std::array<Destination, 256> destinations_{};
 
   Pic pic_;
   Pit pit_;
