@@ -13,10 +13,12 @@
 namespace host {
 namespace {
 
-std::vector<uint32_t> pixels(int width, int height, uint32_t (*colour)(int x, int y)) {
+std::vector<uint32_t> pixels(int width, int height, uint32_t (*colour)(uint32_t x, uint32_t y)) {
   std::vector<uint32_t> out(static_cast<size_t>(width * height));
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) out[static_cast<size_t>(y * width + x)] = colour(x, y);
+    for (int x = 0; x < width; ++x)
+      out[static_cast<size_t>(y * width + x)] =
+          colour(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
   }
   return out;
 }
@@ -39,15 +41,15 @@ const Sizes kSizes[] = {{640, 480, 1024, 768},
 
 TEST(Stretcher, TheSameSizeIsThePictureAsItIs) {
   const Stretcher s(7, 5, 7, 5);
-  const auto from = pixels(7, 5, [](int x, int y) { return uint32_t(0xFF000000u | x << 16 | y); });
+  const auto from = pixels(7, 5, [](uint32_t x, uint32_t y) { return 0xFF000000u | x << 16 | y; });
   EXPECT_EQ(stretched(s, from), from);
 }
 
 TEST(Stretcher, OneColourStaysOneColourAtEverySize) {
   for (const Sizes& z : kSizes) {
     const Stretcher s(z.from_width, z.from_height, z.to_width, z.to_height);
-    const auto from =
-        pixels(z.from_width, z.from_height, [](int, int) { return uint32_t{0xFF12C0FEu}; });
+    const auto from = pixels(z.from_width, z.from_height,
+                             [](uint32_t, uint32_t) { return uint32_t{0xFF12C0FEu}; });
     const auto to = stretched(s, from);
     ASSERT_EQ(to.size(), static_cast<size_t>(z.to_width * z.to_height));
     for (uint32_t p : to) ASSERT_EQ(p, 0xFF12C0FEu) << z.to_width << " x " << z.to_height;
@@ -64,8 +66,9 @@ TEST(Stretcher, EdgesBetweenTwoColoursAreMixedOnlyNextToThem) {
     const Stretcher s(z.from_width, z.from_height, z.to_width, z.to_height);
     static int half;
     half = z.from_width / 2;
-    const auto from =
-        pixels(z.from_width, z.from_height, [](int x, int) { return x < half ? 0u : 0xFFFFFFFFu; });
+    const auto from = pixels(z.from_width, z.from_height, [](uint32_t x, uint32_t) {
+      return static_cast<int>(x) < half ? 0u : 0xFFFFFFFFu;
+    });
     const auto to = stretched(s, from);
     for (int y = 0; y < z.to_height; ++y) {
       int mixed = 0;
@@ -88,7 +91,7 @@ TEST(Stretcher, APartStretchedAgainIsAsInTheWhole) {
   for (const Sizes& z : kSizes) {
     const Stretcher s(z.from_width, z.from_height, z.to_width, z.to_height);
     auto from = pixels(z.from_width, z.from_height,
-                       [](int x, int y) { return uint32_t(x * 2654435761u ^ y * 40503u); });
+                       [](uint32_t x, uint32_t y) { return x * 2654435761u ^ y * 40503u; });
     std::vector<uint32_t> to = stretched(s, from);
     // A few pixels of the picture change; only their reach is stretched.
     const Area changed{z.from_width / 3, z.from_height / 2, 2, 1};

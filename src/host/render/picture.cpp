@@ -42,7 +42,8 @@ uint32_t LivePicture::read_text(const pc98::Panel& panel, bool all) {
     const size_t at = static_cast<size_t>(row) * kRowBytes;
     const bool bytes_changed = std::memcmp(&chars_[at], chars + at, kRowBytes) != 0 ||
                                std::memcmp(&attrs_[at], attrs + at, kRowBytes) != 0;
-    if (all || bytes_changed || (phase.blink_on != phase_.blink_on && blinks_[row])) {
+    if (all || bytes_changed ||
+        (phase.blink_on != phase_.blink_on && blinks_[static_cast<size_t>(row)])) {
       rows |= 1u << row;
     }
   }

@@ -110,8 +110,10 @@ void Stretcher::mix_across(const uint32_t* line, const std::vector<Tap>& taps, u
         _mm_set_epi32(static_cast<int>(dot(t[3].second)), static_cast<int>(dot(t[2].second)),
                       static_cast<int>(dot(t[1].second)), static_cast<int>(dot(t[0].second)));
     // Each pixel's weight on its four lanes, two pixels a load.
-    const __m128i w01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&lanes_[4 * x]));
-    const __m128i w23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&lanes_[4 * x + 8]));
+    const __m128i w01 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&lanes_[4 * static_cast<size_t>(x)]));
+    const __m128i w23 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&lanes_[4 * static_cast<size_t>(x) + 8]));
     const __m128i low = _mm_srli_epi16(
         _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_sub_epi16(one, w01)),
                       _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), w01)),
