@@ -13,6 +13,14 @@ constexpr size_t kRowTextBytes = 2 * kColumns;               // one text plane's
 
 size_t cell(int row, int column) { return static_cast<size_t>(row * kColumns + column); }
 
+bool same(const CellPlanes& a, const CellPlanes& b) {
+  uint64_t differ = 0;
+  for (size_t p = 0; p < a.size(); ++p) {
+    for (size_t w = 0; w < a[p].size(); ++w) differ |= a[p][w] ^ b[p][w];
+  }
+  return differ == 0;
+}
+
 // Compares `now` with `kept` and keeps it; whether they differed.
 bool keep(uint8_t* kept, const uint8_t* now, size_t size) {
   if (std::memcmp(kept, now, size) == 0) return false;
@@ -109,16 +117,10 @@ void LiveCells::move_with(const pc98::GraphicsScroll& scroll, const Rows& rows) 
 // out from, worked out again.
 void LiveCells::update_graphics(const Screen& screen, int row) {
   for (int column = 0; column < kColumns; ++column) {
-    Dots now;
-    for (size_t p = 0; p < kColourPlanes; ++p) {
-      const uint8_t* from = screen.planes[p] +
-                            static_cast<size_t>(row * kCellDotsHigh) * kLineBytes +
-                            static_cast<size_t>(column);
-      for (size_t y = 0; y < kCellDotsHigh; ++y) now[p * kCellDotsHigh + y] = from[y * kLineBytes];
-    }
+    const CellPlanes now = cell_planes(screen, row, column);
     const size_t i = cell(row, column);
-    if (known_[i] != 0 && dots_[i] == now) continue;
-    graphics_[i] = graphics_of(screen, row, column, ambiguous_wide_);
+    if (known_[i] != 0 && same(dots_[i], now)) continue;
+    graphics_[i] = graphics_of(screen, now, ambiguous_wide_);
     dots_[i] = now;
     known_[i] = 1;
   }

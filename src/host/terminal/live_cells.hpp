@@ -34,9 +34,6 @@ class LiveCells {
   const Cells& cells() const { return cells_; }
 
  private:
-  // The dots a graphics cell was worked out from: its 16 bytes of each plane.
-  using Dots = std::array<uint8_t, kColourPlanes * kCellDotsHigh>;
-
   void move_with(const pc98::GraphicsScroll& scroll, const Rows& rows);
   void update_graphics(const Screen& screen, int row);
 
@@ -53,7 +50,7 @@ class LiveCells {
 
   // Each cell's graphics, as worked out from `dots_` where `known_`.
   std::vector<GraphicsCell> graphics_;
-  std::vector<Dots> dots_;
+  std::vector<CellPlanes> dots_;
   std::vector<uint8_t> known_;
   Cells cells_{};
 };
