@@ -75,7 +75,8 @@ class Machine final : public Panel {
    private:
     Machine* previous_;
   };
-  static Machine* current();
+  // Inline: every call of seam 1 asks for it.
+  static Machine* current() { return current_; }
   // Loads a program image: command tail into the PSP.
   void load(std::string_view command_line);
   void set_trace(TraceSink* sink) { trace_ = sink; }
@@ -179,6 +180,8 @@ class Machine final : public Panel {
   DosConsole console_;
   Host* host_ = nullptr;
   TraceSink* trace_ = nullptr;
+
+  static inline Machine* current_ = nullptr;  // the machine of the running session
 
   uint64_t now_ = 0;
   uint64_t host_horizon_ = 0;  // next time the host must be asked
