@@ -69,8 +69,14 @@ void Machine::note_scroll(const GraphicsScroll& scroll) {
 }
 
 void Machine::register_service(FarPtr at, Service service) {
-  services_[Memory::linear(at)] = std::move(service);
-  destinations_.fill(Destination{});
+  const uint32_t linear = Memory::linear(at);
+  services_[linear] = std::move(service);
+  // What a vector to this address led to before, the service now replaces
+  // (at power-on, before any interrupt, nothing is kept yet).
+  if (!destinations_kept_) return;
+  for (Destination& known : destinations_) {
+    if (known.linear == linear) known = Destination{};
+  }
 }
 
 // ------------------------------------------------------ display, sound

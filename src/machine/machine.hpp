@@ -192,13 +192,14 @@ class Machine final : public Panel {
   // Where each vector led the last time it was found to lead somewhere:
   // most interrupts go where they went before, and finding the service or
   // routine at an address takes two hash lookups. A routine's address never
-  // changes; a service registered anew clears them all.
+  // changes; a service registered anew clears what its address led to.
   struct Destination {
     uint32_t linear = UINT32_MAX;  // no address is this far up
     const Service* service = nullptr;
     Routine routine = nullptr;
   };
   std::array<Destination, 256> destinations_{};
+  bool destinations_kept_ = false;
 
   Pic pic_;
   Pit pit_;
