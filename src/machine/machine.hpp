@@ -140,6 +140,7 @@ class Machine final : public Panel {
   Cursor cursor() const override { return console_.cursor(); }
   uint64_t frames() const override { return crt_.frames(); }
   FrameScrolls frame_scrolls() const override { return frame_scrolls_; }
+  ScreenWrites frame_writes() const override { return memory_.screen_writes(); }
   // The graphics ROM's whole-byte scroll, for the host's next frame.
   void note_scroll(const GraphicsScroll& scroll);
   double timer_clock_hz() const override;
