@@ -67,6 +67,7 @@ porutanga_host_part(porutanga_render DIRS render LIBS porutanga_common)
 # The picture's per-dot loops run for every frame the cave scrolls; at -O3
 # the compiler widens them to vector instructions.
 set_source_files_properties(src/host/render/scale.cpp src/host/render/render.cpp
+  src/host/render/stretch.cpp
   PROPERTIES COMPILE_OPTIONS "-O3")
 if(TARGET porutanga_font)
   target_link_libraries(porutanga_render PUBLIC porutanga_font)
