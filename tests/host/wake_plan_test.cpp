@@ -84,22 +84,51 @@ TEST(WakePlan, SleepsOnlyAsLongAsNothingSeenOrHeardIsMissed) {
 
 TEST(WakePlan, TheForetoldTurnIsNoChangeOfTheProgram) {
   struct Turn {
-    uint64_t foretold;  // at retrace kFrames, for retrace kFrames + 3
-    bool still;         // still asleep after the changed retrace kFrames + 3
+    uint64_t foretold;  // at retrace kFrames
+    bool unseen;        // retraces kFrames + 1 to + 3 not drawn
+    bool still;         // still asleep after the changed retrace kFrames + 3 or + 4
   };
-  for (const Turn& t : {Turn{kFrames + 3, true}, Turn{kNever, false}, Turn{kFrames + 2, false}}) {
-    SCOPED_TRACE(testing::Message() << "foretold " << t.foretold);
+  const Turn turns[] = {
+      {kFrames + 3, false, true}, {kNever, false, false},    {kFrames + 4, false, false},
+      {kFrames + 2, true, true},  {kFrames + 3, true, true}, {kNever, true, false},
+      {kFrames + 5, true, false},
+  };
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(testing::Message() << "foretold " << t.foretold << (t.unseen ? ", unseen" : ""));
     WakePlan plan;
     for (uint64_t n = 1; n <= kFrames; ++n) {
       plan.frame(n * kFrame, n, n == 1, n == kFrames ? t.foretold : kNever);
     }
-    plan.frame((kFrames + 1) * kFrame, kFrames + 1, false, t.foretold);
-    plan.frame((kFrames + 2) * kFrame, kFrames + 2, false, t.foretold);
-    plan.frame((kFrames + 3) * kFrame, kFrames + 3, true, kNever);
-    const uint64_t now = (kFrames + 3) * kFrame + kMs;
+    const uint64_t changed = t.unseen ? kFrames + 4 : kFrames + 3;
+    for (uint64_t n = kFrames + 1; n < changed; ++n) {
+      if (t.unseen) {
+        plan.unseen_frame(n * kFrame, n);
+      } else {
+        plan.frame(n * kFrame, n, false, t.foretold);
+      }
+    }
+    plan.frame(changed * kFrame, changed, true, kNever);
+    const uint64_t now = changed * kFrame + kMs;
     const uint64_t sleeps = plan.until(now, now, now + kMs, false, kNever);
-    EXPECT_EQ(sleeps, t.still ? now + WakePlan::kStillSleep : (kFrames + 4) * kFrame);
+    EXPECT_EQ(sleeps, t.still ? now + WakePlan::kStillSleep : (changed + 1) * kFrame);
   }
+}
+
+TEST(WakePlan, ARetraceIsSupersededOnceTheNextIsDueToo) {
+  WakePlan plan;
+  EXPECT_FALSE(plan.superseded(kFrame, 10 * kFrame));  // no period yet
+  for (uint64_t n = 1; n <= kFrames; ++n) plan.frame(n * kFrame, n, n == kFrames, kNever);
+  struct Case {
+    uint64_t clock;
+    bool superseded;
+  };
+  for (const Case& c : {Case{kNext, false}, Case{kNext + kFrame, false},
+                        Case{kNext + kFrame + 1, true}, Case{kNext + 5 * kFrame, true}}) {
+    EXPECT_EQ(plan.superseded(kNext, c.clock), c.superseded) << c.clock;
+  }
+  // An unseen retrace still measures the period.
+  plan.unseen_frame(kNext, kFrames + 1);
+  EXPECT_EQ(plan.until(kNext + kMs, kNext + kMs, kNext + 2 * kMs, false, kNever), kNext + kFrame);
 }
 
 TEST(WakePlan, BeforeTwoFramesEveryEventIsWaitedFor) {

@@ -20,7 +20,7 @@ constexpr int kAudioBytesPerSample = 2;
 // An open device's thread wakes at every buffer even with nothing to play:
 // after this much silence the device is closed, and opened again for the
 // next sound.
-constexpr uint64_t kRestAfterNs = 2 * pc98::kNanosPerSecond;
+constexpr uint64_t kRestAfterNs = 500 * pc98::kNanosPerMilli;
 // The longest finish() waits for the last sound to be rendered.
 // A little longer than the synthesizer's fade after the beeper goes off.
 constexpr uint64_t kFadeOutNs = 2 * pc98::kNanosPerMilli;

@@ -5,11 +5,20 @@
 namespace host {
 
 void WakePlan::frame(uint64_t time, uint64_t count, bool changed, uint64_t next_flip) {
-  if (changed && count != next_flip_) last_change_ = time;
+  if (changed && count < next_flip_) last_change_ = time;
+  unseen_frame(time, count);
+  next_flip_ = next_flip;
+}
+
+void WakePlan::unseen_frame(uint64_t time, uint64_t count) {
   frame_before_ = last_frame_;
   last_frame_ = time;
   last_count_ = count;
-  next_flip_ = next_flip;
+}
+
+bool WakePlan::superseded(uint64_t time, uint64_t clock) const {
+  if (frame_before_ == 0 || frame_before_ >= last_frame_ || time < last_frame_) return false;
+  return clock >= time + (last_frame_ - frame_before_) + 1;
 }
 
 void WakePlan::input(uint64_t time) { last_input_ = std::max(last_input_, time); }

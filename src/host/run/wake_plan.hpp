@@ -41,9 +41,16 @@ class WakePlan {
   // A retrace at machine time `time`, retrace count `count`; `changed`: the
   // picture changed; `next_flip`: the count after it at which blinking
   // text or the cursor turn on the screen as it is (pc98::kNever: none).
-  // A change at the turn that was foretold is not a change of the
-  // program's.
+  // A change at or after a turn that was foretold, at the first retrace
+  // drawn since, is not a change of the program's.
   void frame(uint64_t time, uint64_t count, bool changed, uint64_t next_flip);
+  // Whether the retrace at machine time `time` is followed by the next one
+  // before it can be seen: the wall clock, at machine time `clock`, is
+  // already past that one too, and the host runs both in one go.
+  bool superseded(uint64_t time, uint64_t clock) const;
+  // A retrace the host did not draw (superseded): counted in the period,
+  // its turn still foretold.
+  void unseen_frame(uint64_t time, uint64_t count);
   // A key (or any input the machine sees) at machine time `time`.
   void input(uint64_t time);
 

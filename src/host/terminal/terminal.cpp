@@ -211,6 +211,14 @@ class TerminalHost final : public pc98::Host {
   }
 
   void frame(pc98::Panel& panel) override {
+    const uint64_t time = panel.now();
+    // A picture replaced before it could be seen is not sent, unless the
+    // graphics scrolled in it: the terminal's rows move with every scroll.
+    if (panel.frame_scrolls().count == 0 &&
+        wakes_.superseded(time, pacer_.machine_at(wall_now()))) {
+      wakes_.unseen_frame(time, panel.frames());
+      return;
+    }
     bool changed = false;
     if (!paused_ && tty_.entered()) {
       out_.clear();
@@ -218,7 +226,7 @@ class TerminalHost final : public pc98::Host {
       // Cut short by a stop: the next frame starts from a clean screen.
       if (changed && !tty_.write_all(out_)) renderer_.invalidate();
     }
-    wakes_.frame(panel.now(), panel.frames(), changed, next_blink_flip(panel));
+    wakes_.frame(time, panel.frames(), changed, next_blink_flip(panel));
   }
 
   void beeper(uint64_t time, bool on, uint16_t count) override {

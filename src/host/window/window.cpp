@@ -90,9 +90,7 @@ class WindowHost final : public pc98::Host {
     return player_ != nullptr ? player_->next_time() : pc98::kNever;
   }
   uint64_t advance(pc98::Panel& panel, uint64_t target) override;
-  void frame(pc98::Panel& panel) override {
-    wakes_.frame(panel.now(), panel.frames(), picture_.frame(panel), next_blink_flip(panel));
-  }
+  void frame(pc98::Panel& panel) override;
   void beeper(uint64_t time, bool on, uint16_t count) override;
 
   // The timer clock that divides the beeper's count.
@@ -248,6 +246,18 @@ uint64_t WindowHost::advance(pc98::Panel& panel, uint64_t target) {
       std::this_thread::sleep_for(std::chrono::nanoseconds(slice));
     }
   }
+}
+
+void WindowHost::frame(pc98::Panel& panel) {
+  const uint64_t time = panel.now();
+  // A picture replaced before it could be seen is not drawn, unless the
+  // graphics scrolled in it: the kept picture moves with every scroll.
+  if (panel.frame_scrolls().count == 0 &&
+      wakes_.superseded(time, pacer_.machine_at(pacer_.now()))) {
+    wakes_.unseen_frame(time, panel.frames());
+    return;
+  }
+  wakes_.frame(time, panel.frames(), picture_.frame(panel), next_blink_flip(panel));
 }
 
 bool WindowHost::run_script(pc98::Panel& panel, uint64_t time) {
