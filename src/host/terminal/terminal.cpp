@@ -194,6 +194,8 @@ class TerminalHost final : public pc98::Host {
           parser_.flush(events);
           queue_.insert(queue_.end(), events.begin(), events.end());
         }
+        // Woken by a key in a sleep past the events: they run first.
+        if (wall >= deadline) return finish(panel, target);
       }
       acted_ = false;
       pressed_.fill(false);
