@@ -10,28 +10,17 @@
 //   - the size of porutanga.wasm, as served and gzipped.
 //
 //   node bench/web_cpu.mjs      (bench/web_cpu.sh builds and installs first)
-import { execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
+import { launchChromium, webRoot } from '../tests/web/chromium.mjs';
 import { serve } from '../tests/web/serve.mjs';
 
-const source = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const webRoot = process.env.PORUTANGA_WEB ?? path.join(source, 'build/web');
-const modules = path.resolve(process.env.PORUTANGA_WEB_NODE ?? path.join(source, 'build/web-node'));
-const { chromium } = createRequire(path.join(modules, 'index.js'))('playwright-core');
 const playSeconds = Number(process.env.SECONDS_OF_PLAY ?? 30);
 const idleSeconds = Number(process.env.SECONDS_IDLE ?? 10);
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-const executable =
-  process.env.CHROMIUM ??
-  execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], {
-    encoding: 'utf8',
-  }).trim();
 
 // The 60 s game of the headless speed benchmark, as a script.
 function gameScript(seconds) {
@@ -47,20 +36,7 @@ function gameScript(seconds) {
 const scripts = mkdtempSync(path.join(tmpdir(), 'porutanga-bench-'));
 writeFileSync(path.join(scripts, 'game60.scn'), gameScript(60));
 const { server, url } = await serve({ root: webRoot, mounts: { '/bench': scripts } });
-const browser = await chromium.launch({
-  executablePath: executable,
-  headless: true,
-  chromiumSandbox: process.getuid?.() !== 0,
-  args: [
-    '--disable-gpu',
-    '--disable-quic',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    '--autoplay-policy=no-user-gesture-required',
-  ],
-});
+const browser = await launchChromium();
 const systemInfo = await browser.newBrowserCDPSession();
 
 async function rendererCpu() {

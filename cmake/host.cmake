@@ -4,7 +4,7 @@
 #
 #   common   key names, text decoding, trace and files     -> machine (seam 2)
 #   cli      the command line and --help                   -> common
-#   render   the picture, the font, PNG                    -> common
+#   render   the picture, the font, PNG (libpng when first needed) -> common
 #   sdl      SDL2, loaded when first needed (Linux)
 #   audio    the beeper's sound                            -> common, sdl
 #   run      the session every host runs                   -> cli, common, render
@@ -49,8 +49,18 @@ set_source_files_properties(src/host/render/scale.cpp src/host/render/render.cpp
 if(TARGET porutanga_font)
   target_link_libraries(porutanga_render PUBLIC porutanga_font)
 endif()
-if(PNG_FOUND)
+if(PNG_FOUND AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  # libpng (and zlib under it) is opened when a picture is first written
+  # (src/host/render/png_library.cpp), so that the other runs start without
+  # them: only its headers here.
+  target_include_directories(porutanga_render SYSTEM PRIVATE ${PNG_INCLUDE_DIRS})
+  target_compile_options(porutanga_render PRIVATE ${PNG_CFLAGS_OTHER})
+  target_compile_definitions(porutanga_render PRIVATE PORUTANGA_PNG_DLOPEN=1)
+  target_link_libraries(porutanga_render PUBLIC ${CMAKE_DL_LIBS})
+elseif(PNG_FOUND)
   target_link_libraries(porutanga_render PUBLIC PkgConfig::PNG)
+endif()
+if(PNG_FOUND)
   target_compile_definitions(porutanga_render PUBLIC PORUTANGA_HAVE_PNG=1)
 endif()
 

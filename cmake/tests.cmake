@@ -33,6 +33,10 @@ if(TARGET porutanga_host)
     # The window tests read back what the window showed with SDL itself.
     target_link_libraries(test_host PRIVATE PkgConfig::SDL2)
   endif()
+  if(PNG_FOUND)
+    # The tests read back the pictures written with libpng itself.
+    target_link_libraries(test_host PRIVATE PkgConfig::PNG)
+  endif()
 endif()
 
 # Every include keeps to its layer; the program sees seam 1 only.

@@ -70,6 +70,17 @@ check 2 "unwritable.scn:1" --headless unwritable.scn
 check 2 "newer.scn:1" --headless newer.scn
 # A recording replayed with other settings.
 check 2 "recorded.scn:2" --headless recorded.scn --timer-clock 2.4576
+# libpng is opened only when a picture is written; where it cannot be, that
+# dump fails in one line that names it, and leaves no file.
+mkdir -p no-libpng
+: > no-libpng/libpng16.so.16
+printf '1s png t.png\n+0 end\n' > picture.scn
+prefix="env LD_LIBRARY_PATH=$work/no-libpng${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+check 2 "picture.scn:1: cannot write t.png: cannot load libpng" --headless picture.scn
+if [[ -e t.png ]]; then
+  echo "FAIL: a picture written without libpng"
+  failures=$((failures + 1))
+fi
 # Nowhere to show the game: no display, no terminal.
 prefix="env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"
 check 2 "display" -S

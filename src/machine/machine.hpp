@@ -12,6 +12,7 @@
 // the interrupts and functions they serve and what their services cost.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -99,8 +100,17 @@ class Machine final : public Panel {
   // not traced as the program's.
   void raise(uint8_t vector, Regs& regs) { dispatch(vector, regs); }
   void register_service(FarPtr at, Service service);
-  // Lets machine time pass (interrupts keep coming).
-  void spend(uint64_t ns);
+  // Lets machine time pass (interrupts keep coming). Most calls cross no
+  // event and find nothing to deliver: that much is done here, inline.
+  void spend(uint64_t ns) {
+    const uint64_t target = now_ + ns;
+    if (std::min(next_device_event(), host_horizon_) > target) {
+      now_ = std::max(now_, target);
+      if (interrupt_flag_ && pic_.deliverable() >= 0) deliver();
+      return;
+    }
+    spend_until(target);
+  }
   // A poll of the program (key sense, flush, clock read): the same polls
   // twice over with nothing changed in between let time skip ahead.
   void poll(uint32_t signature);
@@ -153,7 +163,9 @@ class Machine final : public Panel {
   void deliver();
   // The seam-1 prologue: cost, due events, interrupt delivery.
   void step(uint64_t cost) { spend(cost); }
-  uint64_t next_device_event() const;
+  uint64_t next_device_event() const { return std::min(pit_.next_tick(), crt_.next_retrace()); }
+  // The rest of spend(): the events due by `target` on the way there.
+  void spend_until(uint64_t target);
   void raise_irq(int level);
   void trace(TraceEvent::Kind kind, uint16_t a = 0, uint16_t b = 0, uint16_t value = 0);
   void check_power();

@@ -6,10 +6,6 @@
 
 namespace pc98 {
 
-uint64_t Machine::next_device_event() const {
-  return std::min(pit_.next_tick(), crt_.next_retrace());
-}
-
 void Machine::run_due_events() {
   for (;;) {
     const uint64_t tick = pit_.next_tick();
@@ -50,8 +46,7 @@ void Machine::ask_host(uint64_t due) {
 
 // Lets machine time pass event by event, delivering the interrupts that
 // come due on the way, so that a long service sees every tick.
-void Machine::spend(uint64_t ns) {
-  const uint64_t target = now_ + ns;
+void Machine::spend_until(uint64_t target) {
   for (;;) {
     const uint64_t due = std::min(next_device_event(), host_horizon_);
     if (due > target) {

@@ -223,22 +223,27 @@ struct FilledBoxCase {
   int ground;
 };
 
+const FilledBoxCase kFilledBoxCases[] = {
+    {"wall piece", {624, 96, 639, 111}, {0, 0, 639, 399}, 7, 0},
+    {"corners swapped", {639, 111, 624, 96}, {0, 0, 639, 399}, 7, 0},
+    {"lower wall, y1 > y2", {624, 303, 639, 288}, {0, 0, 639, 399}, 7, 0},
+    {"inside one byte", {3, 5, 6, 9}, {0, 0, 639, 399}, 7, 0},
+    {"across bytes", {3, 5, 28, 9}, {0, 0, 639, 399}, 6, 0},
+    {"eight bytes, cut at both ends", {13, 30, 70, 40}, {0, 0, 639, 399}, 5, 2},
+    {"eight bytes to the right edge", {576, 10, 639, 20}, {0, 0, 639, 399}, 3, 4},
+    {"nine bytes to the right edge", {571, 10, 639, 399}, {0, 0, 639, 399}, 1, 6},
+    {"whole lines", {0, 50, 639, 60}, {0, 0, 639, 399}, 6, 1},
+    {"one dot", {100, 200, 100, 200}, {0, 0, 639, 399}, 3, 0},
+    {"clears bits", {10, 10, 30, 20}, {0, 0, 639, 399}, 5, 7},
+    {"black on yellow", {10, 10, 30, 20}, {0, 0, 639, 399}, 0, 6},
+    {"clipped by the view", {50, 50, 150, 300}, {100, 100, 199, 149}, 7, 0},
+    {"partly off the screen", {-5, 390, 5, 420}, {0, 0, 639, 399}, 2, 0},
+    {"everything", {-32768, -32768, 32767, 32767}, {13, 7, 301, 250}, 4, 1},
+    {"wholly outside the view", {0, 0, 50, 50}, {100, 100, 199, 149}, 7, 0},
+};
+
 TEST_F(LioRomTest, FilledBoxCoversExactlyTheBoxClippedToTheView) {
-  const FilledBoxCase cases[] = {
-      {"wall piece", {624, 96, 639, 111}, {0, 0, 639, 399}, 7, 0},
-      {"corners swapped", {639, 111, 624, 96}, {0, 0, 639, 399}, 7, 0},
-      {"lower wall, y1 > y2", {624, 303, 639, 288}, {0, 0, 639, 399}, 7, 0},
-      {"inside one byte", {3, 5, 6, 9}, {0, 0, 639, 399}, 7, 0},
-      {"across bytes", {3, 5, 28, 9}, {0, 0, 639, 399}, 6, 0},
-      {"one dot", {100, 200, 100, 200}, {0, 0, 639, 399}, 3, 0},
-      {"clears bits", {10, 10, 30, 20}, {0, 0, 639, 399}, 5, 7},
-      {"black on yellow", {10, 10, 30, 20}, {0, 0, 639, 399}, 0, 6},
-      {"clipped by the view", {50, 50, 150, 300}, {100, 100, 199, 149}, 7, 0},
-      {"partly off the screen", {-5, 390, 5, 420}, {0, 0, 639, 399}, 2, 0},
-      {"everything", {-32768, -32768, 32767, 32767}, {13, 7, 301, 250}, 4, 1},
-      {"wholly outside the view", {0, 0, 50, 50}, {100, 100, 199, 149}, 7, 0},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kFilledBoxCases) {
     SCOPED_TRACE(c.name);
     init();
     fill_planes(c.ground);
@@ -247,6 +252,31 @@ TEST_F(LioRomTest, FilledBoxCoversExactlyTheBoxClippedToTheView) {
     ASSERT_EQ(boxfill(c.box.x1, c.box.y1, c.box.x2, c.box.y2, c.colour), kLioOk);
     expect_picture([&](int x, int y) {
       return c.box.contains(x, y) && c.view.contains(x, y) ? c.colour : c.ground;
+    });
+    EXPECT_EQ(plane_copy(3), intensity);
+  }
+}
+
+// The same boxes over a random picture: the dots beside the box, in the
+// bytes it shares with them, keep their colours.
+TEST_F(LioRomTest, FilledBoxLeavesTheDotsAroundItAsTheyWere) {
+  for (const auto& c : kFilledBoxCases) {
+    SCOPED_TRACE(c.name);
+    init();
+    random_planes(7);
+    std::vector<int> before(static_cast<size_t>(kGraphicsWidth * kGraphicsHeight));
+    for (int y = 0; y < kGraphicsHeight; ++y) {
+      for (int x = 0; x < kGraphicsWidth; ++x) {
+        before[static_cast<size_t>(y * kGraphicsWidth + x)] = dot(x, y);
+      }
+    }
+    const auto intensity = plane_copy(3);
+    ASSERT_EQ(view(c.view.x1, c.view.y1, c.view.x2, c.view.y2), kLioOk);
+    ASSERT_EQ(boxfill(c.box.x1, c.box.y1, c.box.x2, c.box.y2, c.colour), kLioOk);
+    expect_picture([&](int x, int y) {
+      return c.box.contains(x, y) && c.view.contains(x, y)
+                 ? c.colour
+                 : before[static_cast<size_t>(y * kGraphicsWidth + x)];
     });
     EXPECT_EQ(plane_copy(3), intensity);
   }
@@ -417,6 +447,10 @@ struct RollCase {
 TEST_F(LioRomTest, GrollMovesAllFourPlanesOverTheView) {
   const RollCase cases[] = {
       {"the play step's roll", {0, 0, 639, 399}, 0, 16, 0},
+      {"whole bytes over a band of lines", {0, 96, 639, 303}, 0, 16, 5},
+      {"a word's worth of bytes", {0, 1, 639, 398}, 0, 64, 6},
+      {"more than a word", {0, 0, 639, 10}, 0, 72, 2},
+      {"one byte at the last line", {0, 399, 639, 399}, 0, 8, 7},
       {"left by 5", {0, 0, 639, 399}, 0, 5, 0},
       {"right by 3", {0, 0, 639, 399}, 0, -3, 0},
       {"up by 7", {0, 0, 639, 399}, 7, 0, 0},

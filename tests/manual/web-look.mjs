@@ -10,23 +10,14 @@
 // Needs `make web` (build/web) and playwright-core in build/web-node, as
 // tests/web/run.sh installs it; chromium from CHROMIUM or the PATH. OUT
 // defaults to build/web-look. Exits 1 when a check fails.
-import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const out = path.resolve(process.argv[2] ?? path.join(repo, 'build/web-look'));
-const require = createRequire(path.join(repo, 'build/web-node/'));
-const { chromium } = require('playwright-core');
 const { serve } = await import(path.join(repo, 'tests/web/serve.mjs'));
-
-const chromiumPath =
-  process.env.CHROMIUM ??
-  execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], {
-    encoding: 'utf8',
-  }).trim();
+const { launchChromium, webRoot } = await import(path.join(repo, 'tests/web/chromium.mjs'));
 
 const looks = [
   ['desktop-1920x1080', { viewport: { width: 1920, height: 1080 } }],
@@ -36,14 +27,9 @@ const looks = [
 ];
 
 mkdirSync(out, { recursive: true });
-const { server, url } = await serve({ root: path.join(repo, 'build/web'), port: 0, mounts: {} });
+const { server, url } = await serve({ root: webRoot, port: 0, mounts: {} });
 const base = url.replace(/\/$/, '');
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  headless: true,
-  chromiumSandbox: process.getuid?.() !== 0, // root cannot have the sandbox
-  args: ['--disable-gpu', '--no-first-run', '--disable-background-networking'],
-});
+const browser = await launchChromium();
 
 let failed = false;
 const check = (ok, what) => {

@@ -60,6 +60,13 @@ if ! "$source/tests/run-scenario.sh" "$game" "$source/tests/replays/long-flight.
   fail "the packaged game does not replay long-flight.scn to its recorded dumps"
 fi
 
+# The libraries the game opens itself, which the linker never sees.
+depends=$(dpkg-deb -f "${debs[0]}" Depends)
+for library in libsdl2-2.0-0 libpng16-16; do
+  grep -qE "(^|, )$library( |,|$)" <<< "$depends" ||
+    fail "the package does not depend on $library: $depends"
+done
+
 package_version=$(dpkg-deb -f "${debs[0]}" Version)
 game_version=$("$game" --version | head -n 1 | cut -d' ' -f2)
 [[ "${package_version%%-*}" == "$game_version" ]] ||

@@ -26,23 +26,14 @@
 // and playwright-core (tests/web/run.sh installs it under build/web-node).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { launchChromium, source, webRoot } from './chromium.mjs';
 import { serve } from './serve.mjs';
 import { splitWords } from '../../web/words.js';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const source = path.resolve(here, '../..');
-const webRoot = process.env.PORUTANGA_WEB ?? path.join(source, 'build/web');
 const scenarios = path.join(source, 'tests/scenarios');
-const require = createRequire(
-  path.join(path.resolve(process.env.PORUTANGA_WEB_NODE ?? path.join(source, 'build/web-node')), 'index.js'),
-);
-const { chromium } = require('playwright-core');
 
 // A bound on how long the page may take to get somewhere; reaching it is a
 // failure with a message, not a measurement.
@@ -54,39 +45,12 @@ let browser;
 // Scripts made for the tests, served under /generated/.
 const generated = mkdtempSync(path.join(tmpdir(), 'porutanga-web-'));
 
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch {
-      // not this one
-    }
-  }
-  throw new Error('chromium not found on PATH');
-}
-
 before(async () => {
   ({ server, url: base } = await serve({
     root: webRoot,
     mounts: { '/scenarios': scenarios, '/generated': generated },
   }));
-  const root = process.getuid?.() === 0;
-  // playwright gives the browser a fresh profile of its own.
-  browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    headless: true,
-    chromiumSandbox: !root, // root cannot have the sandbox
-    args: [
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--autoplay-policy=no-user-gesture-required',
-    ],
-  });
+  browser = await launchChromium();
 });
 
 after(async () => {
@@ -105,6 +69,20 @@ async function open(query, viewport = { width: 1400, height: 1000 }) {
   page.problems = problems;
   await page.goto(`${base}${query}`);
   return page;
+}
+
+const untilRunning = (page) =>
+  waitFor('the machine to run', async () => (await pageState(page)).state === 'running');
+
+// Opens the page, hands it to `body` and closes it, whatever happens.
+async function onPage(query, viewport, body) {
+  if (body === undefined) [viewport, body] = [undefined, viewport];
+  const page = await open(query, viewport);
+  try {
+    return await body(page);
+  } finally {
+    await page.close();
+  }
 }
 
 // Polls `probe` in the test until it gives something truthy.
@@ -145,8 +123,7 @@ for (const name of scenarioNames) {
     const query =
       `?replay=${encodeURIComponent(`scenarios/${name}.scn`)}&speed=0&mute=1` +
       `&args=${encodeURIComponent(args)}`;
-    const page = await open(query);
-    try {
+    await onPage(query, async (page) => {
       const state = await waitFor('the replay to end', async () => {
         const s = await pageState(page);
         return s.state === 'ended' && s;
@@ -164,9 +141,7 @@ for (const name of scenarioNames) {
         assert.ok(wanted.includes(file), `the replay left ${file}, which is not expected`);
       }
       assert.deepEqual(page.problems, []);
-    } finally {
-      await page.close();
-    }
+    });
   });
 }
 
@@ -210,8 +185,7 @@ function shipRow(cells) {
 }
 
 test('live play: title, a game, the ship, the boss screen, the farewell, again', async () => {
-  const page = await open('?aspect=1:1&mute=1');
-  try {
+  await onPage('?aspect=1:1&mute=1', async (page) => {
     // The title screen: the credit line (row 0) and the title (row 2).
     await waitFor('the title screen', async () => {
       const cells = await litCells(page);
@@ -274,16 +248,13 @@ test('live play: title, a game, the ship, the boss screen, the farewell, again',
       return s.state === 'running' && s.runs === 2 && lit(cells, 2, 20, 59) > 0 && lit(cells, 4, 0, 79) === 0;
     });
     assert.deepEqual(page.problems, []);
-  } finally {
-    await page.close();
-  }
+  });
 });
 
 test('the keys the machine takes do not reach the browser', async () => {
   // A page too small for the picture would scroll on SPACE and the arrows.
-  const page = await open('?scale=4', { width: 800, height: 500 });
-  try {
-    await waitFor('the machine to run', async () => (await pageState(page)).state === 'running');
+  await onPage('?scale=4', { width: 800, height: 500 }, async (page) => {
+    await untilRunning(page);
     await page.evaluate(() => {
       window.reachedBrowser = [];
       addEventListener('keydown', (event) => {
@@ -300,14 +271,11 @@ test('the keys the machine takes do not reach the browser', async () => {
       'screen',
       'Tab moved the focus away',
     );
-  } finally {
-    await page.close();
-  }
+  });
 });
 
 test('the picture: whole device pixels a dot, never smoothed, 4:3 or 1:1', async () => {
-  const page = await open('?scale=2');
-  try {
+  await onPage('?scale=2', async (page) => {
     await waitFor('a picture', async () => (await pageState(page)).state === 'running');
     const shape = () =>
       page.evaluate(() => {
@@ -339,28 +307,22 @@ test('the picture: whole device pixels a dot, never smoothed, 4:3 or 1:1', async
       shownHeight: 800,
       rendering: 'pixelated',
     });
-  } finally {
-    await page.close();
-  }
+  });
 });
 
 test('the beeper: samples reach the sound device once a key was pressed', async () => {
-  const page = await open('');
-  try {
-    await waitFor('the machine to run', async () => (await pageState(page)).state === 'running');
+  await onPage('', async (page) => {
+    await untilRunning(page);
     await page.keyboard.press('Enter'); // the gesture, and a game with its tune
     await waitFor('the beeper to sound', async () => (await pageState(page)).samplesPlayed > 0);
     assert.equal(await page.textContent('#sound'), 'Sound: on');
     await page.click('#sound');
     assert.equal(await page.textContent('#sound'), 'Sound: muted');
-  } finally {
-    await page.close();
-  }
+  });
 });
 
 test('a script chosen on the page replays in place of the game, and lists its dumps', async () => {
-  const page = await open('?mute=1');
-  try {
+  await onPage('?mute=1', async (page) => {
     await waitFor('the machine to run', async () => (await pageState(page)).runs === 1);
     await page.setInputFiles('#replay-file', path.join(scenarios, 'farewell.scn'));
     const state = await waitFor('the replay to end', async () => {
@@ -376,14 +338,11 @@ test('a script chosen on the page replays in place of the game, and lists its du
     const links = await page.$$eval('#dumps a', (as) => as.map((a) => a.download));
     assert.deepEqual(links, ['farewell.attrs', 'farewell.cells', 'farewell.txt']);
     assert.ok(await page.isVisible('#replay-again'));
-  } finally {
-    await page.close();
-  }
+  });
 });
 
 test('a script with a mistake is refused, as by the headless runner', async () => {
-  const page = await open('?replay=scenarios/script-error.scn&speed=0');
-  try {
+  await onPage('?replay=scenarios/script-error.scn&speed=0', async (page) => {
     const state = await waitFor('the refusal', async () => {
       const s = await pageState(page);
       return s.state === 'ended' && s;
@@ -392,9 +351,7 @@ test('a script with a mistake is refused, as by the headless runner', async () =
     assert.equal(state.end.status, 2);
     assert.match(state.end.message, /script-error\.scn:\d+: unknown key 'KANJI'/);
     assert.match(await page.textContent('#end-text'), /unknown key 'KANJI'/);
-  } finally {
-    await page.close();
-  }
+  });
 });
 
 // ------------------------------------------------------------ on a phone
@@ -547,9 +504,8 @@ test('a phone: on-screen keys play the game, the picture held is SPACE', async (
 });
 
 test('keyboard players see no on-screen keys until they touch the screen', async () => {
-  const page = await open('?mute=1', { width: 1366, height: 768 });
-  try {
-    await waitFor('the machine to run', async () => (await pageState(page)).state === 'running');
+  await onPage('?mute=1', { width: 1366, height: 768 }, async (page) => {
+    await untilRunning(page);
     assert.ok(!(await page.isVisible('#pad')), 'the on-screen keys show without a touch');
     assert.ok(await page.isVisible('#keys'));
     // A touch (pointerType "touch") brings them.
@@ -559,9 +515,7 @@ test('keyboard players see no on-screen keys until they touch the screen', async
       ),
     );
     await waitFor('the on-screen keys', () => page.isVisible('#pad'));
-  } finally {
-    await page.close();
-  }
+  });
 });
 
 // How much of the page the picture takes and whether anything lies beyond
@@ -588,7 +542,7 @@ for (const { name, viewport, touch } of kSizes) {
   test(`at ${name} nothing needs scrolling: the picture, the keys, the farewell's button`, async (t) => {
     const page = touch ? await openPhone('?mute=1', viewport) : await open('?mute=1', viewport);
     try {
-      await waitFor('the machine to run', async () => (await pageState(page)).state === 'running');
+      await untilRunning(page);
       // The 4:3 picture has come (it is the default).
       await waitFor('the 4:3 picture', () =>
         page.evaluate(() => {
@@ -620,8 +574,7 @@ for (const { name, viewport, touch } of kSizes) {
 }
 
 test('the fit: sharp by whole device pixels, smooth only for the rest', async () => {
-  const page = await open('?mute=1&aspect=1:1', { width: 1920, height: 1080 });
-  try {
+  await onPage('?mute=1&aspect=1:1', { width: 1920, height: 1080 }, async (page) => {
     await waitFor('the picture', async () => (await pageState(page)).state === 'running');
     const shape = () =>
       page.evaluate(() => {
@@ -646,9 +599,7 @@ test('the fit: sharp by whole device pixels, smooth only for the rest', async ()
       return s.rendering === 'pixelated' && s;
     });
     assert.deepEqual(whole, { lines: 1, dots: 1, shown: Math.floor(fit.shown), rendering: 'pixelated' });
-  } finally {
-    await page.close();
-  }
+  });
 });
 
 // ------------------------------------------------------- large replays
@@ -677,8 +628,7 @@ function endOf(page) {
 test('a replay of 20 MB plays to its end', async () => {
   const script = longScript(20 * 1000 * 1000);
   writeFileSync(path.join(generated, 'long.scn'), script);
-  const page = await open('?replay=generated/long.scn&speed=0&mute=1');
-  try {
+  await onPage('?replay=generated/long.scn&speed=0&mute=1', async (page) => {
     const state = await endOf(page);
     assert.equal(state.end.how, 'exit', state.end.message);
     assert.equal(
@@ -686,15 +636,12 @@ test('a replay of 20 MB plays to its end', async () => {
       readFileSync(path.join(scenarios, 'farewell', 'farewell.txt'), 'utf8'),
     );
     assert.deepEqual(page.problems, []);
-  } finally {
-    await page.close();
-  }
+  });
 });
 
 test('a replay over the limit is refused with the limit, by URL or chosen', async () => {
-  const page = await open('?mute=1');
-  try {
-    await waitFor('the machine to run', async () => (await pageState(page)).state === 'running');
+  await onPage('?mute=1', async (page) => {
+    await untilRunning(page);
     const limit = (await pageState(page)).replayLimit;
     assert.ok(limit >= 64 * 1000 * 1000, `the limit is only ${limit} bytes`);
     const file = path.join(generated, 'too-long.scn');
@@ -714,9 +661,7 @@ test('a replay over the limit is refused with the limit, by URL or chosen', asyn
     assert.equal(state.end.how, 'refused');
     assert.match(state.end.message, says);
     assert.match(await page.textContent('#end-text'), says);
-  } finally {
-    await page.close();
-  }
+  });
 });
 
 test("a replay from another site is refused, and not fetched", async () => {
@@ -746,7 +691,7 @@ test('a second visit works with the network gone', async () => {
   const page = await context.newPage();
   try {
     await page.goto(`${own.url}?mute=1`);
-    await waitFor('the machine to run', async () => (await pageState(page)).state === 'running');
+    await untilRunning(page);
     // The worker has stored the page.
     await page.evaluate(() => navigator.serviceWorker.ready);
     const stored = await waitFor('the page stored', () =>
@@ -781,8 +726,7 @@ test('a second visit works with the network gone', async () => {
 });
 
 test('the page can be installed: a manifest with icons drawn from the game', async () => {
-  const page = await open('?mute=1');
-  try {
+  await onPage('?mute=1', async (page) => {
     const manifest = await page.evaluate(async () => {
       const link = document.querySelector('link[rel="manifest"]');
       return (await fetch(link.href)).json();
@@ -809,9 +753,7 @@ test('the page can be installed: a manifest with icons drawn from the game', asy
     }
     const favicon = await page.getAttribute('link[rel="icon"]', 'href');
     assert.equal(favicon, 'icon-32.png');
-  } finally {
-    await page.close();
-  }
+  });
 });
 
 // ------------------------------------------------------------ gamepads
@@ -838,7 +780,7 @@ test('a gamepad plays: Start starts, A sinks, Back hides, Y ends', async () => {
   const hold = (index, held) => page.evaluate(([i, h]) => window.holdPad(i, h), [index, held]);
   try {
     await page.goto(`${base}?mute=1`);
-    await waitFor('the machine to run', async () => (await pageState(page)).state === 'running');
+    await untilRunning(page);
     await page.evaluate(() => {
       window.porutanga.followText = true;
       window.dispatchEvent(new Event('gamepadconnected'));
@@ -864,9 +806,8 @@ test('a gamepad plays: Start starts, A sinks, Back hides, Y ends', async () => {
 // ---------------------------------------------------------- full screen
 
 test('the full-screen button gives the page the screen and takes it back', async () => {
-  const page = await open('?mute=1', { width: 1366, height: 768 });
-  try {
-    await waitFor('the machine to run', async () => (await pageState(page)).state === 'running');
+  await onPage('?mute=1', { width: 1366, height: 768 }, async (page) => {
+    await untilRunning(page);
     const shown = () =>
       page.evaluate(() => [
         document.fullscreenElement?.tagName ?? null,
@@ -891,7 +832,5 @@ test('the full-screen button gives the page the screen and takes it back', async
     await becomes('full screen', ['HTML', 'Leave full screen', 'screen']);
     await page.click('#full-screen');
     await becomes('the window again', [null, 'Full screen', 'screen']);
-  } finally {
-    await page.close();
-  }
+  });
 });

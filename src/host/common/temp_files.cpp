@@ -18,10 +18,12 @@ constexpr int kSlots = 8;
 struct Slot {
   std::atomic<bool> used{false};   // claimed by a TempFileSlot
   std::atomic<bool> named{false};  // its name is complete and on disk
-  char path[PATH_MAX];
+  char path[PATH_MAX] = {};
 };
 
-Slot g_slots[kSlots];
+// Zeros from the start, built by nobody: a run that writes no file never
+// touches the slots' pages.
+constinit Slot g_slots[kSlots];
 
 constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
                                   SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};

@@ -49,37 +49,71 @@ bool convert(const char* to, const char* from, std::string_view in, std::string&
 // Each JIS X 0208 character is decoded the first time it is met, through
 // one descriptor opened once: opening one costs thousands of instructions,
 // and the table is over 8,000 characters, of which a screen shows a few.
-const std::string& jis_utf8(int r, int c) {
-  static std::array<std::string, kJisSpan * kJisSpan> table;
-  static std::array<bool, kJisSpan * kJisSpan> decoded{};
+// The table starts as zeros that are no object's to build or destroy, so
+// that only the pages of the characters met are ever touched.
+struct Decoded {
+  char bytes[4];  // the character's UTF-8: one code point, at most 4 bytes
+  uint8_t size;   // 0 until decoded
+};
+constinit Decoded g_jis_table[kJisSpan * kJisSpan] = {};
+
+std::string_view jis_utf8(int r, int c) {
   static const iconv_t cd = iconv_open("UTF-8", kCodePage);
-  const size_t at = static_cast<size_t>(r * kJisSpan + c);
-  if (!decoded[at]) {
+  Decoded& d = g_jis_table[static_cast<size_t>(r * kJisSpan + c)];
+  if (d.size == 0) {
     const uint16_t sjis =
         jis_to_sjis(static_cast<uint8_t>(kJisFirst + r), static_cast<uint8_t>(kJisFirst + c));
     const char bytes[2] = {static_cast<char>(sjis >> 8), static_cast<char>(sjis & 0xFF)};
     std::string utf8;
     const bool open = cd != reinterpret_cast<iconv_t>(-1);
-    if (!open || !convert_with(cd, std::string_view(bytes, 2), utf8) || utf8.empty()) {
+    if (!open || !convert_with(cd, std::string_view(bytes, 2), utf8) || utf8.empty() ||
+        utf8.size() > sizeof d.bytes) {
       utf8 = kReplacement;
     }
-    table[at] = std::move(utf8);
-    decoded[at] = true;
+    std::copy(utf8.begin(), utf8.end(), d.bytes);
+    d.size = static_cast<uint8_t>(utf8.size());
   }
-  return table[at];
+  return std::string_view(d.bytes, d.size);
 }
 
-void append_code_point(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+std::string_view jis_or_replacement(uint8_t row, uint8_t cell) {
+  if (row < kJisFirst || row > kJisLast || cell < kJisFirst || cell > kJisLast) {
+    return kReplacement;
   }
+  return jis_utf8(row - kJisFirst, cell - kJisFirst);
+}
+
+// Writes the UTF-8 of a code point of the basic plane at `out`; returns its
+// end.
+char* put_code_point(char* out, uint32_t cp) {
+  if (cp < 0x80) {
+    *out++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (cp >> 6));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xE0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// The most bytes of UTF-8 a cell comes to: a half-width katakana's 3 (a
+// JIS character's at most 4 take two cells).
+constexpr size_t kMaxCellBytes = 3;
+
+// Writes the UTF-8 of a single-width code at `out`; returns its end.
+char* put_single(char* out, uint8_t code) {
+  if (code >= 0x20 && code <= 0x7E) {
+    *out++ = static_cast<char>(code);
+  } else if (code >= kHalfKatakanaFirst && code <= kHalfKatakanaLast) {
+    // Code page 932 puts JIS X 0201 katakana at A1h..DFh, Unicode at FF61h.
+    out = put_code_point(out, 0xFF61u + (code - kHalfKatakanaFirst));
+  } else {
+    *out++ = ' ';
+  }
+  return out;
 }
 
 }  // namespace
@@ -98,44 +132,38 @@ uint16_t jis_to_sjis(uint8_t row, uint8_t cell) {
 }
 
 std::string decode_single(uint8_t code) {
-  std::string out;
-  if (code >= 0x20 && code <= 0x7E) {
-    out += static_cast<char>(code);
-  } else if (code >= kHalfKatakanaFirst && code <= kHalfKatakanaLast) {
-    // Code page 932 puts JIS X 0201 katakana at A1h..DFh, Unicode at FF61h.
-    append_code_point(out, 0xFF61u + (code - kHalfKatakanaFirst));
-  } else {
-    out += ' ';
-  }
-  return out;
+  char utf8[kMaxCellBytes];
+  return std::string(utf8, put_single(utf8, code));
 }
 
 std::string decode_jis(uint8_t row, uint8_t cell) {
-  if (row < kJisFirst || row > kJisLast || cell < kJisFirst || cell > kJisLast) {
-    return kReplacement;
-  }
-  return jis_utf8(row - kJisFirst, cell - kJisFirst);
+  return std::string(jis_or_replacement(row, cell));
 }
 
 std::string decode_row(const uint8_t* cells, int columns) {
-  std::string out;
+  // Written in place into room for the longest row, then cut to size.
+  std::string out(static_cast<size_t>(std::max(columns, 0)) * kMaxCellBytes + 1, ' ');
+  char* at = out.data();
   for (int column = 0; column < columns; ++column) {
     uint8_t b0 = cells[2 * column];
     uint8_t b1 = cells[2 * column + 1];
     if (b1 == 0) {
-      out += decode_single(b0);
+      at = put_single(at, b0);
       continue;
     }
     bool right = (b1 & pc98::kRightHalfBit) != 0;
     bool paired = !right && column + 1 < columns && cells[2 * column + 2] == b0 &&
                   cells[2 * column + 3] == (b1 | pc98::kRightHalfBit);
     if (!paired) {
-      out += ' ';
+      *at++ = ' ';
       continue;
     }
-    out += decode_jis(static_cast<uint8_t>(b0 + pc98::kJisRowOffset), b1);
+    const std::string_view utf8 =
+        jis_or_replacement(static_cast<uint8_t>(b0 + pc98::kJisRowOffset), b1);
+    at = std::copy(utf8.begin(), utf8.end(), at);
     ++column;
   }
+  out.resize(static_cast<size_t>(at - out.data()));
   size_t end = out.find_last_not_of(' ');
   out.erase(end == std::string::npos ? 0 : end + 1);
   return out;

@@ -1,13 +1,14 @@
 #include "host/render/png.hpp"
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "host/common/atomic_file.hpp"
 
 #if defined(PORUTANGA_HAVE_PNG)
-#include <png.h>
+#include "host/render/png_library.hpp"
 #endif
 
 namespace host {
@@ -26,51 +27,61 @@ void set_error(std::string* error, const std::string& text) {
 
 #if defined(PORUTANGA_HAVE_PNG)
 
+// The library, once write_png has found it open.
+const PngLibrary& lib() {
+  std::string unused;
+  return *png_library(unused);
+}
+
 struct Encoder {
   std::string bytes;
   char message[256] = {};
 };
 
 void on_write(png_structp png, png_bytep data, png_size_t length) {
-  auto* encoder = static_cast<Encoder*>(png_get_io_ptr(png));
+  auto* encoder = static_cast<Encoder*>(lib().get_io_ptr(png));
   encoder->bytes.append(reinterpret_cast<const char*>(data), length);
 }
 
 void on_flush(png_structp) {}
 
 [[noreturn]] void on_error(png_structp png, png_const_charp message) {
-  auto* encoder = static_cast<Encoder*>(png_get_error_ptr(png));
+  auto* encoder = static_cast<Encoder*>(lib().get_error_ptr(png));
   std::strncpy(encoder->message, message, sizeof encoder->message - 1);
-  png_longjmp(png, 1);
+  lib().longjmp(png, 1);
+  std::abort();  // png_longjmp does not return
 }
 
 void on_warning(png_structp, png_const_charp) {}
 
 // Kept free of objects with destructors: libpng leaves by longjmp on error.
-bool encode(Encoder& encoder, png_bytep* rows, int width, int height, int colour_type) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoder, on_error, on_warning);
+bool encode(const PngLibrary& png_lib, Encoder& encoder, png_bytep* rows, int width, int height,
+            int colour_type) {
+  png_structp png =
+      png_lib.create_write_struct(PNG_LIBPNG_VER_STRING, &encoder, on_error, on_warning);
   if (png == nullptr) {
     std::strcpy(encoder.message, "out of memory");
     return false;
   }
-  png_infop info = png_create_info_struct(png);
+  png_infop info = png_lib.create_info_struct(png);
   if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
+    png_lib.destroy_write_struct(&png, nullptr);
     std::strcpy(encoder.message, "out of memory");
     return false;
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  // What png_jmpbuf() comes to, through the opened library.
+  if (setjmp(*png_lib.set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf)))) {
+    png_lib.destroy_write_struct(&png, &info);
     return false;
   }
-  png_set_write_fn(png, &encoder, on_write, on_flush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-               kBitDepth, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  png_lib.set_write_fn(png, &encoder, on_write, on_flush);
+  png_lib.set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                   kBitDepth, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                   PNG_FILTER_TYPE_DEFAULT);
+  png_lib.write_info(png, info);
+  png_lib.write_image(png, rows);
+  png_lib.write_end(png, nullptr);
+  png_lib.destroy_write_struct(&png, &info);
   return true;
 }
 
@@ -86,6 +97,12 @@ bool write_png(const std::string& path, const uint8_t* rgba, int width, int heig
                std::string* error) {
   if (rgba == nullptr || width <= 0 || height <= 0) {
     set_error(error, "cannot write " + path + ": no picture");
+    return false;
+  }
+  std::string unavailable;
+  const PngLibrary* png_lib = png_library(unavailable);
+  if (png_lib == nullptr) {
+    set_error(error, "cannot write " + path + ": " + unavailable);
     return false;
   }
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -106,7 +123,7 @@ bool write_png(const std::string& path, const uint8_t* rgba, int width, int heig
   for (size_t y = 0; y < rows.size(); ++y) rows[y] = image.data() + y * stride;
 
   Encoder encoder;
-  if (!encode(encoder, rows.data(), width, height,
+  if (!encode(*png_lib, encoder, rows.data(), width, height,
               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA)) {
     set_error(error, "cannot write " + path + ": " + encoder.message);
     return false;

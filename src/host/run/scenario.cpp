@@ -1,13 +1,14 @@
 #include "host/run/scenario.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "host/common/duration.hpp"
 #include "host/common/keys.hpp"
@@ -300,17 +301,30 @@ std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
   return scenario;
 }
 
+// Read with the system's calls: the C++ streams would set up their locale,
+// most of the instructions of a short run's start.
 std::variant<Scenario, ScenarioError> load_scenario(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ScenarioError{path + ": cannot read the script: " + std::strerror(errno)};
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
     return ScenarioError{path + ": cannot read the script: it is a directory"};
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return ScenarioError{path + ": cannot read the script: " + std::strerror(errno)};
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return ScenarioError{path + ": cannot read the script"};
-  return parse_scenario(content.str(), path);
+  std::string content;
+  char chunk[8192];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return ScenarioError{path + ": cannot read the script"};
+    }
+    content.append(chunk, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return parse_scenario(content, path);
 }
 
 }  // namespace host

@@ -328,7 +328,8 @@ void gline(Machine& machine, Regs& regs) {
     default:
       call.spend(cost::kLioCall + fill_cost(intersect(box, s->view)));
       planes.fill(intersect(box, s->view), *fill);
-      if (own_fill) draw_outline(planes, box, s->view, *colour);
+      // An outline in the fill's own colour lies on dots just painted so.
+      if (own_fill && *colour != *fill) draw_outline(planes, box, s->view, *colour);
       break;
   }
   machine.changed();

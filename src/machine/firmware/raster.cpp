@@ -39,6 +39,38 @@ LineMask shifted(const uint8_t* in, int shift) {
   return out;
 }
 
+// Sets the dots of one 8-byte word of a line to `ground` and keeps the
+// others, as one load and one store: for the narrow boxes the program fills
+// and the strip a scroll uncovers, a line's bytes one by one (or a call of
+// memset for two of them) would cost more. The masks are laid out byte by
+// byte, so they hold for either byte order.
+constexpr int kWordBytes = static_cast<int>(sizeof(uint64_t));
+using WordDots = std::array<uint8_t, kWordBytes>;
+
+class WordFill {
+ public:
+  WordFill(const WordDots& dots, uint8_t ground) {
+    WordDots keep{};
+    WordDots put{};
+    for (size_t i = 0; i < dots.size(); ++i) {
+      keep[i] = static_cast<uint8_t>(~dots[i]);
+      put[i] = static_cast<uint8_t>(ground & dots[i]);
+    }
+    std::memcpy(&keep_, keep.data(), sizeof keep_);
+    std::memcpy(&put_, put.data(), sizeof put_);
+  }
+  void apply(uint8_t* word) const {
+    uint64_t bytes;
+    std::memcpy(&bytes, word, sizeof bytes);
+    bytes = (bytes & keep_) | put_;
+    std::memcpy(word, &bytes, sizeof bytes);
+  }
+
+ private:
+  uint64_t keep_ = 0;
+  uint64_t put_ = 0;
+};
+
 // The outline of a rectangle as four disjoint strips of dots.
 std::array<Rect, 4> outline(const Rect& r) {
   std::array<Rect, 4> edges{};
@@ -62,18 +94,73 @@ Planes::Planes(Memory& memory) {
   }
 }
 
+void Planes::fill(const Rect& r, uint8_t colour) {
+  if (r.empty()) return;
+  const int b1 = r.x1 / 8;
+  const int b2 = r.x2 / 8;
+  auto left = static_cast<uint8_t>(0xFF >> (r.x1 % 8));
+  auto right = static_cast<uint8_t>(0xFF << (7 - r.x2 % 8));
+  if (b1 == b2) left = right = static_cast<uint8_t>(left & right);
+  auto ground = [colour](int p) -> uint8_t { return (colour >> p & 1) ? 0xFF : 0x00; };
+
+  if (b1 == 0 && b2 == kLineBytes - 1 && left == 0xFF && right == 0xFF) {
+    // Whole lines lie end to end in the plane: one run of bytes.
+    const auto bytes = static_cast<size_t>(r.y2 - r.y1 + 1) * kLineBytes;
+    for (int p = 0; p < kColourPlanes; ++p) std::memset(row(p, r.y1), ground(p), bytes);
+    return;
+  }
+  if (b2 - b1 < kWordBytes) {
+    // The box's bytes of a line inside one word of that line.
+    const int at = std::min(b1, kLineBytes - kWordBytes);
+    WordDots dots{};
+    for (int b = b1; b <= b2; ++b) {
+      dots[static_cast<size_t>(b - at)] = b == b1 ? left : b == b2 ? right : 0xFF;
+    }
+    for (int p = 0; p < kColourPlanes; ++p) {
+      const WordFill word(dots, ground(p));
+      for (int y = r.y1; y <= r.y2; ++y) word.apply(row(p, y) + at);
+    }
+    return;
+  }
+  const auto inner = static_cast<size_t>(b2 - b1 - 1);
+  for (int p = 0; p < kColourPlanes; ++p) {
+    const uint8_t g = ground(p);
+    auto put = [g](uint8_t& b, uint8_t mask) {
+      b = static_cast<uint8_t>((b & ~mask) | (g & mask));
+    };
+    for (int y = r.y1; y <= r.y2; ++y) {
+      uint8_t* line = row(p, y) + b1;
+      put(line[0], left);
+      std::memset(line + 1, g, inner);
+      put(line[inner + 1], right);
+    }
+  }
+}
+
 void Planes::scroll(const Rect& v, int dx, int dy, uint8_t background) {
-  // The game's scroll: whole bytes to the left over whole lines. Each line
-  // moves in place, which is what the general case below comes to, at a
+  // The game's scroll: whole bytes to the left over whole lines. The view's
+  // lines lie end to end, so one move of them all puts every byte in place
+  // but the last `shift` of each line, which come from the next line and
+  // take the background instead. The same as the general case below, at a
   // fraction of its cost.
   if (dy == 0 && dx > 0 && dx % 8 == 0 && v.x1 == 0 && v.x2 == kGraphicsWidth - 1) {
     const auto shift = static_cast<size_t>(dx / 8);
+    const auto bytes = static_cast<size_t>(v.y2 - v.y1 + 1) * kLineBytes;
     for (int p = 0; p < kAllPlanes; ++p) {
       const uint8_t ground = p < kColourPlanes && (background >> p & 1) ? 0xFF : 0x00;
-      for (int y = v.y1; y <= v.y2; ++y) {
-        uint8_t* line = row(p, y);
-        std::memmove(line, line + shift, static_cast<size_t>(kLineBytes) - shift);
-        std::memset(line + kLineBytes - shift, ground, shift);
+      uint8_t* first = row(p, v.y1);
+      std::memmove(first, first + shift, bytes - shift);
+      if (shift <= static_cast<size_t>(kWordBytes)) {
+        WordDots dots{};
+        std::fill(dots.end() - static_cast<ptrdiff_t>(shift), dots.end(), uint8_t{0xFF});
+        const WordFill tail(dots, ground);
+        for (size_t end = kLineBytes; end <= bytes; end += kLineBytes) {
+          tail.apply(first + end - kWordBytes);
+        }
+      } else {
+        for (size_t end = kLineBytes; end <= bytes; end += kLineBytes) {
+          std::memset(first + end - shift, ground, shift);
+        }
       }
     }
     return;

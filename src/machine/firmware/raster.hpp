@@ -69,26 +69,8 @@ class Planes {
   }
 
   // `r` must lie on the screen (or be empty).
-  void fill(const Rect& r, uint8_t colour) {
-    if (r.empty()) return;
-    const int b1 = r.x1 / 8;
-    const int b2 = r.x2 / 8;
-    const auto left = static_cast<uint8_t>(0xFF >> (r.x1 % 8));
-    const auto right = static_cast<uint8_t>(0xFF << (7 - r.x2 % 8));
-    for (int p = 0; p < kColourPlanes; ++p) {
-      const bool set = colour >> p & 1;
-      for (int y = r.y1; y <= r.y2; ++y) {
-        uint8_t* line = row(p, y);
-        for (int b = b1; b <= b2; ++b) {
-          uint8_t mask = 0xFF;
-          if (b == b1) mask &= left;
-          if (b == b2) mask &= right;
-          line[b] =
-              set ? static_cast<uint8_t>(line[b] | mask) : static_cast<uint8_t>(line[b] & ~mask);
-        }
-      }
-    }
-  }
+  void fill(const Rect& r, uint8_t colour);
+
   // Moves the picture inside `view` (on the screen, not empty) by dx dots
   // to the left and dy lines up, in all four planes; what it uncovers takes
   // colour `background` (the intensity plane cleared).
