@@ -33,14 +33,27 @@ void Machine::call_routine(Routine routine) {
   interrupt_flag_ = was;
 }
 
+Machine::Destination Machine::destination_at(uint32_t linear) const {
+  Destination found;
+  if (auto s = services_.find(linear); s != services_.end()) {
+    found.service = &s->second;
+  } else {
+    found.routine = loader_.routine_at(linear);
+  }
+  if (found.service != nullptr || found.routine != nullptr) found.linear = linear;
+  return found;
+}
+
 void Machine::dispatch(uint8_t vector, Regs& regs) {
   const FarPtr where = memory_.vector(vector);
   const uint32_t linear = Memory::linear(where);
-  if (auto s = services_.find(linear); s != services_.end()) {
-    s->second(*this, regs);
+  Destination& known = destinations_[vector];
+  if (known.linear != linear) known = destination_at(linear);
+  if (const Service* service = known.service) {
+    (*service)(*this, regs);
     return;
   }
-  if (Routine routine = loader_.routine_at(linear); routine != nullptr) {
+  if (Routine routine = known.routine) {
     call_routine(routine);
     return;
   }

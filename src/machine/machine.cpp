@@ -78,6 +78,7 @@ void Machine::note_scroll(const GraphicsScroll& scroll) {
 
 void Machine::register_service(FarPtr at, Service service) {
   services_[Memory::linear(at)] = std::move(service);
+  destinations_.fill(Destination{});
 }
 
 // ------------------------------------------------------ display, sound

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -153,6 +154,9 @@ class Machine final : public Panel {
   void install_bios();
   void install_dos();
   void dispatch(uint8_t vector, Regs& regs);
+  struct Destination;
+  // The service or routine at a linear address, if any.
+  Destination destination_at(uint32_t linear) const;
   void call_routine(Routine routine);
   void ask_host(uint64_t due);
   void ring_bell();
@@ -182,6 +186,16 @@ class Machine final : public Panel {
   bool interrupt_flag_ = true;
 
   std::unordered_map<uint32_t, Service> services_;
+  // Where each vector led the last time it was found to lead somewhere:
+  // most interrupts go where they went before, and finding the service or
+  // routine at an address takes two hash lookups. A routine's address never
+  // changes; a service registered anew clears them all.
+  struct Destination {
+    uint32_t linear = UINT32_MAX;  // no address is this far up
+    const Service* service = nullptr;
+    Routine routine = nullptr;
+  };
+  std::array<Destination, 256> destinations_{};
 
   Pic pic_;
   Pit pit_;

@@ -75,9 +75,12 @@ class Memory {
     return low || high;
   }
 
+  // Read straight from the table's bytes (it never wraps): every interrupt
+  // looks its vector up.
   FarPtr vector(uint8_t n) const {
-    return FarPtr{read16(kIvtSegment, static_cast<uint16_t>(4 * n + 2)),
-                  read16(kIvtSegment, static_cast<uint16_t>(4 * n))};
+    static_assert(kIvtSegment == 0);
+    const uint8_t* entry = &bytes_[4u * n];
+    return FarPtr{word(entry[3], entry[2]), word(entry[1], entry[0])};
   }
   void set_vector(uint8_t n, FarPtr p) {
     write16(kIvtSegment, static_cast<uint16_t>(4 * n), p.off);

@@ -271,6 +271,93 @@ TEST(TerminalCompose, BlinkingTextShows72FramesOf96) {
   }
 }
 
+// Random screens one after another, the graphics scrolled (and the scroll
+// reported, now and then wrongly), the palette changed, the graphics
+// switched off and on, text blinking: the kept cells are always those
+// composed afresh, and every row that changed is among those reported.
+TEST(TerminalLiveCells, AreAlwaysTheCellsComposedAfresh) {
+  for (bool ambiguous_wide : {false, true}) {
+    std::mt19937 random(ambiguous_wide ? 3 : 11);
+    Vram v;
+    LiveCells live(ambiguous_wide);
+    Cells before{};
+    const uint16_t figures[] = {0x2228, 0x217C, 0x3B60, 0x2121};
+    for (int step = 0; step < 150; ++step) {
+      v.screen.scrolls = {};
+      for (int n = 0; n < 10; ++n) {
+        const int row = static_cast<int>(random() % kRows);
+        const int column = static_cast<int>(random() % (kColumns - 1));
+        const uint8_t colour = static_cast<uint8_t>(random() % kColours);
+        const uint8_t attr =
+            static_cast<uint8_t>(colour << pc98::kAttrColourShift | pc98::kAttrShown |
+                                 (random() % 5 == 0 ? pc98::kAttrReverse : 0) |
+                                 (random() % 7 == 0 ? pc98::kAttrBlink : 0));
+        switch (random() % 4) {
+          case 0:
+            v.put_jis(row, column, figures[random() % std::size(figures)], attr);
+            break;
+          case 1:
+            v.put(row, column, static_cast<uint8_t>('!' + random() % 90), attr);
+            break;
+          case 2:
+            v.dots(row, column, static_cast<int>(random() % kCellDotsHigh),
+                   static_cast<uint8_t>(random()), static_cast<uint8_t>(random() % kColours));
+            break;
+          default:
+            v.fill(row, column, static_cast<uint8_t>(random() % kColours));
+            break;
+        }
+      }
+      if (random() % 2 == 0) {
+        // Lines [first, end) moved left by whole bytes, new bytes at the right.
+        const int first = static_cast<int>(random() % 8) * 8;
+        const int end = pc98::kGraphicsHeight - static_cast<int>(random() % 8) * 8;
+        const int bytes = 1 + static_cast<int>(random() % 3);
+        for (auto& plane : v.planes) {
+          for (int y = first; y < end; ++y) {
+            uint8_t* line = &plane[static_cast<size_t>(y * 80)];
+            std::copy(line + bytes, line + 80, line);
+            for (int b = 80 - bytes; b < 80; ++b) line[b] = static_cast<uint8_t>(random());
+          }
+        }
+        pc98::GraphicsScroll said{first, end, bytes};
+        if (random() % 6 == 0) said.bytes = bytes + 1;
+        v.screen.scrolls.scroll[0] = said;
+        v.screen.scrolls.count = 1;
+      }
+      if (random() % 15 == 0) std::swap(v.screen.palette[1], v.screen.palette[4]);
+      if (random() % 25 == 0) v.screen.graphics_shown = !v.screen.graphics_shown;
+      v.screen.frames = static_cast<uint64_t>(step) * 11;
+      const Rows rows = live.update(v.screen);
+      const Cells fresh = compose_of(v, ambiguous_wide);
+      ASSERT_TRUE(live.cells() == fresh) << "step " << step;
+      for (int row = 0; row < kRows; ++row) {
+        const size_t first = static_cast<size_t>(row * kColumns);
+        const bool same = std::equal(fresh.begin() + first, fresh.begin() + first + kColumns,
+                                     before.begin() + first);
+        if (step > 0 && !same) {
+          EXPECT_TRUE(rows[static_cast<size_t>(row)]) << row;
+        }
+      }
+      before = fresh;
+    }
+  }
+}
+
+TEST(TerminalLiveCells, NothingChangedReportsNoRow) {
+  Vram v;
+  v.put(3, 3, 'Z');
+  v.fill(10, 10, kRed);
+  LiveCells live(false);
+  EXPECT_TRUE(live.update(v.screen).all());
+  v.screen.frames += 1;
+  EXPECT_TRUE(live.update(v.screen).none());
+  v.dots(10, 11, 0, 0x0F, kGreen);
+  const Rows rows = live.update(v.screen);
+  EXPECT_EQ(rows.count(), 1u);
+  EXPECT_TRUE(rows[10]);
+}
+
 // Renders and feeds the bytes to a model terminal; the terminal must then
 // show exactly the composed cells.
 void expect_terminal_shows(const Vt& vt, const Cells& cells, int origin_row = 0,

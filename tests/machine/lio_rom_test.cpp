@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "machine/firmware/lio.hpp"
+#include "machine/firmware/raster.hpp"
 #include "machine/internal.hpp"
 
 namespace pc98 {
@@ -690,6 +691,34 @@ TEST_F(LioRomTest, GcircleDrawsAClosedOutline) {
         }
       }
       EXPECT_GE(neighbours, 2) << x << "," << y;
+    }
+  }
+}
+
+// Each column's (and each row's) half-width of the outline is the nearest
+// dot to the true ellipse, halves away from zero: the dots std::lround
+// gives, for every pair of radii up to 60.
+TEST(RasterEllipse, HalfWidthsAreTheNearestDots) {
+  for (int rx = 1; rx <= 60; ++rx) {
+    for (int ry = 1; ry <= 60; ++ry) {
+      std::set<std::pair<int, int>> got, want;
+      raster::ellipse_dots(320, 200, rx, ry, raster::kScreen,
+                           [&got](int x, int y) { got.emplace(x, y); });
+      auto half = [](int radius, int other, int d) {
+        const double u = static_cast<double>(d) / other;
+        return static_cast<int>(std::lround(radius * std::sqrt(std::max(0.0, 1.0 - u * u))));
+      };
+      for (int d = -rx; d <= rx; ++d) {
+        const int h = half(ry, rx, d);
+        want.emplace(320 + d, 200 + h);
+        want.emplace(320 + d, 200 - h);
+      }
+      for (int d = -ry; d <= ry; ++d) {
+        const int h = half(rx, ry, d);
+        want.emplace(320 + h, 200 + d);
+        want.emplace(320 - h, 200 + d);
+      }
+      ASSERT_EQ(got, want) << rx << " x " << ry;
     }
   }
 }

@@ -1,8 +1,8 @@
 #include "host/audio/synth.hpp"
 
 #include <algorithm>
-#include <cmath>
 
+#include "host/common/rounding.hpp"
 #include "machine/host.hpp"
 
 namespace host {
@@ -67,7 +67,7 @@ void BeeperSynth::apply(const Change& change) {
   on_ = change.on;
   const uint64_t count = change.count == 0 ? kCountOfZero : change.count;
   const uint64_t period = count * static_cast<uint64_t>(rate_);
-  const auto increment = static_cast<uint64_t>(std::llround(std::max(0.0, change.clock_hz)));
+  const auto increment = static_cast<uint64_t>(round_half_away(std::max(0.0, change.clock_hz)));
   if (period != period_) {
     // A new count goes on from the same point of the cycle.
     position_ = static_cast<uint64_t>(static_cast<unsigned __int128>(position_) * period / period_);
@@ -96,7 +96,7 @@ int16_t BeeperSynth::next_value() {
     value -= blep(falling, step_);
   }
   position_ = (position_ + increment_ % period_) % period_;
-  return static_cast<int16_t>(std::lround(value * gain_ * kAmplitude));
+  return static_cast<int16_t>(round_half_away(value * gain_ * kAmplitude));
 }
 
 void BeeperSynth::skip_silence(uint64_t end, std::vector<int16_t>& out) {

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <utility>
+
+#include "host/common/rounding.hpp"
 
 namespace host {
 
@@ -30,13 +31,13 @@ void Pacer::start(uint64_t machine) {
 uint64_t Pacer::machine_at(uint64_t wall) const {
   if (wall <= anchor_wall_) return anchor_machine_;
   return anchor_machine_ +
-         static_cast<uint64_t>(std::llround(static_cast<double>(wall - anchor_wall_) * speed_));
+         static_cast<uint64_t>(round_half_away(static_cast<double>(wall - anchor_wall_) * speed_));
 }
 
 uint64_t Pacer::deadline_for(uint64_t machine) const {
   if (machine <= anchor_machine_) return anchor_wall_;
-  return anchor_wall_ + static_cast<uint64_t>(
-                            std::llround(static_cast<double>(machine - anchor_machine_) / speed_));
+  return anchor_wall_ + static_cast<uint64_t>(round_half_away(
+                            static_cast<double>(machine - anchor_machine_) / speed_));
 }
 
 uint64_t Pacer::left_until(uint64_t machine, uint64_t wall) const {

@@ -1,12 +1,12 @@
 // Composing the terminal cells: the text layer over the graphics, whose
 // 8 x 16 dots a cell shows as its background colour and the block element
 // that matches them best.
+#include "host/terminal/compose.hpp"
+
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "host/common/text_decode.hpp"
-#include "host/terminal/render.hpp"
 
 namespace host::term {
 
@@ -20,6 +20,36 @@ constexpr int kHalfHigh = kCellDotsHigh / 2;
 constexpr int kEighthHigh = kCellDotsHigh / 8;
 
 using Mask = std::array<uint8_t, kCellDotsHigh>;
+
+// A cell's dot lines eight to a word, a byte a line: the dots of a cell are
+// counted and compared a word at a time.
+constexpr size_t kLinesPerWord = 8;
+using Lines = std::array<uint64_t, kCellDotsHigh / kLinesPerWord>;
+
+constexpr Lines pack(const Mask& m) {
+  Lines lines{};
+  for (size_t y = 0; y < m.size(); ++y) {
+    lines[y / kLinesPerWord] |= uint64_t{m[y]} << (8 * (y % kLinesPerWord));
+  }
+  return lines;
+}
+
+Mask unpack(const Lines& lines) {
+  Mask m{};
+  for (size_t y = 0; y < m.size(); ++y) {
+    m[y] = static_cast<uint8_t>(lines[y / kLinesPerWord] >> (8 * (y % kLinesPerWord)));
+  }
+  return m;
+}
+
+// The set bits of a word, without the library call that std::popcount
+// becomes where the processor's own instruction may not be assumed.
+constexpr int count_dots(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
 
 struct BlockGlyph {
   char32_t cp;
@@ -81,12 +111,15 @@ constexpr BlockGlyph kBlocks[] = {
     {0x259F, kUpperRight | kLowerLeft | kLowerRight, true},  // ▟
 };
 
-int mismatches(const Mask& a, const Mask& b, bool inverse) {
+constexpr auto kBlockLines = [] {
+  std::array<Lines, std::size(kBlocks)> lines{};
+  for (size_t i = 0; i < lines.size(); ++i) lines[i] = pack(kBlocks[i].mask);
+  return lines;
+}();
+
+int mismatches(const Lines& a, const Lines& b, bool inverse) {
   int n = 0;
-  for (size_t y = 0; y < a.size(); ++y) {
-    uint8_t want = inverse ? static_cast<uint8_t>(~a[y]) : a[y];
-    n += std::popcount(static_cast<uint8_t>(want ^ b[y]));
-  }
+  for (size_t w = 0; w < a.size(); ++w) n += count_dots((inverse ? ~a[w] : a[w]) ^ b[w]);
   return n;
 }
 
@@ -131,27 +164,32 @@ CellDots cell_dots(const Screen& screen, int row, int column) {
   CellDots d;
   if (!screen.graphics_shown) return d;
   const size_t base = static_cast<size_t>(row * kCellDotsHigh * kLineBytes + column);
-  bool any = false;
-  for (int y = 0; y < kCellDotsHigh && !any; ++y) {
-    const size_t at = base + static_cast<size_t>(y * kLineBytes);
-    for (const uint8_t* plane : screen.planes) any = any || plane[at] != 0;
+  std::array<Lines, kColourPlanes> planes{};
+  uint64_t any = 0;
+  for (size_t p = 0; p < planes.size(); ++p) {
+    const uint8_t* plane = screen.planes[p];
+    for (size_t y = 0; y < kCellDotsHigh; ++y) {
+      planes[p][y / kLinesPerWord] |= uint64_t{plane[base + y * kLineBytes]}
+                                      << (8 * (y % kLinesPerWord));
+    }
+    for (uint64_t word : planes[p]) any |= word;
   }
-  if (!any) {
+  if (any == 0) {
     d.fg = d.bg = screen.palette[0];
     return d;
   }
+  // The dots of each palette number: those whose three plane bits spell it.
   std::array<int, kColours> counts{};
-  std::array<Mask, kColours> masks{};
-  for (int y = 0; y < kCellDotsHigh; ++y) {
-    const size_t at = base + static_cast<size_t>(y * kLineBytes);
-    const uint8_t b = screen.planes[0][at];
-    const uint8_t r = screen.planes[1][at];
-    const uint8_t g = screen.planes[2][at];
-    for (int bit = 0; bit < kCellDotsWide; ++bit) {
-      const int number = ((b >> bit) & 1) | (((r >> bit) & 1) << 1) | (((g >> bit) & 1) << 2);
-      const uint8_t colour = screen.palette[static_cast<size_t>(number)] & (kColours - 1);
-      ++counts[colour];
-      masks[colour][static_cast<size_t>(y)] |= static_cast<uint8_t>(1u << bit);
+  std::array<Lines, kColours> masks{};
+  for (size_t number = 0; number < kColours; ++number) {
+    const uint8_t colour = screen.palette[number] & (kColours - 1);
+    for (size_t w = 0; w < Lines{}.size(); ++w) {
+      uint64_t dots = ~uint64_t{0};
+      for (size_t p = 0; p < planes.size(); ++p) {
+        dots &= ((number >> p) & 1) != 0 ? planes[p][w] : ~planes[p][w];
+      }
+      masks[colour][w] |= dots;
+      counts[colour] += count_dots(dots);
     }
   }
   size_t first = 0;
@@ -165,10 +203,10 @@ CellDots cell_dots(const Screen& screen, int row, int column) {
   }
   d.bg = static_cast<uint8_t>(first);
   d.fg = static_cast<uint8_t>(second);
-  for (size_t c = 0; c < counts.size(); ++c) {
-    if (c == first) continue;
-    for (size_t y = 0; y < d.mask.size(); ++y) d.mask[y] |= masks[c][y];
-  }
+  // Every dot not in the commonest colour.
+  Lines rest = masks[first];
+  for (uint64_t& word : rest) word = ~word;
+  d.mask = unpack(rest);
   return d;
 }
 
@@ -179,10 +217,12 @@ Cell graphics_cell(const CellDots& dots, bool ambiguous_wide) {
   int best_error = kCellDotsWide * kCellDotsHigh + 1;
   // The set dots in the foreground win a tie: the picture's colours then
   // stay where they are when a wall grows or shrinks.
+  const Lines mask = pack(dots.mask);
   for (bool inverse : {false, true}) {
-    for (const BlockGlyph& block : kBlocks) {
+    for (size_t i = 0; i < std::size(kBlocks); ++i) {
+      const BlockGlyph& block = kBlocks[i];
       if (ambiguous_wide && !block.one_column) continue;
-      int error = mismatches(dots.mask, block.mask, inverse);
+      int error = mismatches(mask, kBlockLines[i], inverse);
       if (error < best_error) {
         best = &block;
         best_inverse = inverse;
@@ -197,69 +237,85 @@ Cell graphics_cell(const CellDots& dots, bool ambiguous_wide) {
   return cell;
 }
 
-void compose(const Screen& screen, bool ambiguous_wide, Cells& out) {
+GraphicsCell graphics_of(const Screen& screen, int row, int column, bool ambiguous_wide) {
+  const CellDots dots = cell_dots(screen, row, column);
+  return {graphics_cell(dots, ambiguous_wide), dots.bg};
+}
+
+void compose_row(const Screen& screen, int row, const GraphicsCell* graphics, bool ambiguous_wide,
+                 Cell* out) {
   const bool blink_hidden = !pc98::blink_visible(screen.frames);
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
-      const size_t i = static_cast<size_t>(row * kColumns + column);
-      const uint8_t attr = screen.attrs[2 * i];
-      const uint8_t b0 = screen.chars[2 * i];
-      const uint8_t b1 = screen.chars[2 * i + 1];
-      const uint8_t colour = static_cast<uint8_t>(attr >> pc98::kAttrColourShift);
-      const bool visible =
-          (attr & pc98::kAttrShown) != 0 && !((attr & pc98::kAttrBlink) != 0 && blink_hidden);
-      const bool reverse = (attr & pc98::kAttrReverse) != 0;
-      const bool underline = (attr & pc98::kAttrUnderline) != 0;
+  for (int column = 0; column < kColumns; ++column) {
+    const size_t at = static_cast<size_t>(column);
+    const size_t i = static_cast<size_t>(row * kColumns + column);
+    const uint8_t attr = screen.attrs[2 * i];
+    const uint8_t b0 = screen.chars[2 * i];
+    const uint8_t b1 = screen.chars[2 * i + 1];
+    const uint8_t colour = static_cast<uint8_t>(attr >> pc98::kAttrColourShift);
+    const bool visible =
+        (attr & pc98::kAttrShown) != 0 && !((attr & pc98::kAttrBlink) != 0 && blink_hidden);
+    const bool reverse = (attr & pc98::kAttrReverse) != 0;
+    const bool underline = (attr & pc98::kAttrUnderline) != 0;
 
-      auto text_cell = [&](std::string_view glyph) {
-        Cell cell;
-        set_glyph(cell, glyph);
-        // Reverse fills the cell with the colour and lets the graphics
-        // show through the character's dots.
-        const uint8_t under = cell_dots(screen, row, column).bg;
-        cell.fg = reverse ? under : colour;
-        cell.bg = reverse ? colour : under;
-        cell.underline = underline;
-        return cell;
-      };
+    auto text_cell = [&](std::string_view glyph) {
+      Cell cell;
+      set_glyph(cell, glyph);
+      // Reverse fills the cell with the colour and lets the graphics
+      // show through the character's dots.
+      const uint8_t under = graphics[at].under;
+      cell.fg = reverse ? under : colour;
+      cell.bg = reverse ? colour : under;
+      cell.underline = underline;
+      return cell;
+    };
 
-      const bool paired = b1 != 0 && (b1 & pc98::kRightHalfBit) == 0 && column + 1 < kColumns &&
-                          screen.chars[2 * i + 2] == b0 &&
-                          screen.chars[2 * i + 3] == (b1 | pc98::kRightHalfBit);
-      if (paired && visible) {
-        const auto jis_row = static_cast<uint8_t>(b0 + pc98::kJisRowOffset);
-        if (jis_row != kJisSpaceRow || b1 != kJisSpaceCell) {
-          const std::string glyph = decode_jis(jis_row, b1);
-          Cell left = text_cell(glyph);
-          Cell right = left;
-          const GlyphWidth width = glyph_width(first_code_point(glyph));
-          if (width == GlyphWidth::Two || (width == GlyphWidth::Ambiguous && ambiguous_wide)) {
-            left.kind = Cell::Kind::Wide;
-            right.kind = Cell::Kind::WideRight;
-          } else {
-            // Drawn one column wide: a space fills the second column.
-            set_glyph(right, " ");
-          }
-          out[i] = left;
-          out[i + 1] = right;
-          ++column;
-          continue;
+    const bool paired = b1 != 0 && (b1 & pc98::kRightHalfBit) == 0 && column + 1 < kColumns &&
+                        screen.chars[2 * i + 2] == b0 &&
+                        screen.chars[2 * i + 3] == (b1 | pc98::kRightHalfBit);
+    if (paired && visible) {
+      const auto jis_row = static_cast<uint8_t>(b0 + pc98::kJisRowOffset);
+      if (jis_row != kJisSpaceRow || b1 != kJisSpaceCell) {
+        const std::string glyph = decode_jis(jis_row, b1);
+        Cell left = text_cell(glyph);
+        Cell right = left;
+        const GlyphWidth width = glyph_width(first_code_point(glyph));
+        if (width == GlyphWidth::Two || (width == GlyphWidth::Ambiguous && ambiguous_wide)) {
+          left.kind = Cell::Kind::Wide;
+          right.kind = Cell::Kind::WideRight;
+        } else {
+          // Drawn one column wide: a space fills the second column.
+          set_glyph(right, " ");
         }
-      }
-
-      if (visible && b1 == 0) {
-        const std::string glyph = decode_single(b0);
-        if (glyph != " ") {
-          out[i] = text_cell(glyph);
-          continue;
-        }
-      }
-      if (visible && reverse) {
-        out[i] = blank(colour);
+        out[at] = left;
+        out[at + 1] = right;
+        ++column;
         continue;
       }
-      out[i] = graphics_cell(cell_dots(screen, row, column), ambiguous_wide);
     }
+
+    if (visible && b1 == 0) {
+      const std::string glyph = decode_single(b0);
+      if (glyph != " ") {
+        out[at] = text_cell(glyph);
+        continue;
+      }
+    }
+    if (visible && reverse) {
+      out[at] = blank(colour);
+      continue;
+    }
+    out[at] = graphics[at].cell;
+  }
+}
+
+void compose(const Screen& screen, bool ambiguous_wide, Cells& out) {
+  std::array<GraphicsCell, kColumns> graphics;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      graphics[static_cast<size_t>(column)] = graphics_of(screen, row, column, ambiguous_wide);
+    }
+    compose_row(screen, row, graphics.data(), ambiguous_wide,
+                &out[static_cast<size_t>(row * kColumns)]);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "host/terminal/render.hpp"
 
-#include <cstring>
+#include <algorithm>
 
 #include "host/terminal/tty.hpp"
 
@@ -53,33 +53,6 @@ void Renderer::set_origin(int row, int column) {
 void Renderer::invalidate() {
   full_ = true;
   cursor_visible_ = -1;
-}
-
-bool Renderer::inputs_changed(const Screen& screen, bool blink_hidden) {
-  constexpr size_t kText = pc98::kTextBytes;
-  constexpr size_t kPlane = pc98::kPlaneBytes;
-  bool changed = last_text_.size() != 2 * kText || last_palette_ != screen.palette ||
-                 last_graphics_shown_ != screen.graphics_shown ||
-                 last_blink_hidden_ != blink_hidden;
-  if (!changed) {
-    changed = std::memcmp(last_text_.data(), screen.chars, kText) != 0 ||
-              std::memcmp(last_text_.data() + kText, screen.attrs, kText) != 0;
-  }
-  for (size_t p = 0; !changed && p < kColourPlanes; ++p) {
-    changed = std::memcmp(last_planes_.data() + p * kPlane, screen.planes[p], kPlane) != 0;
-  }
-  if (!changed) return false;
-  last_text_.resize(2 * kText);
-  std::memcpy(last_text_.data(), screen.chars, kText);
-  std::memcpy(last_text_.data() + kText, screen.attrs, kText);
-  last_planes_.resize(kColourPlanes * kPlane);
-  for (size_t p = 0; p < kColourPlanes; ++p) {
-    std::memcpy(last_planes_.data() + p * kPlane, screen.planes[p], kPlane);
-  }
-  last_palette_ = screen.palette;
-  last_graphics_shown_ = screen.graphics_shown;
-  last_blink_hidden_ = blink_hidden;
-  return true;
 }
 
 void Renderer::move_to(int row, int column, std::string& out) {
@@ -138,7 +111,8 @@ void Renderer::set_style(const Cell& cell, std::string& out) {
 
 void Renderer::draw(int index, std::string& out) {
   const size_t i = static_cast<size_t>(index);
-  const Cell& cell = next_[i];
+  const Cells& next = next_.cells();
+  const Cell& cell = next[i];
   if (cell.kind == Cell::Kind::WideRight) return;  // drawn with its left half
   const int row = index / kColumns;
   const int column = index % kColumns;
@@ -147,7 +121,7 @@ void Renderer::draw(int index, std::string& out) {
   out += cell.text();
   shown_[i] = cell;
   if (cell.kind == Cell::Kind::Wide) {
-    shown_[i + 1] = next_[i + 1];
+    shown_[i + 1] = next[i + 1];
     at_column_ = -1;
   } else {
     // Only ASCII is one column on every terminal; after anything else the
@@ -177,9 +151,8 @@ void Renderer::shift_rows(const pc98::GraphicsScroll& scroll) {
 
 bool Renderer::render(const Screen& screen, std::string& out) {
   const size_t start = out.size();
-  const bool blink_hidden = !pc98::blink_visible(screen.frames);
-  const bool changed = inputs_changed(screen, blink_hidden) || full_;
-  if (changed) compose(screen, ambiguous_wide_, next_);
+  const Rows composed = next_.update(screen);
+  const bool changed = composed.any() || full_;
   // The graphics' whole-byte scroll (one byte is one cell across): the
   // rows wholly inside it move on the terminal too, and only what then
   // differs from the moved row is drawn.
@@ -187,13 +160,21 @@ bool Renderer::render(const Screen& screen, std::string& out) {
   if (changed && !full_ && !screen.scrolls.overflowed()) {
     for (int i = 0; i < screen.scrolls.count; ++i) shift_rows(screen.scrolls.scroll[i]);
   }
+  // Elsewhere the terminal already shows the rows composed as before.
+  Rows differ = composed;
+  for (const Shift& shift : shifts_) differ.set(static_cast<size_t>(shift.row));
+  if (full_) differ.set();
 
+  const Cells& next = next_.cells();
   const bool want_cursor = screen.cursor.shown && screen.cursor.row >= 0 &&
                            screen.cursor.row < kRows && screen.cursor.column >= 0 &&
                            screen.cursor.column < kColumns;
   bool any = full_ || !shifts_.empty();
-  if (changed && !any) {
-    for (size_t i = 0; i < next_.size() && !any; ++i) any = !(next_[i] == shown_[i]);
+  for (int row = 0; row < kRows && !any; ++row) {
+    if (!composed[static_cast<size_t>(row)]) continue;
+    const size_t first = static_cast<size_t>(row * kColumns);
+    any =
+        !std::equal(next.begin() + first, next.begin() + first + kColumns, shown_.begin() + first);
   }
   if (any) {
     // The cursor would be seen running over the cells as they are drawn.
@@ -213,10 +194,11 @@ bool Renderer::render(const Screen& screen, std::string& out) {
       out += kDeleteCells;
     }
     for (int i = 0; i < kCells; ++i) {
+      if (!differ[static_cast<size_t>(i / kColumns)]) continue;
       const size_t at = static_cast<size_t>(i);
-      bool differs = full_ || !(next_[at] == shown_[at]);
-      if (!differs && next_[at].kind == Cell::Kind::Wide)
-        differs = !(next_[at + 1] == shown_[at + 1]);
+      bool differs = full_ || !(next[at] == shown_[at]);
+      if (!differs && next[at].kind == Cell::Kind::Wide)
+        differs = !(next[at + 1] == shown_[at + 1]);
       if (differs) draw(i, out);
     }
     full_ = false;

@@ -115,22 +115,24 @@ void on_stop(int) {
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(SIGTSTP);  // stops here until SIGCONT
   install(SIGTSTP, on_stop, nullptr);
-  g_continued = 1;
   wake();
+  g_continued = 1;
   errno = saved_errno;
 }
 
+// Each handler wakes the loop before it sets its flag: a flag seen set
+// means its byte is in the pipe (Tty::take_signals).
 void on_continue(int) {
   const int saved_errno = errno;
-  g_continued = 1;
   wake();
+  g_continued = 1;
   errno = saved_errno;
 }
 
 void on_resize(int) {
   const int saved_errno = errno;
-  g_resized = 1;
   wake();
+  g_resized = 1;
   errno = saved_errno;
 }
 
@@ -232,10 +234,10 @@ bool Tty::entered() const { return g_entered.load(); }
 int Tty::wake_fd() const { return g_wake[0]; }
 
 Tty::Signals Tty::take_signals() {
-  char drain[64];
-  while (g_wake[0] >= 0 && ::read(g_wake[0], drain, sizeof drain) > 0) {
-  }
   Signals s;
+  // The loop comes here at every wake: without a flag there is nothing to
+  // read. The flags are taken before the pipe is drained, so that a signal
+  // meanwhile leaves its flag for the next call, never a byte without one.
   if (g_resized) {
     g_resized = 0;
     s.resized = true;
@@ -243,10 +245,14 @@ Tty::Signals Tty::take_signals() {
   if (g_continued) {
     g_continued = 0;
     s.continued = true;
-    // A stop without our handler (SIGSTOP) leaves us entered, but the shell
-    // may have put its own settings back meanwhile.
-    if (g_entered.load()) ::tcsetattr(in_, TCSANOW, &g_raw);
   }
+  if (!s.resized && !s.continued) return s;
+  char drain[64];
+  while (g_wake[0] >= 0 && ::read(g_wake[0], drain, sizeof drain) > 0) {
+  }
+  // A stop without our handler (SIGSTOP) leaves us entered, but the shell
+  // may have put its own settings back meanwhile.
+  if (s.continued && g_entered.load()) ::tcsetattr(in_, TCSANOW, &g_raw);
   return s;
 }
 

@@ -40,9 +40,9 @@ LineMask shifted(const uint8_t* in, int shift) {
 }
 
 // Sets the dots of one 8-byte word of a line to `ground` and keeps the
-// others, as one load and one store: for the narrow boxes the program fills
-// and the strip a scroll uncovers, a line's bytes one by one (or a call of
-// memset for two of them) would cost more. The masks are laid out byte by
+// others, as one load and one store: for the narrow boxes the program
+// fills, a line's bytes one by one (or a call of memset for two of them)
+// would cost more. The masks are laid out byte by
 // byte, so they hold for either byte order.
 constexpr int kWordBytes = static_cast<int>(sizeof(uint64_t));
 using WordDots = std::array<uint8_t, kWordBytes>;
@@ -70,6 +70,43 @@ class WordFill {
   uint64_t keep_ = 0;
   uint64_t put_ = 0;
 };
+
+// Sets the last N bytes of every line of `bytes` (whole lines) to `ground`:
+// N plain stores a line, where a call of memset for a byte or two would
+// cost more than the rest of the line's move.
+template <size_t N>
+void put_line_ends_of(uint8_t* first, size_t bytes, uint8_t ground) {
+  std::array<uint8_t, N> end{};
+  end.fill(ground);
+  for (size_t at = kLineBytes - N; at < bytes; at += kLineBytes) {
+    std::memcpy(first + at, end.data(), N);
+  }
+}
+
+void put_line_ends(uint8_t* first, size_t bytes, size_t n, uint8_t ground) {
+  switch (n) {
+    case 1:
+      return put_line_ends_of<1>(first, bytes, ground);
+    case 2:
+      return put_line_ends_of<2>(first, bytes, ground);
+    case 3:
+      return put_line_ends_of<3>(first, bytes, ground);
+    case 4:
+      return put_line_ends_of<4>(first, bytes, ground);
+    case 5:
+      return put_line_ends_of<5>(first, bytes, ground);
+    case 6:
+      return put_line_ends_of<6>(first, bytes, ground);
+    case 7:
+      return put_line_ends_of<7>(first, bytes, ground);
+    case 8:
+      return put_line_ends_of<8>(first, bytes, ground);
+    default:
+      for (size_t at = kLineBytes - n; at < bytes; at += kLineBytes) {
+        std::memset(first + at, ground, n);
+      }
+  }
+}
 
 // The outline of a rectangle as four disjoint strips of dots.
 std::array<Rect, 4> outline(const Rect& r) {
@@ -150,18 +187,7 @@ void Planes::scroll(const Rect& v, int dx, int dy, uint8_t background) {
       const uint8_t ground = p < kColourPlanes && (background >> p & 1) ? 0xFF : 0x00;
       uint8_t* first = row(p, v.y1);
       std::memmove(first, first + shift, bytes - shift);
-      if (shift <= static_cast<size_t>(kWordBytes)) {
-        WordDots dots{};
-        std::fill(dots.end() - static_cast<ptrdiff_t>(shift), dots.end(), uint8_t{0xFF});
-        const WordFill tail(dots, ground);
-        for (size_t end = kLineBytes; end <= bytes; end += kLineBytes) {
-          tail.apply(first + end - kWordBytes);
-        }
-      } else {
-        for (size_t end = kLineBytes; end <= bytes; end += kLineBytes) {
-          std::memset(first + end - shift, ground, shift);
-        }
-      }
+      put_line_ends(first, bytes, shift, ground);
     }
     return;
   }

@@ -134,7 +134,12 @@ void ellipse_dots(int cx, int cy, int rx, int ry, const Rect& clip, Plot plot) {
   }
   auto half = [](int radius, int other_radius, int d) {
     const double u = static_cast<double>(d) / other_radius;
-    return static_cast<int>(std::lround(radius * std::sqrt(std::max(0.0, 1.0 - u * u))));
+    const double exact = radius * std::sqrt(std::max(0.0, 1.0 - u * u));
+    // The nearest dot, halves away from zero (as std::lround, which would
+    // need the maths library loaded at every start; `exact` is never
+    // negative).
+    const auto whole = static_cast<int>(exact);
+    return exact - whole >= 0.5 ? whole + 1 : whole;
   };
   auto put = [&](int x, int y) {
     if (clip.contains(x, y)) plot(x, y);

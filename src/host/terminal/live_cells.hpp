@@ -1,0 +1,58 @@
+// The screen as terminal cells, kept from frame to frame and composed again
+// only where what a cell shows may have changed.
+//
+// A row is composed again when its text or the graphics under it changed;
+// of its graphics cells only those whose dots changed are worked out again.
+// Each graphics cell is kept with the dots it was worked out from, so it is
+// used only for exactly those dots (under the same palette); the graphics'
+// scroll moves the kept cells of the rows wholly inside it with the dots,
+// and only the cells then differing are worked out. The result is always
+// compose()'s.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <vector>
+
+#include "host/terminal/compose.hpp"
+
+namespace host::term {
+
+using Rows = std::bitset<kRows>;
+
+class LiveCells {
+ public:
+  explicit LiveCells(bool ambiguous_wide);
+
+  // Brings cells() to the picture of `screen`; returns the rows that may
+  // differ from before (none: nothing on the screen changed). The first
+  // call composes every row.
+  Rows update(const Screen& screen);
+  const Cells& cells() const { return cells_; }
+
+ private:
+  // The dots a graphics cell was worked out from: its 16 bytes of each plane.
+  using Dots = std::array<uint8_t, kColourPlanes * kCellDotsHigh>;
+
+  void move_with(const pc98::GraphicsScroll& scroll, const Rows& rows);
+  void update_graphics(const Screen& screen, int row);
+
+  bool ambiguous_wide_;
+  bool fresh_ = true;  // nothing composed yet
+
+  // What the last update saw.
+  std::vector<uint8_t> text_;    // characters, then attributes
+  std::vector<uint8_t> planes_;  // plane after plane
+  std::array<uint8_t, kColours> palette_{};
+  bool graphics_shown_ = false;
+  bool blink_hidden_ = false;
+
+  // Each cell's graphics, as worked out from `dots_` where `known_`.
+  std::vector<GraphicsCell> graphics_;
+  std::vector<Dots> dots_;
+  std::vector<uint8_t> known_;
+  Cells cells_{};
+};
+
+}  // namespace host::term
