@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "host/render/render.hpp"
-#include "machine/text_cell.hpp"
 
 namespace host {
 
