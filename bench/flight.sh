@@ -11,6 +11,10 @@
 #                   meets the roof at 1 s, the bells, the five seconds of
 #                   game over, 7 s in all
 #   window scale N  the flight at --scale N (1, 2, 3, 4), the 4:3 shape
+#   window full     the flight full screen, fitted to fill it (the default
+#                   fit): on the offscreen driver's only desktop, 1024 x 768,
+#                   and on a 1920 x 1080 one (Xvfb and SDL's X11 driver;
+#                   skipped, with a line, without Xvfb)
 #   terminal play   --terminal --script flight in tmux (80 x 25)
 #   terminal title  --terminal, 20 s of the title screen in tmux
 #
@@ -22,7 +26,8 @@
 # else is forced, so the window decides for itself that there is no GPU.
 #
 # Usage: bench/flight.sh [--runs N] [--only WHAT] EXE [OTHER_EXE]
-#   WHAT: window-play window-title window-gameover window-scale terminal-play terminal-title
+#   WHAT: window-play window-title window-gameover window-scale window-full terminal-play
+#         terminal-title
 # porutanga_bench_run is looked for in BENCH_TOOLS (default build/release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,7 +48,8 @@ run=$tools/porutanga_bench_run
 [ -x "$run" ] || { echo "missing $run: build with -DPORUTANGA_BENCH=ON" >&2; exit 2; }
 dir=$(mktemp -d)
 socket=porutanga-flight-$$
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$dir"' EXIT
+xvfb_pid=""
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$dir"' EXIT
 
 grep -v -E '^[^#]* (text|attrs|cells|png) ' tests/replays/long-flight.scn > "$dir/flight.scn"
 # The player's own settings file stays out of the measurement.
@@ -61,6 +67,28 @@ measure_window() {
   XDG_CONFIG_HOME="$dir/config" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
     "$run" --out "$dir/r" -- "$@" > /dev/null 2>&1 || true
   record "$name" "$n" "$l"
+}
+# The same on an X display of its own (DISPLAY set by start_xvfb).
+measure_x() {
+  local name=$1 n=$2; shift 2
+  local l; l=$(load)
+  XDG_CONFIG_HOME="$dir/config" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+    "$run" --out "$dir/r" -- "$@" > /dev/null 2>&1 || true
+  record "$name" "$n" "$l"
+}
+# start_xvfb WIDTHxHEIGHT: a virtual X display of that size, without a
+# window manager (full screen is then the whole display); DISPLAY names it.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3> "$dir/display" 2> /dev/null &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
+  [ -s "$dir/display" ] || { echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$(head -n1 "$dir/display")"
+}
+stop_xvfb() {
+  kill "$xvfb_pid" 2> /dev/null || true
+  wait "$xvfb_pid" 2> /dev/null || true
+  xvfb_pid=""
 }
 measure_terminal() {
   local name=$1 n=$2; shift 2
@@ -121,6 +149,21 @@ if want window-scale; then
     done; done
     report "window-scale$scale" "window, the long flight at --scale $scale:"
   done
+fi
+if want window-full; then
+  for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
+    measure_window window-full "$n" "${exes[$n]}" --window --fullscreen --script "$dir/flight.scn"
+  done; done
+  report window-full "window, the long flight full screen on the offscreen driver's 1024 x 768:"
+  if command -v Xvfb > /dev/null && start_xvfb 1920x1080; then
+    for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
+      measure_x window-full-hd "$n" "${exes[$n]}" --window --fullscreen --script "$dir/flight.scn"
+    done; done
+    stop_xvfb
+    report window-full-hd "window, the long flight full screen on a 1920 x 1080 X display (Xvfb):"
+  else
+    echo "window, full screen on 1920 x 1080: skipped (no Xvfb; apt-get install xvfb)"
+  fi
 fi
 if want terminal-play; then
   for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do

@@ -15,21 +15,12 @@ foreach(part pc98_machine porutanga_program porutanga_font porutanga_common poru
   target_compile_options(${part} PRIVATE ${PORUTANGA_WEB_THEIRS})
 endforeach()
 
-# The browser's C library has no code page 932: its tables come from this
-# computer's iconv (src/host/web/cp932.cpp answers the hosts' conversions).
-porutanga_native_tool(cp932gen src/host/web/tools/cp932gen.cpp)
-set(PORUTANGA_CP932_SOURCE ${CMAKE_BINARY_DIR}/generated/cp932_tables.cpp)
-add_custom_command(
-  OUTPUT ${PORUTANGA_CP932_SOURCE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-  COMMAND ${PORUTANGA_TOOL_cp932gen} ${PORUTANGA_CP932_SOURCE}
-  DEPENDS ${PORUTANGA_TOOL_cp932gen}
-  COMMENT "Code page 932 from this computer's iconv"
-  VERBATIM)
+# The browser's C library has no code page 932: src/host/web/cp932.cpp
+# answers the hosts' conversions from the tables of porutanga_common
+# (cmake/host.cmake).
 
 # The page's side of the host, and the entry.
-add_executable(porutanga_web src/web_main.cpp src/host/web/page_run.cpp src/host/web/cp932.cpp
-  ${PORUTANGA_CP932_SOURCE})
+add_executable(porutanga_web src/web_main.cpp src/host/web/page_run.cpp src/host/web/cp932.cpp)
 target_link_libraries(porutanga_web PRIVATE porutanga_web_host porutanga_program)
 target_compile_options(porutanga_web PRIVATE ${PORUTANGA_WARNINGS})
 set_target_properties(porutanga_web PROPERTIES

@@ -6,6 +6,7 @@
 // plays is derived from the Panel; it never reaches into the program.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -87,6 +88,22 @@ struct FrameScrolls {
   bool overflowed() const { return count > kMax; }
 };
 
+// The screen's memory written since the retrace before: the text rows
+// (characters or attributes) and the graphics lines (any plane) that a
+// write touched. A host that keeps the picture need look again only there;
+// a write that left the bytes as they were may count or not.
+struct ScreenWrites {
+  std::bitset<kTextRows> text_rows;
+  std::bitset<kGraphicsHeight> graphics_lines;
+  // What a host is to take when nothing tells it more.
+  static ScreenWrites everything() {
+    ScreenWrites all;
+    all.text_rows.set();
+    all.graphics_lines.set();
+    return all;
+  }
+};
+
 // What a host may look at and touch while the machine runs.
 class Panel {
  public:
@@ -106,6 +123,8 @@ class Panel {
   virtual uint64_t frames() const = 0;  // retraces since power-on
   // The graphics' scrolls since the retrace before, for Host::frame.
   virtual FrameScrolls frame_scrolls() const { return {}; }
+  // The screen's memory written since the retrace before, for Host::frame.
+  virtual ScreenWrites frame_writes() const { return ScreenWrites::everything(); }
   virtual double timer_clock_hz() const = 0;
   virtual bool beeper_on() const = 0;
   virtual uint16_t beeper_count() const = 0;

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
 
+#include "machine/host.hpp"
 #include "machine/services.hpp"
 
 namespace pc98 {
@@ -51,7 +53,7 @@ class Memory {
     if (!bytes_) throw std::bad_alloc();
   }
 
-  static uint32_t linear(uint16_t seg, uint16_t off) {
+  static constexpr uint32_t linear(uint16_t seg, uint16_t off) {
     return ((static_cast<uint32_t>(seg) << 4) + off) & (kSize - 1);
   }
   static uint32_t linear(FarPtr p) { return linear(p.seg, p.off); }
@@ -64,9 +66,11 @@ class Memory {
   }
   // Both return whether the memory changed.
   bool write8(uint16_t seg, uint16_t off, uint8_t value) {
-    uint8_t& b = bytes_[linear(seg, off)];
+    const uint32_t at = linear(seg, off);
+    uint8_t& b = bytes_[at];
     if (b == value) return false;
     b = value;
+    if (at >= linear(kTextVramSegment, 0)) note_screen_write(at);
     return true;
   }
   bool write16(uint16_t seg, uint16_t off, uint16_t value) {
@@ -90,7 +94,39 @@ class Memory {
   uint8_t* at(uint16_t seg, uint16_t off) { return &bytes_[linear(seg, off)]; }
   const uint8_t* at(uint16_t seg, uint16_t off) const { return &bytes_[linear(seg, off)]; }
 
+  // The screen's memory written since the last forget_screen_writes. The
+  // writes through at() say themselves what they touched.
+  const ScreenWrites& screen_writes() const { return screen_writes_; }
+  void forget_screen_writes() { screen_writes_ = {}; }
+  void wrote_text_row(int row) { screen_writes_.text_rows.set(static_cast<size_t>(row)); }
+  void wrote_graphics_line(int y) { screen_writes_.graphics_lines.set(static_cast<size_t>(y)); }
+  // Lines first..last (none when last < first) at once: a scroll of the
+  // whole screen is 400 of them, at every step of the game.
+  void wrote_graphics_lines(int first, int last) {
+    if (last < first) return;
+    std::bitset<kGraphicsHeight> lines;
+    lines.set();
+    lines >>= static_cast<size_t>(kGraphicsHeight - (last - first + 1));
+    lines <<= static_cast<size_t>(first);
+    screen_writes_.graphics_lines |= lines;
+  }
+
  private:
+  static constexpr uint32_t kTextRowBytes = 2 * kTextColumns;
+  static constexpr uint32_t kLineBytes = kGraphicsWidth / 8;
+
+  void note_screen_write(uint32_t at) {
+    for (uint16_t seg : {kTextVramSegment, kTextAttrSegment}) {
+      const uint32_t offset = at - linear(seg, 0);
+      if (offset < kTextBytes) return wrote_text_row(static_cast<int>(offset / kTextRowBytes));
+    }
+    for (uint16_t seg : kPlaneSegments) {
+      const uint32_t offset = at - linear(seg, 0);
+      if (offset < kPlaneBytes) return wrote_graphics_line(static_cast<int>(offset / kLineBytes));
+    }
+  }
+
+  ScreenWrites screen_writes_;
   struct Free {
     void operator()(uint8_t* p) const { std::free(p); }
   };

@@ -18,6 +18,7 @@ void Machine::run_due_events() {
       crt_.begin_retrace();
       if (host_ != nullptr) host_->frame(*this);
       frame_scrolls_ = {};
+      memory_.forget_screen_writes();
       if (crt_.take_armed()) raise_irq(kIrqRetrace);
     }
   }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,35 @@ TEST(TextDecode, FiguresAndUndefinedCodes) {
   EXPECT_EQ(decode_jis(0x2D, 0x21), "\xE2\x91\xA0");  // ① of the NEC row
   EXPECT_EQ(decode_jis(0x29, 0x21), "\xEF\xBF\xBD");  // unassigned row
   EXPECT_EQ(decode_jis(0x20, 0x21), "\xEF\xBF\xBD");  // not a JIS code
+}
+
+// The table made at build time decodes every JIS X 0208 code as the C
+// library's iconv does at run time (U+FFFD where it converts nothing).
+TEST(TextDecode, EveryJisCodeAsTheCLibrarysCodePage932) {
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "this C library's iconv has no CP932";
+  int misfits = 0;
+  for (int row = 0x21; row <= 0x7E; ++row) {
+    for (int cell = 0x21; cell <= 0x7E; ++cell) {
+      const uint16_t sjis = jis_to_sjis(static_cast<uint8_t>(row), static_cast<uint8_t>(cell));
+      char in[2] = {static_cast<char>(sjis >> 8), static_cast<char>(sjis & 0xFF)};
+      char out[16];
+      char* in_ptr = in;
+      char* out_ptr = out;
+      size_t in_left = sizeof in, out_left = sizeof out;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      const bool converted =
+          iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1) &&
+          out_ptr != out;
+      const std::string want = converted ? std::string(out, out_ptr) : "\xEF\xBF\xBD";
+      if (decode_jis(static_cast<uint8_t>(row), static_cast<uint8_t>(cell)) != want &&
+          ++misfits <= 5) {
+        ADD_FAILURE() << std::hex << "JIS " << row << " " << cell;
+      }
+    }
+  }
+  iconv_close(cd);
+  EXPECT_EQ(misfits, 0);
 }
 
 TEST(TextDecode, ScreenRowsTextSkipsEmptyRows) {

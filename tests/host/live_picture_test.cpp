@@ -1,7 +1,7 @@
 // The picture kept from frame to frame (moved where the graphics scrolled,
 // drawn again only where cells changed) against the whole picture drawn
 // afresh, after every frame of the long recorded flight, at each scale and
-// shape the window offers.
+// shape the window offers, and stretched the rest of the way to a screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "host/render/picture.hpp"
 #include "host/render/render.hpp"
 #include "host/render/scale.hpp"
+#include "host/render/stretch.hpp"
 #include "host/run/player.hpp"
 #include "host/run/scenario.hpp"
 #include "host/testing/long_flight.hpp"
@@ -28,6 +29,8 @@ namespace {
 struct Shape {
   int scale;
   bool four_by_three;
+  // Stretched the rest of the way to this size (as full screen does), or not.
+  int stretched_width = 0, stretched_height = 0;
 };
 
 // One scaled copy kept by a LivePicture, as a window keeps its surface.
@@ -37,11 +40,22 @@ struct Kept {
         scaler(shape.scale, shape.four_by_three),
         picture(order),
         pixels(static_cast<size_t>(scaler.width() * scaler.height()) * sizeof(uint32_t)),
-        expected(pixels.size()) {}
+        expected(pixels.size()),
+        whole(kFrameBytes) {
+    if (shape.stretched_width > 0) {
+      stretcher.emplace(scaler, shape.stretched_width, shape.stretched_height);
+      stretched.resize(static_cast<size_t>(shape.stretched_width * shape.stretched_height) *
+                       sizeof(uint32_t));
+      stretched_expected.resize(stretched.size());
+    }
+  }
   Shape shape;
   Scaler scaler;
   LivePicture picture;
   std::vector<uint8_t> pixels, expected;
+  std::vector<uint8_t> whole;  // the frame drawn afresh, as `expected` was scaled from
+  std::optional<Stretcher> stretcher;
+  std::vector<uint8_t> stretched, stretched_expected;
   int wrong_frames = 0;
   uint64_t first_wrong = 0;
 };
@@ -77,9 +91,30 @@ class Checker final : public pc98::Host {
       const int pitch = kept->scaler.width() * static_cast<int>(sizeof(uint32_t));
       kept->picture.scale_changes(kept->scaler, kept->pixels.data(), pitch, changed);
       render_frame(panel, whole.data(), kept->picture.order());
-      kept->scaler.scale(whole.data(), kept->expected.data(), pitch);
+      // Scaled afresh whenever the frame drawn afresh is not the last one.
+      const bool new_frame = frames_ == 1 || whole != kept->whole;
+      if (new_frame) {
+        kept->whole = whole;
+        kept->scaler.scale(whole.data(), kept->expected.data(), pitch);
+      }
       const bool same_frame = std::memcmp(whole.data(), kept->picture.frame(), whole.size()) == 0;
-      const bool same_scaled = kept->pixels == kept->expected;
+      bool same_scaled = kept->pixels == kept->expected;
+      if (kept->stretcher) {
+        // Stretched from the kept frame only where it changed, against the
+        // whole scaled picture stretched afresh.
+        const int to_pitch = kept->stretcher->width() * static_cast<int>(sizeof(uint32_t));
+        std::vector<Area> areas;
+        kept->picture.changed_areas(kept->scaler, areas);
+        for (const Area& area : areas) {
+          kept->stretcher->stretch(kept->scaler, kept->picture.frame(), kept->stretched.data(),
+                                   to_pitch, kept->stretcher->reach(area));
+        }
+        if (new_frame) {
+          kept->stretcher->stretch(kept->expected.data(), pitch, kept->stretched_expected.data(),
+                                   to_pitch);
+        }
+        same_scaled = same_scaled && kept->stretched == kept->stretched_expected;
+      }
       if ((!same_frame || !same_scaled) && kept->wrong_frames++ == 0) kept->first_wrong = frames_;
     }
   }
@@ -99,8 +134,20 @@ TEST(LivePicture, EqualsTheWholePictureDrawnAfreshAtEveryFrameOfTheLongFlight) {
   ASSERT_TRUE(scenario.has_value());
   ScenarioPlayer player(std::move(*scenario));
 
-  const std::vector<Shape> shapes = {{1, false}, {2, false}, {3, false},
-                                     {1, true},  {2, true},  {3, true}};
+  // Full screen: on the offscreen driver's 1024 x 768 and on a 1920 x 1080
+  // desktop in both shapes; and a window smaller than the picture.
+  const std::vector<Shape> shapes = {{1, false},
+                                     {2, false},
+                                     {3, false},
+                                     {4, false},
+                                     {1, true},
+                                     {2, true},
+                                     {3, true},
+                                     {4, true},
+                                     {1, true, 1024, 768},
+                                     {2, true, 1440, 1080},
+                                     {2, false, 1728, 1080},
+                                     {1, true, 400, 300}};
   Checker checker(player, shapes);
   pc98::Computer computer(pc98::Settings{});
   computer.run(checker, porutanga::program_entry, "");
@@ -111,6 +158,7 @@ TEST(LivePicture, EqualsTheWholePictureDrawnAfreshAtEveryFrameOfTheLongFlight) {
   for (const auto& kept : checker.kept()) {
     EXPECT_EQ(kept->wrong_frames, 0)
         << "scale " << kept->shape.scale << (kept->shape.four_by_three ? " 4:3" : " 1:1")
+        << " stretched to " << kept->shape.stretched_width << " x " << kept->shape.stretched_height
         << ": first wrong at frame " << kept->first_wrong << " of " << checker.frames();
   }
 }

@@ -273,17 +273,31 @@ TEST(TerminalCompose, BlinkingTextShows72FramesOf96) {
 
 // Random screens one after another, the graphics scrolled (and the scroll
 // reported, now and then wrongly), the palette changed, the graphics
-// switched off and on, text blinking: the kept cells are always those
+// switched off and on, text blinking; the writes told frame by frame as the
+// machine tells them, or not told: the kept cells are always those
 // composed afresh, and every row that changed is among those reported.
 TEST(TerminalLiveCells, AreAlwaysTheCellsComposedAfresh) {
-  for (bool ambiguous_wide : {false, true}) {
-    std::mt19937 random(ambiguous_wide ? 3 : 11);
+  const struct {
+    bool ambiguous_wide;
+    bool told;
+    unsigned seed;
+  } cases[] = {{false, false, 11}, {true, false, 3}, {false, true, 5}, {true, true, 8}};
+  for (const auto& c : cases) {
+    const bool ambiguous_wide = c.ambiguous_wide;
+    std::mt19937 random(c.seed);
     Vram v;
     LiveCells live(ambiguous_wide);
     Cells before{};
     const uint16_t figures[] = {0x2228, 0x217C, 0x3B60, 0x2121};
     for (int step = 0; step < 150; ++step) {
       v.screen.scrolls = {};
+      pc98::ScreenWrites& writes = v.screen.writes;
+      writes = c.told ? pc98::ScreenWrites{} : pc98::ScreenWrites::everything();
+      auto wrote_cell = [&](int row) {
+        for (int y = 0; y < kCellDotsHigh; ++y) {
+          writes.graphics_lines.set(static_cast<size_t>(row * kCellDotsHigh + y));
+        }
+      };
       for (int n = 0; n < 10; ++n) {
         const int row = static_cast<int>(random() % kRows);
         const int column = static_cast<int>(random() % (kColumns - 1));
@@ -295,16 +309,20 @@ TEST(TerminalLiveCells, AreAlwaysTheCellsComposedAfresh) {
         switch (random() % 4) {
           case 0:
             v.put_jis(row, column, figures[random() % std::size(figures)], attr);
+            writes.text_rows.set(static_cast<size_t>(row));
             break;
           case 1:
             v.put(row, column, static_cast<uint8_t>('!' + random() % 90), attr);
+            writes.text_rows.set(static_cast<size_t>(row));
             break;
           case 2:
             v.dots(row, column, static_cast<int>(random() % kCellDotsHigh),
                    static_cast<uint8_t>(random()), static_cast<uint8_t>(random() % kColours));
+            wrote_cell(row);
             break;
           default:
             v.fill(row, column, static_cast<uint8_t>(random() % kColours));
+            wrote_cell(row);
             break;
         }
       }
@@ -320,6 +338,7 @@ TEST(TerminalLiveCells, AreAlwaysTheCellsComposedAfresh) {
             for (int b = 80 - bytes; b < 80; ++b) line[b] = static_cast<uint8_t>(random());
           }
         }
+        for (int y = first; y < end; ++y) writes.graphics_lines.set(static_cast<size_t>(y));
         pc98::GraphicsScroll said{first, end, bytes};
         if (random() % 6 == 0) said.bytes = bytes + 1;
         v.screen.scrolls.scroll[0] = said;
@@ -327,7 +346,7 @@ TEST(TerminalLiveCells, AreAlwaysTheCellsComposedAfresh) {
       }
       if (random() % 15 == 0) std::swap(v.screen.palette[1], v.screen.palette[4]);
       if (random() % 25 == 0) v.screen.graphics_shown = !v.screen.graphics_shown;
-      v.screen.frames = static_cast<uint64_t>(step) * 11;
+      v.screen.frames = static_cast<uint64_t>(step) * (c.told ? 1 : 11);
       const Rows rows = live.update(v.screen);
       const Cells fresh = compose_of(v, ambiguous_wide);
       ASSERT_TRUE(live.cells() == fresh) << "step " << step;
@@ -342,6 +361,27 @@ TEST(TerminalLiveCells, AreAlwaysTheCellsComposedAfresh) {
       before = fresh;
     }
   }
+}
+
+// From one frame to the next only what the machine says was written is
+// looked at; after a frame not seen, everything is.
+TEST(TerminalLiveCells, TheMachinesWordIsTakenFromOneFrameToTheNext) {
+  Vram v;
+  LiveCells live(false);
+  live.update(v.screen);
+  v.put(2, 2, 'Q');
+  v.fill(5, 5, kRed);
+  v.screen.writes = {};
+  v.screen.frames += 1;
+  EXPECT_TRUE(live.update(v.screen).none());
+  v.screen.writes.text_rows.set(2);
+  v.screen.frames += 1;
+  EXPECT_EQ(live.update(v.screen), Rows().set(2));
+  EXPECT_EQ(cell_at(live.cells(), 2, 2).text(), "Q");
+  v.screen.writes = {};
+  v.screen.frames += 2;
+  EXPECT_EQ(live.update(v.screen), Rows().set(5));
+  EXPECT_TRUE(live.cells() == compose_of(v));
 }
 
 TEST(TerminalLiveCells, NothingChangedReportsNoRow) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -103,6 +104,14 @@ std::string sjis(std::initializer_list<int> bytes) {
   return s;
 }
 
+std::vector<int> marked(const std::bitset<kTextRows>& rows) {
+  std::vector<int> at;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r]) at.push_back(static_cast<int>(r));
+  }
+  return at;
+}
+
 // --- reset -----------------------------------------------------------------
 
 TEST_F(ConsoleTest, ResetClearsScreenAndShowsFunctionKeys) {
@@ -119,6 +128,20 @@ TEST_F(ConsoleTest, ResetClearsScreenAndShowsFunctionKeys) {
 }
 
 // --- cursor position -------------------------------------------------------
+
+// What the console writes names its rows for the host's next frame: the
+// row printed on, every row a scroll moved.
+TEST_F(ConsoleTest, WritesNameTheRowsTheyTouched) {
+  mem->forget_screen_writes();
+  feed("\e[5;1HAB");
+  EXPECT_EQ(marked(mem->screen_writes().text_rows), (std::vector<int>{4}));
+  mem->forget_screen_writes();
+  feed("\e[24;1H\n");
+  std::vector<int> scrolled;
+  for (int r = 0; r < kTextRows - 1; ++r) scrolled.push_back(r);
+  EXPECT_EQ(marked(mem->screen_writes().text_rows), scrolled);
+  EXPECT_TRUE(mem->screen_writes().graphics_lines.none());
+}
 
 TEST_F(ConsoleTest, CursorPositionSequences) {
   const struct {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -160,6 +161,61 @@ class LioRomTest : public ::testing::Test {
   Machine::Session session{m, host};
   Memory& mem = m.memory();
 };
+
+std::vector<int> marked(const std::bitset<kGraphicsHeight>& lines) {
+  std::vector<int> at;
+  for (size_t y = 0; y < lines.size(); ++y) {
+    if (lines[y]) at.push_back(static_cast<int>(y));
+  }
+  return at;
+}
+
+std::vector<int> span(int first, int last) {
+  std::vector<int> at;
+  for (int y = first; y <= last; ++y) at.push_back(y);
+  return at;
+}
+
+// A run of lines is named at once, and adds to what was named before.
+TEST(ScreenWrites, ARunOfLinesAddsExactlyThoseLines) {
+  struct Case {
+    int first, last;
+  };
+  for (const Case& c :
+       {Case{0, 399}, Case{0, 0}, Case{399, 399}, Case{63, 64}, Case{100, 227}, Case{5, 4}}) {
+    SCOPED_TRACE(::testing::Message() << c.first << ".." << c.last);
+    Memory memory;
+    memory.wrote_graphics_line(2);
+    memory.wrote_graphics_lines(c.first, c.last);
+    std::vector<int> want = span(c.first, c.last);
+    if (c.first > 2 || c.last < 2) want.insert(std::lower_bound(want.begin(), want.end(), 2), 2);
+    EXPECT_EQ(marked(memory.screen_writes().graphics_lines), want);
+  }
+}
+
+// Drawing names the lines it wrote for the host's next frame; reading a
+// dot names none. Each call spends its time before it draws: a retrace on
+// the way forgets only what came before the call.
+TEST_F(LioRomTest, DrawingNamesTheLinesItWrote) {
+  init();
+  mem.forget_screen_writes();
+  ASSERT_EQ(boxfill(10, 20, 50, 30, 2), kLioOk);
+  EXPECT_EQ(marked(mem.screen_writes().graphics_lines), span(20, 30));
+  mem.forget_screen_writes();
+  ASSERT_EQ(pset(5, 300, 4), kLioOk);
+  EXPECT_EQ(marked(mem.screen_writes().graphics_lines), span(300, 300));
+  mem.forget_screen_writes();
+  ASSERT_EQ(gline(0, 100, 200, 110, 1, kLioLine), kLioOk);
+  EXPECT_EQ(marked(mem.screen_writes().graphics_lines), span(100, 110));
+  mem.forget_screen_writes();
+  point(5, 300);
+  EXPECT_TRUE(mem.screen_writes().graphics_lines.none());
+  ASSERT_EQ(view(0, 16, 639, 383), kLioOk);
+  mem.forget_screen_writes();
+  ASSERT_EQ(roll(0, 8), kLioOk);
+  EXPECT_EQ(marked(mem.screen_writes().graphics_lines), span(16, 383));
+  EXPECT_TRUE(mem.screen_writes().text_rows.none());
+}
 
 TEST_F(LioRomTest, EntryTableLeadsToDistinctServicesThatNeedGinitFirst) {
   std::set<uint16_t> entries;

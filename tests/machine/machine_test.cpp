@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <memory>
 #include <vector>
 
@@ -31,7 +32,11 @@ struct ScriptHost : Host {
     }
     return reached;
   }
-  void frame(Panel&) override { ++frames; }
+  std::vector<ScreenWrites> writes;  // what each frame was told was written
+  void frame(Panel& panel) override {
+    ++frames;
+    writes.push_back(panel.frame_writes());
+  }
   void beeper(uint64_t time, bool on, uint16_t count) override {
     beeps.emplace_back(time, on ? count : 0);
   }
@@ -227,6 +232,42 @@ TEST_F(MachineTest, RetraceComesOncePerArming) {
   machine->spend(kNanosPerSecond);
   EXPECT_EQ(g_retrace_calls, 57);  // the one already armed, then no more
   EXPECT_EQ(host.frames, 112u);
+}
+
+template <size_t N>
+std::vector<int> marked(const std::bitset<N>& bits) {
+  std::vector<int> at;
+  for (size_t i = 0; i < N; ++i) {
+    if (bits[i]) at.push_back(static_cast<int>(i));
+  }
+  return at;
+}
+
+// A frame is told the text rows and graphics lines that pokes changed,
+// nothing past the screen's bytes, and the next frame starts afresh.
+TEST_F(MachineTest, AFrameIsToldTheTextRowsAndGraphicsLinesWritten) {
+  start();
+  machine->spend(kNanosPerSecond / 10);
+  const size_t seen = host.writes.size();
+  machine->poke8(kTextVramSegment, 2 * (3 * kTextColumns + 5), 'A');
+  machine->poke8(kTextAttrSegment, 2 * (7 * kTextColumns), 0x41);
+  machine->poke8(kTextVramSegment, kTextBytes + 10, 'B');
+  machine->poke16(kPlaneRedSegment, 123 * 80 + 4, 0xFFFF);
+  machine->poke8(kPlaneIntensitySegment, 399 * 80 + 79, 1);
+  machine->poke8(kPlaneGreenSegment, kPlaneBytes + 3, 1);
+  // A retrace may have come between the pokes: what it was told counts too.
+  ScreenWrites told = machine->frame_writes();
+  for (size_t i = seen; i < host.writes.size(); ++i) {
+    told.text_rows |= host.writes[i].text_rows;
+    told.graphics_lines |= host.writes[i].graphics_lines;
+  }
+  EXPECT_EQ(marked(told.text_rows), (std::vector<int>{3, 7}));
+  EXPECT_EQ(marked(told.graphics_lines), (std::vector<int>{123, 399}));
+  const size_t frames = host.writes.size();
+  machine->spend(kNanosPerSecond / 20);
+  ASSERT_GT(host.writes.size(), frames + 1);
+  EXPECT_TRUE(host.writes.back().text_rows.none());
+  EXPECT_TRUE(host.writes.back().graphics_lines.none());
 }
 
 TEST_F(MachineTest, RetraceRateOverTenSeconds) {
@@ -492,6 +533,28 @@ RunOutcome run_once() {
   }
   return RunOutcome{m.now(), m.frames(), g_timer_calls,
                     std::vector<uint8_t>(m.text_chars(), m.text_chars() + kTextBytes), h.beeps};
+}
+
+// A vector leads wherever it points at each interrupt: to the service
+// registered there last, to another address when it is set anew, and back.
+TEST_F(MachineTest, AVectorLeadsToWhatIsThereNow) {
+  start();
+  const FarPtr first{0xD000, 0x0010}, second{0xD000, 0x0020};
+  std::vector<int> calls;
+  machine->register_service(first, [&calls](Machine&, Regs&) { calls.push_back(1); });
+  machine->register_service(second, [&calls](Machine&, Regs&) { calls.push_back(2); });
+  constexpr uint8_t kVector = 0x60;
+  Regs regs;
+  machine->memory().set_vector(kVector, first);
+  machine->raise(kVector, regs);
+  machine->raise(kVector, regs);
+  machine->register_service(first, [&calls](Machine&, Regs&) { calls.push_back(3); });
+  machine->raise(kVector, regs);
+  machine->memory().set_vector(kVector, second);
+  machine->raise(kVector, regs);
+  machine->memory().set_vector(kVector, first);
+  machine->raise(kVector, regs);
+  EXPECT_EQ(calls, (std::vector<int>{1, 1, 3, 2, 3}));
 }
 
 TEST(MachineDeterminism, SameInputsSameMachine) {

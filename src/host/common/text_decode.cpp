@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "host/common/cp932_table.hpp"
 #include "machine/host.hpp"
 
 namespace host {
@@ -15,8 +16,7 @@ namespace {
 
 constexpr uint8_t kJisFirst = 0x21;
 constexpr uint8_t kJisLast = 0x7E;
-constexpr int kJisSpan = kJisLast - kJisFirst + 1;  // 94 rows of 94 cells
-constexpr char kReplacement[] = "\xEF\xBF\xBD";     // U+FFFD
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 constexpr char kCodePage[] = "CP932";
 
 // Runs iconv over `in` with a descriptor already open; false on any
@@ -46,43 +46,6 @@ bool convert(const char* to, const char* from, std::string_view in, std::string&
   return ok;
 }
 
-// Each JIS X 0208 character is decoded the first time it is met, through
-// one descriptor opened once: opening one costs thousands of instructions,
-// and the table is over 8,000 characters, of which a screen shows a few.
-// The table starts as zeros that are no object's to build or destroy, so
-// that only the pages of the characters met are ever touched.
-struct Decoded {
-  char bytes[4];  // the character's UTF-8: one code point, at most 4 bytes
-  uint8_t size;   // 0 until decoded
-};
-constinit Decoded g_jis_table[kJisSpan * kJisSpan] = {};
-
-std::string_view jis_utf8(int r, int c) {
-  static const iconv_t cd = iconv_open("UTF-8", kCodePage);
-  Decoded& d = g_jis_table[static_cast<size_t>(r * kJisSpan + c)];
-  if (d.size == 0) {
-    const uint16_t sjis =
-        jis_to_sjis(static_cast<uint8_t>(kJisFirst + r), static_cast<uint8_t>(kJisFirst + c));
-    const char bytes[2] = {static_cast<char>(sjis >> 8), static_cast<char>(sjis & 0xFF)};
-    std::string utf8;
-    const bool open = cd != reinterpret_cast<iconv_t>(-1);
-    if (!open || !convert_with(cd, std::string_view(bytes, 2), utf8) || utf8.empty() ||
-        utf8.size() > sizeof d.bytes) {
-      utf8 = kReplacement;
-    }
-    std::copy(utf8.begin(), utf8.end(), d.bytes);
-    d.size = static_cast<uint8_t>(utf8.size());
-  }
-  return std::string_view(d.bytes, d.size);
-}
-
-std::string_view jis_or_replacement(uint8_t row, uint8_t cell) {
-  if (row < kJisFirst || row > kJisLast || cell < kJisFirst || cell > kJisLast) {
-    return kReplacement;
-  }
-  return jis_utf8(row - kJisFirst, cell - kJisFirst);
-}
-
 // Writes the UTF-8 of a code point of the basic plane at `out`; returns its
 // end.
 char* put_code_point(char* out, uint32_t cp) {
@@ -97,6 +60,20 @@ char* put_code_point(char* out, uint32_t cp) {
     *out++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
   return out;
+}
+
+// Writes the UTF-8 of a JIS X 0208 row/cell code (21h..7Eh each) at `out`,
+// through code page 932's table: U+FFFD where it has no character there.
+// Returns its end.
+char* put_jis(char* out, uint8_t row, uint8_t cell) {
+  uint16_t cp = cp932::kNone;
+  if (row >= kJisFirst && row <= kJisLast && cell >= kJisFirst && cell <= kJisLast) {
+    const uint16_t sjis = jis_to_sjis(row, cell);
+    cp = cp932::double_code_point(static_cast<uint8_t>(sjis >> 8),
+                                  static_cast<uint8_t>(sjis & 0xFF));
+  }
+  if (cp == cp932::kNone) return std::copy_n(kReplacement, sizeof kReplacement - 1, out);
+  return put_code_point(out, cp);
 }
 
 // The most bytes of UTF-8 a cell comes to: a half-width katakana's 3 (a
@@ -137,7 +114,8 @@ std::string decode_single(uint8_t code) {
 }
 
 std::string decode_jis(uint8_t row, uint8_t cell) {
-  return std::string(jis_or_replacement(row, cell));
+  char utf8[kMaxCellBytes + 1];
+  return std::string(utf8, put_jis(utf8, row, cell));
 }
 
 std::string decode_row(const uint8_t* cells, int columns) {
@@ -158,9 +136,7 @@ std::string decode_row(const uint8_t* cells, int columns) {
       *at++ = ' ';
       continue;
     }
-    const std::string_view utf8 =
-        jis_or_replacement(static_cast<uint8_t>(b0 + pc98::kJisRowOffset), b1);
-    at = std::copy(utf8.begin(), utf8.end(), at);
+    at = put_jis(at, static_cast<uint8_t>(b0 + pc98::kJisRowOffset), b1);
     ++column;
   }
   out.resize(static_cast<size_t>(at - out.data()));

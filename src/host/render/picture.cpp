@@ -20,28 +20,59 @@ constexpr int kRunGap = 2;
 
 }  // namespace
 
-void LivePicture::read_text(const pc98::Panel& panel) {
+uint32_t LivePicture::read_text(const pc98::Panel& panel, bool all) {
   const uint8_t* chars = panel.text_chars();
   const uint8_t* attrs = panel.text_attrs();
   const uint64_t frames = panel.frames();
-  const bool blink_on = pc98::blink_visible(frames);
-  const pc98::Cursor cursor = panel.cursor();
-  const bool cursor_on = cursor.shown && cursor_lit(frames);
-  for (int cell = 0; cell < kCells; ++cell) {
-    const auto at = static_cast<size_t>(2 * cell);
-    CellText& text = now_[static_cast<size_t>(cell)];
-    text.byte0 = chars[at];
-    text.byte1 = chars[at + 1];
-    text.attr = attrs[at];
-    text.state = 0;
-    if (cursor_on && cell == cursor.row * pc98::kTextColumns + cursor.column) {
-      text.state |= kCursorHere;
-    }
-    if (!blink_on && (text.attr & (pc98::kAttrBlink | pc98::kAttrShown)) ==
-                         (pc98::kAttrBlink | pc98::kAttrShown)) {
-      text.state |= kBlinkHidden;
+  const Phase phase{pc98::blink_visible(frames), panel.cursor().shown && cursor_lit(frames)
+                                                     ? panel.cursor()
+                                                     : pc98::Cursor{0, 0, false}};
+  const bool cursor_moved =
+      !(phase.cursor.shown == phase_.cursor.shown && phase.cursor.row == phase_.cursor.row &&
+        phase.cursor.column == phase_.cursor.column);
+  auto cursor_row = [](const pc98::Cursor& c) {
+    return c.shown && c.row >= 0 && c.row < pc98::kTextRows ? 1u << c.row : 0u;
+  };
+  // Rows read again: those whose bytes changed, the cursor's, and at a
+  // change of the blink phase those with something blinking.
+  uint32_t rows = 0;
+  if (cursor_moved) rows |= cursor_row(phase.cursor) | cursor_row(phase_.cursor);
+  constexpr size_t kRowBytes = 2 * pc98::kTextColumns;
+  for (int row = 0; row < pc98::kTextRows; ++row) {
+    const size_t at = static_cast<size_t>(row) * kRowBytes;
+    const bool bytes_changed = std::memcmp(&chars_[at], chars + at, kRowBytes) != 0 ||
+                               std::memcmp(&attrs_[at], attrs + at, kRowBytes) != 0;
+    if (all || bytes_changed ||
+        (phase.blink_on != phase_.blink_on && blinks_[static_cast<size_t>(row)])) {
+      rows |= 1u << row;
     }
   }
+  phase_ = phase;
+  for (int row = 0; row < pc98::kTextRows; ++row) {
+    if ((rows & (1u << row)) == 0) continue;
+    const size_t at = static_cast<size_t>(row) * kRowBytes;
+    std::memcpy(&chars_[at], chars + at, kRowBytes);
+    std::memcpy(&attrs_[at], attrs + at, kRowBytes);
+    bool blinks = false;
+    for (int column = 0; column < pc98::kTextColumns; ++column) {
+      const int cell = row * pc98::kTextColumns + column;
+      const auto byte = static_cast<size_t>(2 * cell);
+      CellText& text = now_[static_cast<size_t>(cell)];
+      text.byte0 = chars[byte];
+      text.byte1 = chars[byte + 1];
+      text.attr = attrs[byte];
+      text.state = 0;
+      if (phase.cursor.shown && row == phase.cursor.row && column == phase.cursor.column) {
+        text.state |= kCursorHere;
+      }
+      const bool blinking = (text.attr & (pc98::kAttrBlink | pc98::kAttrShown)) ==
+                            (pc98::kAttrBlink | pc98::kAttrShown);
+      blinks = blinks || blinking;
+      if (!phase.blink_on && blinking) text.state |= kBlinkHidden;
+    }
+    blinks_[static_cast<size_t>(row)] = blinks;
+  }
+  return rows;
 }
 
 bool LivePicture::same_text(const CellText& now, const CellText& before) const {
@@ -54,11 +85,11 @@ bool LivePicture::same_text(const CellText& now, const CellText& before) const {
   return !sets_dots(now) && !sets_dots(before);
 }
 
-void LivePicture::move(const pc98::GraphicsScroll& scroll) {
+uint32_t LivePicture::move(const pc98::GraphicsScroll& scroll) {
   const int first = std::clamp(scroll.first_line, 0, pc98::kGraphicsHeight);
   const int end = std::clamp(scroll.end_line, first, pc98::kGraphicsHeight);
   const int bytes = std::clamp(scroll.bytes, 0, kLineBytes);
-  if (first >= end || bytes == 0) return;
+  if (first >= end || bytes == 0) return 0;
   const auto shift = static_cast<size_t>(bytes);
   // The drawn planes and pixels move; what is uncovered is drawn anew.
   for (int p = 0; p < kColourPlanes; ++p) {
@@ -73,9 +104,11 @@ void LivePicture::move(const pc98::GraphicsScroll& scroll) {
     uint8_t* line = &frame_[static_cast<size_t>(y) * kFrameLineBytes];
     std::memmove(line, line + pixel_shift, kFrameLineBytes - pixel_shift);
   }
+  uint32_t rows = 0;
   for (int row = 0; row < pc98::kTextRows; ++row) {
     const int top = row * kCellLines, bottom = top + kCellLines;
     if (bottom <= first || top >= end) continue;
+    rows |= 1u << row;
     int16_t* source = &source_[static_cast<size_t>(row * pc98::kTextColumns)];
     const bool whole = top >= first && bottom <= end;
     for (int c = 0; c < pc98::kTextColumns; ++c) {
@@ -85,6 +118,7 @@ void LivePicture::move(const pc98::GraphicsScroll& scroll) {
     }
   }
   moves_.push_back(pc98::GraphicsScroll{first, end, bytes});
+  return rows;
 }
 
 bool LivePicture::cell_differs(const pc98::Panel& panel, int row, int column, int from) const {
@@ -134,9 +168,11 @@ bool LivePicture::update(const pc98::Panel& panel) {
   Global global;
   global.graphics = panel.graphics_shown();
   for (int n = 0; n < 8; ++n) global.palette[n] = global.graphics ? panel.palette(n) : 0;
-  read_text(panel);
+  const bool whole = first_ || !(global == global_);
+  // The text rows whose cells may have changed since the last update.
+  const uint32_t text_rows = read_text(panel, whole);
 
-  if (first_ || !(global == global_)) {
+  if (whole) {
     global_ = global;
     planes_.resize(static_cast<size_t>(kColourPlanes) * pc98::kPlaneBytes);
     for (int p = 0; p < kColourPlanes; ++p) {
@@ -144,23 +180,24 @@ bool LivePicture::update(const pc98::Panel& panel) {
                   pc98::kPlaneBytes);
     }
     text_ = now_;
+    for (int cell = 0; cell < kCells; ++cell) {
+      source_[static_cast<size_t>(cell)] = static_cast<int16_t>(cell % pc98::kTextColumns);
+    }
     render_frame(panel, frame_.data(), order_);
     first_ = false;
     all_ = true;
     return true;
   }
 
-  for (int cell = 0; cell < kCells; ++cell) {
-    source_[static_cast<size_t>(cell)] = static_cast<int16_t>(cell % pc98::kTextColumns);
-  }
   // More scrolls than were kept: the comparison below finds what changed.
   const pc98::FrameScrolls scrolls = panel.frame_scrolls();
   if (scrolls.count == 1 && scrolls_since_choice_++ % kChoiceEvery == 0) {
     // The cave changes slowly: the choice holds for a few scrolls.
     moving_ = worth_moving(panel, scrolls.scroll[0]);
   }
+  uint32_t moved_rows = 0;
   if (!scrolls.overflowed() && (scrolls.count != 1 || moving_)) {
-    for (int i = 0; i < scrolls.count; ++i) move(scrolls.scroll[i]);
+    for (int i = 0; i < scrolls.count; ++i) moved_rows |= move(scrolls.scroll[i]);
   }
 
   const bool graphics = global.graphics;
@@ -168,20 +205,26 @@ bool LivePicture::update(const pc98::Panel& panel) {
     const size_t band = static_cast<size_t>(row) * kBandBytes;
     // Which planes differ over this row at all; most frames none does.
     bool plane_changed[kColourPlanes] = {};
+    bool any_plane = false;
     if (graphics) {
       for (int p = 0; p < kColourPlanes; ++p) {
         const size_t at = static_cast<size_t>(p) * pc98::kPlaneBytes + band;
         plane_changed[p] =
             std::memcmp(&planes_[at], panel.graphics_plane(p) + band, kBandBytes) != 0;
+        any_plane = any_plane || plane_changed[p];
       }
     }
+    const uint32_t bit = 1u << row;
+    const bool text_moved = (moved_rows & bit) != 0;
+    if (!any_plane && !text_moved && (text_rows & bit) == 0) continue;
     int run_first = -1, run_end = -1;
     for (int c = 0; c < pc98::kTextColumns; ++c) {
       const auto cell = static_cast<size_t>(row * pc98::kTextColumns + c);
       const int from = source_[cell];
       bool dirty =
           from < 0 ||
-          !same_text(now_[cell], text_[static_cast<size_t>(row * pc98::kTextColumns + from)]);
+          ((text_moved || (text_rows & bit) != 0) &&
+           !same_text(now_[cell], text_[static_cast<size_t>(row * pc98::kTextColumns + from)]));
       for (int p = 0; p < kColourPlanes && !dirty; ++p) {
         if (!plane_changed[p]) continue;
         const uint8_t* kept = &planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band];
@@ -206,8 +249,16 @@ bool LivePicture::update(const pc98::Panel& panel) {
       std::memcpy(&planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band],
                   panel.graphics_plane(p) + band, kBandBytes);
     }
+    if (text_moved || (text_rows & bit) != 0) {
+      const auto first = static_cast<size_t>(row * pc98::kTextColumns);
+      std::copy_n(&now_[first], pc98::kTextColumns, &text_[first]);
+    }
+    if (text_moved) {
+      for (int c = 0; c < pc98::kTextColumns; ++c) {
+        source_[static_cast<size_t>(row * pc98::kTextColumns + c)] = static_cast<int16_t>(c);
+      }
+    }
   }
-  text_ = now_;
   for (const Run& run : runs_) {
     render_cells(panel, frame_.data(), order_, run.row, run.row + 1, run.first, run.end);
   }
@@ -246,24 +297,52 @@ void LivePicture::scale_changes(const Scaler& scaler, uint8_t* out, int pitch,
     }
   }
   const int across = kCellDots * scaler.dot_width();
-  // The output lines of each text row, looked up once.
-  std::array<Scaler::Lines, pc98::kTextRows> row_lines;
-  for (int row = 0; row < pc98::kTextRows; ++row) {
-    row_lines[static_cast<size_t>(row)] =
-        scaler.lines_showing(row * kCellLines, (row + 1) * kCellLines);
-  }
-  for (const Run& run : runs_) {
-    const Scaler::Lines lines = row_lines[static_cast<size_t>(run.row)];
+  // The runs of each text row in one pass down its output lines.
+  std::vector<Scaler::Span>& spans = spans_;
+  for (size_t i = 0; i < runs_.size();) {
+    const int row = runs_[i].row;
+    const Scaler::Lines lines = scaler.lines_showing(row * kCellLines, (row + 1) * kCellLines);
+    spans.clear();
+    for (; i < runs_.size() && runs_[i].row == row; ++i) {
+      const Run& run = runs_[i];
+      spans.push_back(Scaler::Span{run.first * kCellDots, run.end * kCellDots});
+      if (lines.end > lines.first) {
+        changed.push_back(Area{run.first * across, lines.first, (run.end - run.first) * across,
+                               lines.end - lines.first});
+      }
+    }
     if (lines.end <= lines.first) continue;
-    scaler.scale_area(frame_.data(), line(lines.first), pitch, lines.first, lines.end,
-                      run.first * kCellDots, run.end * kCellDots);
-    changed.push_back(Area{run.first * across, lines.first, (run.end - run.first) * across,
-                           lines.end - lines.first});
+    scaler.scale_spans(frame_.data(), line(lines.first), pitch, lines.first, lines.end,
+                       spans.data(), spans.size());
   }
   for (const Scaler::Lines& edge : edges) {
     if (edge.end <= edge.first) continue;
     scaler.scale(frame_.data(), line(edge.first), pitch, edge.first, edge.end);
     changed.push_back(Area{0, edge.first, width, edge.end - edge.first});
+  }
+}
+
+void LivePicture::changed_areas(const Scaler& scaler, std::vector<Area>& changed) const {
+  const int width = scaler.width();
+  if (all_) {
+    changed.push_back(Area{0, 0, width, scaler.height()});
+    return;
+  }
+  // Drawn afresh from the frame, what moved changed wherever it shows.
+  for (const pc98::GraphicsScroll& scroll : moves_) {
+    const Scaler::Lines showing = scaler.lines_showing(scroll.first_line, scroll.end_line);
+    if (showing.end > showing.first) {
+      changed.push_back(Area{0, showing.first, width, showing.end - showing.first});
+    }
+  }
+  const int across = kCellDots * scaler.dot_width();
+  for (const Run& run : runs_) {
+    const Scaler::Lines lines =
+        scaler.lines_showing(run.row * kCellLines, (run.row + 1) * kCellLines);
+    if (lines.end > lines.first) {
+      changed.push_back(Area{run.first * across, lines.first, (run.end - run.first) * across,
+                             lines.end - lines.first});
+    }
   }
 }
 

@@ -42,6 +42,9 @@ class LivePicture {
   // apart. The areas of the copy that changed are added to `changed`.
   void scale_changes(const Scaler& scaler, uint8_t* out, int pitch,
                      std::vector<Area>& changed) const;
+  // The areas of a scaled copy drawn afresh from the frame (never kept)
+  // that the last update changed, added to `changed`.
+  void changed_areas(const Scaler& scaler, std::vector<Area>& changed) const;
   // The frame lines the last update changed, for a store of the frame as
   // it is (a texture): [first, end), empty when none.
   Scaler::Lines changed_lines() const;
@@ -65,8 +68,17 @@ class LivePicture {
     int row, first, end;
   };
 
-  void read_text(const pc98::Panel& panel);
-  void move(const pc98::GraphicsScroll& scroll);
+  // The blink phase and the cursor as they show (not shown when dark).
+  struct Phase {
+    bool blink_on = true;
+    pc98::Cursor cursor{0, 0, false};
+  };
+
+  // Reads the cells of the text rows that may have changed (all of them
+  // when `all`) into now_; gives those rows, bit r for row r.
+  uint32_t read_text(const pc98::Panel& panel, bool all);
+  // Moves what is drawn; gives the text rows it touched.
+  uint32_t move(const pc98::GraphicsScroll& scroll);
   bool same_text(const CellText& now, const CellText& before) const;
   // Whether the cell at `row`, `column` now differs from what was drawn at
   // column `from` of its row (text as read, planes as kept).
@@ -80,12 +92,17 @@ class LivePicture {
   bool first_ = true;
   bool all_ = false;  // the last update drew the whole frame
   Global global_;
-  std::vector<uint8_t> planes_;              // the colour planes as drawn
-  std::array<CellText, kCells> text_{};      // the cells as drawn
-  std::array<CellText, kCells> now_{};       // the cells as they are
+  std::vector<uint8_t> planes_;          // the colour planes as drawn
+  std::array<CellText, kCells> text_{};  // the cells as drawn
+  std::array<CellText, kCells> now_{};   // the cells as they are
+  // The text bytes as read into now_, and its rows with blinking cells.
+  std::array<uint8_t, pc98::kTextBytes> chars_{}, attrs_{};
+  std::array<bool, pc98::kTextRows> blinks_{};
+  Phase phase_;
   std::array<int16_t, kCells> source_{};     // the column each cell's pixels came from; -1: none
   std::vector<pc98::GraphicsScroll> moves_;  // the last update's
   std::vector<Run> runs_;                    // the last update's
+  mutable std::vector<Scaler::Span> spans_;  // work: one row's runs
   // Whether scrolls move what is drawn, chosen again every kChoiceEvery.
   static constexpr unsigned kChoiceEvery = 8;
   bool moving_ = true;

@@ -64,50 +64,62 @@ struct Rows {
   int left = 0, right = pc98::kTextColumns;
 };
 
-void draw_graphics_bytes(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba,
-                         size_t begin, size_t end);
+// What the graphics are drawn from: looked up once for all the lines drawn.
+struct Graphics {
+  bool shown;
+  uint32_t dot[kColours];  // each palette number's pixel
+  const uint8_t* blue;
+  const uint8_t* red;
+  const uint8_t* green;
+};
+
+Graphics graphics_of(const pc98::Panel& panel, const uint32_t* colours) {
+  Graphics g{};
+  g.shown = panel.graphics_shown();
+  for (int n = 0; n < kColours; ++n) {
+    g.dot[n] = g.shown ? colours[panel.palette(n) & kColourMask] : colours[0];
+  }
+  g.blue = panel.graphics_plane(kBluePlane);
+  g.red = panel.graphics_plane(kRedPlane);
+  g.green = panel.graphics_plane(kGreenPlane);
+  return g;
+}
+
+// Plane bytes [begin, end) (80 to a line) as dots.
+void draw_graphics_bytes(const Graphics& g, uint8_t* rgba, size_t begin, size_t end) {
+  if (!g.shown) {
+    for (size_t i = begin * kDotsPerByte; i < end * kDotsPerByte; ++i) store(rgba, i, g.dot[0]);
+    return;
+  }
+  for (size_t i = begin; i < end; ++i) {
+    const unsigned b = g.blue[i], r = g.red[i], gr = g.green[i];
+    const size_t first = i * kDotsPerByte;
+    if ((b | r | gr) == 0) {
+      for (size_t d = 0; d < kDotsPerByte; ++d) store(rgba, first + d, g.dot[0]);
+      continue;
+    }
+    // The eight palette numbers at once, one to a byte, leftmost dot first.
+    const uint64_t numbers = kDotBytes[b] | kDotBytes[r] << 1 | kDotBytes[gr] << 2;
+    for (int d = 0; d < kDotsPerByte; ++d) {
+      store(rgba, first + static_cast<size_t>(d), g.dot[(numbers >> (8 * d)) & kColourMask]);
+    }
+  }
+}
 
 void draw_graphics(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba, Rows rows) {
+  const Graphics g = graphics_of(panel, colours);
   const bool whole_lines = rows.left == 0 && rows.right == pc98::kTextColumns;
   if (!whole_lines) {
     // Line by line, each a run of whole lines of its own.
     for (int y = rows.first * kCellLines; y < rows.end * kCellLines; ++y) {
-      draw_graphics_bytes(panel, colours, rgba,
-                          static_cast<size_t>(y * kPlaneLineBytes + rows.left),
+      draw_graphics_bytes(g, rgba, static_cast<size_t>(y * kPlaneLineBytes + rows.left),
                           static_cast<size_t>(y * kPlaneLineBytes + rows.right));
     }
     return;
   }
   const size_t band = static_cast<size_t>(kPlaneLineBytes) * kCellLines;
-  draw_graphics_bytes(panel, colours, rgba, static_cast<size_t>(rows.first) * band,
+  draw_graphics_bytes(g, rgba, static_cast<size_t>(rows.first) * band,
                       static_cast<size_t>(rows.end) * band);
-}
-
-// Plane bytes [begin, end) (80 to a line) as dots.
-void draw_graphics_bytes(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba,
-                         size_t begin, size_t end) {
-  if (!panel.graphics_shown()) {
-    for (size_t i = begin * kDotsPerByte; i < end * kDotsPerByte; ++i) store(rgba, i, colours[0]);
-    return;
-  }
-  uint32_t dot[kColours];
-  for (int n = 0; n < kColours; ++n) dot[n] = colours[panel.palette(n) & kColourMask];
-  const uint8_t* blue = panel.graphics_plane(kBluePlane);
-  const uint8_t* red = panel.graphics_plane(kRedPlane);
-  const uint8_t* green = panel.graphics_plane(kGreenPlane);
-  for (size_t i = begin; i < end; ++i) {
-    const unsigned b = blue[i], r = red[i], g = green[i];
-    const size_t first = i * kDotsPerByte;
-    if ((b | r | g) == 0) {
-      for (size_t d = 0; d < kDotsPerByte; ++d) store(rgba, first + d, dot[0]);
-      continue;
-    }
-    // The eight palette numbers at once, one to a byte, leftmost dot first.
-    const uint64_t numbers = kDotBytes[b] | kDotBytes[r] << 1 | kDotBytes[g] << 2;
-    for (int d = 0; d < kDotsPerByte; ++d) {
-      store(rgba, first + static_cast<size_t>(d), dot[(numbers >> (8 * d)) & kColourMask]);
-    }
-  }
 }
 
 // The 16 lines of dots of one cell before its attribute is applied.

@@ -7,30 +7,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "host/render/blend.hpp"
 #include "host/render/render.hpp"
 
 namespace host {
-
-namespace {
-
-constexpr uint32_t kWeightBits = 8;
-constexpr uint32_t kWeightOne = 1u << kWeightBits;
-
-// Mixes two lines byte by byte, whatever the byte order of the pixels. A
-// byte times a weight of at most 256 fits in 16 bits and so does the sum
-// (255 x 256), so the loop runs on 16-bit lanes, which every x86-64
-// processor multiplies eight at a time.
-void blend(const uint8_t* __restrict upper, const uint8_t* __restrict lower, uint32_t weight,
-           uint8_t* __restrict out, size_t bytes) {
-  const auto mix = static_cast<uint16_t>(weight);
-  const auto keep = static_cast<uint16_t>(kWeightOne - weight);
-  for (size_t i = 0; i < bytes; ++i) {
-    const auto sum = static_cast<uint16_t>(upper[i] * keep + lower[i] * mix);
-    out[i] = static_cast<uint8_t>(sum >> kWeightBits);
-  }
-}
-
-}  // namespace
 
 Scaler::Scaler(int scale, bool four_by_three)
     : scale_(std::max(1, scale)),
@@ -65,19 +45,26 @@ Scaler::Scaler(int scale, bool four_by_three)
       lines_.push_back(Source{upper / scale_, lower / scale_, weight});
     }
   }
+  showing_.assign(kFrameHeight, Lines{height_, 0});
+  for (int y = 0; y < height_; ++y) {
+    const Source& source = lines_[static_cast<size_t>(y)];
+    for (int line = source.upper; line <= source.lower; ++line) {
+      Lines& shown = showing_[static_cast<size_t>(line)];
+      shown.first = std::min(shown.first, y);
+      shown.end = y + 1;
+    }
+  }
 }
 
 Scaler::Lines Scaler::lines_showing(int from, int to) const {
-  Lines lines{height_, height_};
-  for (int y = 0; y < height_; ++y) {
-    const Source& source = lines_[static_cast<size_t>(y)];
-    if (source.lower >= from && source.upper < to) {
-      if (lines.first == height_) lines.first = y;
-      lines.end = y + 1;
-    }
-  }
-  if (lines.first == height_) lines.first = lines.end = 0;
-  return lines;
+  from = std::max(from, 0);
+  to = std::min(to, kFrameHeight);
+  if (from >= to) return Lines{0, 0};
+  // The output lines go down the frame in order, each showing one or two
+  // neighbouring lines: those showing [from, to) are the run from the
+  // first that shows `from` to the last that shows `to - 1`.
+  return Lines{showing_[static_cast<size_t>(from)].first,
+               showing_[static_cast<size_t>(to - 1)].end};
 }
 
 Scaler::Lines Scaler::lines_within(int from, int to) const {
@@ -93,43 +80,61 @@ Scaler::Lines Scaler::lines_within(int from, int to) const {
   return lines;
 }
 
-void Scaler::scale_area(const uint8_t* frame, uint8_t* out, int pitch, int first, int end,
-                        int from_dot, int to_dot) const {
-  first = std::clamp(first, 0, height_);
-  end = std::clamp(end, first, height_);
+const uint32_t* Scaler::line(const uint8_t* frame, int y, uint32_t* work, int from_dot,
+                             int to_dot) const {
+  const Source& source = lines_[static_cast<size_t>(std::clamp(y, 0, height_ - 1))];
+  const size_t line_bytes = static_cast<size_t>(kFrameWidth) * kFrameBytesPerPixel;
+  const uint8_t* upper = frame + static_cast<size_t>(source.upper) * line_bytes;
+  if (source.weight == 0) return reinterpret_cast<const uint32_t*>(upper);
   const auto from = static_cast<size_t>(std::clamp(from_dot, 0, kFrameWidth));
   const auto to = static_cast<size_t>(std::clamp(to_dot, static_cast<int>(from), kFrameWidth));
-  if (from >= to) return;
-  const size_t frame_line = static_cast<size_t>(kFrameWidth);
+  const size_t offset = from * kFrameBytesPerPixel;
+  blend(upper + offset, frame + static_cast<size_t>(source.lower) * line_bytes + offset,
+        source.weight, reinterpret_cast<uint8_t*>(work) + offset,
+        (to - from) * kFrameBytesPerPixel);
+  return work;
+}
+
+void Scaler::scale_area(const uint8_t* frame, uint8_t* out, int pitch, int first, int end,
+                        int from_dot, int to_dot) const {
+  const Span span{from_dot, to_dot};
+  scale_spans(frame, out, pitch, first, end, &span, 1);
+}
+
+void Scaler::scale_spans(const uint8_t* frame, uint8_t* out, int pitch, int first, int end,
+                         const Span* spans, size_t count) const {
+  first = std::clamp(first, 0, height_);
+  end = std::clamp(end, first, height_);
+  const size_t line_bytes = static_cast<size_t>(kFrameWidth) * kFrameBytesPerPixel;
   const auto n = static_cast<size_t>(scale_);
-  const size_t out_offset = from * n * sizeof(uint32_t);
-  const size_t out_bytes = (to - from) * n * sizeof(uint32_t);
-  // Lines of the frame as whole pixels, and the output line last built:
-  // runs of output lines from the same source are copied from it, never
-  // read back from `out` (a texture may be slow to read).
-  const size_t line_bytes = frame_line * kFrameBytesPerPixel;
-  const size_t part_offset = from * kFrameBytesPerPixel;
-  const size_t part_bytes = (to - from) * kFrameBytesPerPixel;
-  mixed_.resize(frame_line);
-  row_.resize(static_cast<size_t>(width_));
-  Source built{-1, -1, 0};
+  mixed_.resize(static_cast<size_t>(kFrameWidth));
   for (int y = first; y < end; ++y) {
     const Source& source = lines_[static_cast<size_t>(y)];
-    if (source.upper != built.upper || source.lower != built.lower ||
-        source.weight != built.weight) {
-      const uint8_t* upper = frame + static_cast<size_t>(source.upper) * line_bytes + part_offset;
-      auto* mixed = reinterpret_cast<uint8_t*>(mixed_.data()) + part_offset;
-      if (source.weight != 0) {
-        blend(upper, frame + static_cast<size_t>(source.lower) * line_bytes + part_offset,
-              source.weight, mixed, part_bytes);
-      } else {
-        std::memcpy(mixed, upper, part_bytes);
+    uint8_t* line = out + static_cast<ptrdiff_t>(y - first) * pitch;
+    // A line from the same source as the one above it is a copy of it.
+    const bool repeat = y > first && source == lines_[static_cast<size_t>(y - 1)];
+    for (size_t i = 0; i < count; ++i) {
+      const auto from = static_cast<size_t>(std::clamp(spans[i].from_dot, 0, kFrameWidth));
+      const auto to =
+          static_cast<size_t>(std::clamp(spans[i].to_dot, static_cast<int>(from), kFrameWidth));
+      if (from >= to) continue;
+      if (repeat) {
+        const size_t at = from * n * sizeof(uint32_t);
+        std::memcpy(line + at, line + at - pitch, (to - from) * n * sizeof(uint32_t));
+        continue;
       }
-      replicate(mixed_.data(), row_.data(), from, to);
-      built = source;
+      const size_t part_offset = from * kFrameBytesPerPixel;
+      const size_t part_bytes = (to - from) * kFrameBytesPerPixel;
+      const uint8_t* upper = frame + static_cast<size_t>(source.upper) * line_bytes;
+      const uint32_t* dots = reinterpret_cast<const uint32_t*>(upper);
+      if (source.weight != 0) {
+        blend(upper + part_offset,
+              frame + static_cast<size_t>(source.lower) * line_bytes + part_offset, source.weight,
+              reinterpret_cast<uint8_t*>(mixed_.data()) + part_offset, part_bytes);
+        dots = mixed_.data();
+      }
+      replicate(dots, reinterpret_cast<uint32_t*>(line), from, to);
     }
-    std::memcpy(out + static_cast<ptrdiff_t>(y - first) * pitch + out_offset,
-                reinterpret_cast<const uint8_t*>(row_.data()) + out_offset, out_bytes);
   }
 }
 
@@ -156,6 +161,17 @@ void Scaler::replicate(const uint32_t* line, uint32_t* row, size_t from, size_t 
     case 3:
       for (size_t x = from; x < to; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = line[x];
       return;
+    case 4: {
+      size_t x = from;
+#if defined(__SSE2__)
+      for (; x < to; ++x) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * x),
+                         _mm_set1_epi32(static_cast<int>(line[x])));
+      }
+#endif
+      for (; x < to; ++x) std::fill_n(row + 4 * x, 4, line[x]);
+      return;
+    }
     default: {
       const auto n = static_cast<size_t>(scale_);
       for (size_t x = from; x < to; ++x) std::fill_n(row + n * x, n, line[x]);

@@ -26,7 +26,8 @@ class Scaler {
 
   // Scales a 640 x 400 frame of 32-bit pixels (in either PixelOrder: the
   // filter treats the four bytes alike) into `out`, height() lines of
-  // width() pixels, `pitch` bytes apart.
+  // width() pixels, `pitch` bytes apart. An output line made from the same
+  // source as the one above it is copied from it: `out` is read back.
   void scale(const uint8_t* frame, uint8_t* out, int pitch) const {
     scale(frame, out, pitch, 0, height_);
   }
@@ -38,9 +39,21 @@ class Scaler {
   // [from_dot, to_dot) of a line; `out` is where line `first` begins.
   void scale_area(const uint8_t* frame, uint8_t* out, int pitch, int first, int end, int from_dot,
                   int to_dot) const;
+  // The same for several spans of dots of the same lines, in one pass
+  // down them.
+  struct Span {
+    int from_dot, to_dot;
+  };
+  void scale_spans(const uint8_t* frame, uint8_t* out, int pitch, int first, int end,
+                   const Span* spans, size_t count) const;
 
   // Pixels across for each dot of the frame.
   int dot_width() const { return scale_; }
+
+  // Output line `y` before it is widened: a line of the frame's 640 dots,
+  // either the frame's own or, where two lines are mixed, dots [from_dot,
+  // to_dot) of it mixed into `work` (640 pixels).
+  const uint32_t* line(const uint8_t* frame, int y, uint32_t* work, int from_dot, int to_dot) const;
 
   // The output lines [first, end) that show anything of frame lines
   // [from, to): what to redraw when only those changed.
@@ -57,6 +70,7 @@ class Scaler {
   struct Source {
     int upper, lower;
     uint32_t weight;  // of the lower line, 0..kWeightOne
+    bool operator==(const Source&) const = default;
   };
 
   // One line of the frame, each dot `scale_` pixels wide.
@@ -66,8 +80,9 @@ class Scaler {
   int width_;
   int height_;
   std::vector<Source> lines_;
-  // Work lines: the source line mixed, and it widened.
-  mutable std::vector<uint32_t> mixed_, row_;
+  std::vector<Lines> showing_;  // for each frame line, the output lines showing it
+  // Work line: the two source lines mixed.
+  mutable std::vector<uint32_t> mixed_;
 };
 
 }  // namespace host

@@ -149,6 +149,7 @@ Screen screen_of(const pc98::Panel& panel) {
   s.cursor = panel.cursor();
   s.frames = panel.frames();
   s.scrolls = panel.frame_scrolls();
+  s.writes = panel.frame_writes();
   return s;
 }
 

@@ -39,6 +39,8 @@ struct Screen {
   pc98::Cursor cursor;
   uint64_t frames = 0;
   pc98::FrameScrolls scrolls;  // the graphics' scrolls since the last frame
+  // The screen's memory written since the last frame.
+  pc98::ScreenWrites writes = pc98::ScreenWrites::everything();
 };
 
 Screen screen_of(const pc98::Panel& panel);

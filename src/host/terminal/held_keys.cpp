@@ -27,6 +27,11 @@ void HeldKeys::update(uint8_t code) {
 }
 
 void HeldKeys::key(const InputEvent& event, bool reported, uint64_t now) {
+  key_event(event, reported, now);
+  find_next_expiry();
+}
+
+void HeldKeys::key_event(const InputEvent& event, bool reported, uint64_t now) {
   if (event.type != InputEvent::Type::Key) return;
   if (reported) {
     uint8_t code = 0;
@@ -120,6 +125,8 @@ void HeldKeys::repeatable(uint8_t code, uint64_t now) {
 }
 
 void HeldKeys::expire(uint64_t now) {
+  // The host asks at every wake; a key lingers out only now and then.
+  if (now < next_expiry_) return;
   for (size_t code = 0; code < lingering_.size(); ++code) {
     if (lingering_[code] && until_[code] <= now) {
       lingering_[code] = false;
@@ -127,14 +134,14 @@ void HeldKeys::expire(uint64_t now) {
       update(static_cast<uint8_t>(code));
     }
   }
+  find_next_expiry();
 }
 
-uint64_t HeldKeys::next_expiry() const {
-  uint64_t next = pc98::kNever;
+void HeldKeys::find_next_expiry() {
+  next_expiry_ = pc98::kNever;
   for (size_t code = 0; code < lingering_.size(); ++code) {
-    if (lingering_[code]) next = std::min(next, until_[code]);
+    if (lingering_[code]) next_expiry_ = std::min(next_expiry_, until_[code]);
   }
-  return next;
 }
 
 void HeldKeys::release_all() {
@@ -142,6 +149,7 @@ void HeldKeys::release_all() {
   down_count_.fill(0);
   lingering_.fill(false);
   until_.fill(0);
+  next_expiry_ = pc98::kNever;
   for (size_t code = 0; code < shown_.size(); ++code) update(static_cast<uint8_t>(code));
 }
 

@@ -50,7 +50,7 @@ class HeldKeys {
   // Releases the lingering keys whose time is up by `now`.
   void expire(uint64_t now);
   // When the next lingering key is released, pc98::kNever when none lingers.
-  uint64_t next_expiry() const;
+  uint64_t next_expiry() const { return next_expiry_; }
   // Lets everything go (focus lost, the game paused, suspended).
   void release_all();
 
@@ -61,6 +61,8 @@ class HeldKeys {
   uint64_t repeat_interval() const { return interval_; }
 
  private:
+  void key_event(const InputEvent& event, bool reported, uint64_t now);
+  void find_next_expiry();
   void update(uint8_t code);
   // A key's byte without a release to follow: its press, or a repeat.
   void repeatable(uint8_t code, uint64_t now);
@@ -85,6 +87,7 @@ class HeldKeys {
   std::array<uint64_t, kKeyCodeLimit> run_start_{};  // the repeat the gaps are counted from
   std::array<uint32_t, kKeyCodeLimit> run_gaps_{};   // regular gaps since then
   std::array<bool, kKeyCodeLimit> shown_{};          // what the matrix was told
+  uint64_t next_expiry_ = pc98::kNever;
 };
 
 }  // namespace host::term

@@ -37,14 +37,25 @@ Rows LiveCells::update(const Screen& screen) {
   // The palette and the graphics' switch change every graphics cell.
   const bool all = fresh_ || palette_ != screen.palette || graphics_shown_ != screen.graphics_shown;
   if (all) known_.assign(kCells, 0);
+  // What the machine says was written counts only from the frame just
+  // seen; after frames not seen (the game paused) everything is compared.
+  const bool told = !all && screen.frames == frames_ + 1;
+  const pc98::ScreenWrites writes = told ? screen.writes : pc98::ScreenWrites::everything();
 
   Rows text;
   Rows dots;
   for (int row = 0; row < kRows; ++row) {
-    const size_t at = static_cast<size_t>(row) * kRowTextBytes;
-    const bool chars = keep(&text_[at], screen.chars + at, kRowTextBytes);
-    const bool attrs = keep(&text_[kText + at], screen.attrs + at, kRowTextBytes);
-    text[static_cast<size_t>(row)] = chars || attrs;
+    if (writes.text_rows[static_cast<size_t>(row)]) {
+      const size_t at = static_cast<size_t>(row) * kRowTextBytes;
+      const bool chars = keep(&text_[at], screen.chars + at, kRowTextBytes);
+      const bool attrs = keep(&text_[kText + at], screen.attrs + at, kRowTextBytes);
+      text[static_cast<size_t>(row)] = chars || attrs;
+    }
+    bool written = false;
+    for (size_t y = 0; y < kCellDotsHigh; ++y) {
+      written = written || writes.graphics_lines[static_cast<size_t>(row) * kCellDotsHigh + y];
+    }
+    if (!written) continue;
     bool moved = false;
     for (size_t p = 0; p < kColourPlanes; ++p) {
       const size_t from = static_cast<size_t>(row) * kRowDotBytes;
@@ -70,6 +81,7 @@ Rows LiveCells::update(const Screen& screen) {
   palette_ = screen.palette;
   graphics_shown_ = screen.graphics_shown;
   blink_hidden_ = blink_hidden;
+  frames_ = screen.frames;
   return changed;
 }
 

@@ -3,6 +3,8 @@
 //
 // A row is composed again when its text or the graphics under it changed;
 // of its graphics cells only those whose dots changed are worked out again.
+// From one frame to the next only the rows the machine says were written
+// are compared with what was seen before.
 // Each graphics cell is kept with the dots it was worked out from, so it is
 // used only for exactly those dots (under the same palette); the graphics'
 // scroll moves the kept cells of the rows wholly inside it with the dots,
@@ -47,6 +49,7 @@ class LiveCells {
   std::array<uint8_t, kColours> palette_{};
   bool graphics_shown_ = false;
   bool blink_hidden_ = false;
+  uint64_t frames_ = 0;
 
   // Each cell's graphics, as worked out from `dots_` where `known_`.
   std::vector<GraphicsCell> graphics_;

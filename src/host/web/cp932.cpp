@@ -1,13 +1,15 @@
-// iconv for the browser build: "CP932" to and from "UTF-8" here, every other
-// pair through the C library. The link (scripts/web.sh) wraps iconv_open,
-// iconv and iconv_close, so that the callers' iconv calls land here first.
-#include "host/web/cp932.hpp"
+// iconv for the browser build: "CP932" to and from "UTF-8" here, through
+// the code page's tables (host/common/cp932_table.hpp), every other pair
+// through the C library. The link (scripts/web.sh) wraps iconv_open, iconv
+// and iconv_close, so that the callers' iconv calls land here first.
 
 #include <iconv.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "host/common/cp932_table.hpp"
 
 extern "C" {
 iconv_t __real_iconv_open(const char* to, const char* from);
@@ -22,8 +24,8 @@ namespace host::web::cp932 {
 
 namespace {
 
-constexpr uint8_t kLeadFirst1 = 0x81, kLeadLast1 = 0x9F;
-constexpr uint8_t kLeadFirst2 = 0xE0, kLeadLast2 = 0xFC;
+using namespace host::cp932;
+
 constexpr size_t kFailed = static_cast<size_t>(-1);
 
 // One of this file's conversions. The C library's descriptors are pointers
@@ -179,14 +181,6 @@ size_t run(const Converter& c, char** in, size_t* in_left, char** out, size_t* o
 }
 
 }  // namespace
-
-int lead_index(uint8_t lead) {
-  if (lead >= kLeadFirst1 && lead <= kLeadLast1) return lead - kLeadFirst1;
-  if (lead >= kLeadFirst2 && lead <= kLeadLast2) {
-    return (kLeadLast1 - kLeadFirst1 + 1) + (lead - kLeadFirst2);
-  }
-  return -1;
-}
 
 }  // namespace host::web::cp932
 

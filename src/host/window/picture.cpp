@@ -191,6 +191,12 @@ bool WindowPicture::draws_straight(const SDL_Surface& screen) const {
          surface_order(screen) == pixel_order_;
 }
 
+bool WindowPicture::stretches(const SDL_Surface& screen) const {
+  return scaler_ && !SDL_MUSTLOCK(&screen) && surface_order(screen) == pixel_order_ &&
+         target_.x >= 0 && target_.y >= 0 && target_.x + target_.w <= screen.w &&
+         target_.y + target_.h <= screen.h;
+}
+
 void WindowPicture::follow_surface_order() {
   // The frame is drawn in the window surface's own layout, so that it can
   // be scaled straight into it, or stretched onto it without a conversion;
@@ -255,6 +261,33 @@ void WindowPicture::draw_on_surface(SDL_Surface& screen) {
     update_surface_areas(changed_);
     return;
   }
+  if (stretches(screen)) {
+    // Stretched straight from the frame onto the window where it changed:
+    // the whole-number picture is never made.
+    picture_current_ = false;
+    if (!stretcher_ || stretcher_->from_width() != scaler_->width() ||
+        stretcher_->from_height() != scaler_->height() || stretcher_->width() != target_.w ||
+        stretcher_->height() != target_.h) {
+      stretcher_.emplace(*scaler_, target_.w, target_.h);
+    }
+    auto* to = static_cast<uint8_t*>(screen.pixels) +
+               static_cast<ptrdiff_t>(target_.y) * screen.pitch +
+               static_cast<ptrdiff_t>(target_.x) * static_cast<ptrdiff_t>(sizeof(uint32_t));
+    if (whole) {
+      stretcher_->stretch(*scaler_, frame, to, screen.pitch);
+      SDL_UpdateWindowSurface(window_);
+      return;
+    }
+    live_.changed_areas(*scaler_, changed_);
+    stretched_.clear();
+    for (const Area& area : changed_) {
+      const Area reach = stretcher_->reach(area);
+      stretcher_->stretch(*scaler_, frame, to, screen.pitch, reach);
+      stretched_.push_back(reach);
+    }
+    update_surface_areas(stretched_);
+    return;
+  }
   if (picture_ == nullptr) {
     picture_ = SDL_CreateRGBSurfaceWithFormat(
         0, scaler_->width(), scaler_->height(), 32,
@@ -280,10 +313,9 @@ void WindowPicture::draw_on_surface(SDL_Surface& screen) {
     SDL_Rect to = target_;
     if (same_size) {
       SDL_BlitSurface(picture_, nullptr, &screen, &to);
-    } else if (picture_->format->format != screen.format->format ||
-               SDL_SoftStretchLinear(picture_, nullptr, &screen, &to) != 0) {
-      // The smooth stretch takes two surfaces of one layout; otherwise
-      // SDL's own, dot by dot.
+    } else {
+      // A window surface in another layout, or locked: SDL's own stretch,
+      // dot by dot.
       SDL_BlitScaled(picture_, nullptr, &screen, &to);
     }
     SDL_UpdateWindowSurface(window_);

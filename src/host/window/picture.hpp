@@ -2,7 +2,8 @@
 // GPU, a renderer takes the 640 x 400 frame as a texture and scales it
 // (by a whole number first, the rest of the way smoothly); without one,
 // the frame is scaled by a whole number straight into the window's
-// surface, or through a copy stretched onto it. What is drawn is kept from
+// surface, or stretched onto it (host/render/stretch.hpp) where it
+// changed. What is drawn is kept from
 // one retrace to the next (host/render/picture.hpp): it moves with the
 // graphics' scroll, and only the cells that then differ are drawn again.
 #pragma once
@@ -18,6 +19,7 @@
 #include "host/render/picture.hpp"
 #include "host/render/render.hpp"
 #include "host/render/scale.hpp"
+#include "host/render/stretch.hpp"
 #include "machine/host.hpp"
 
 namespace host {
@@ -62,6 +64,9 @@ class WindowPicture {
   static std::optional<PixelOrder> surface_order(const SDL_Surface& screen);
   // Whether the frame can be scaled straight into the window's surface.
   bool draws_straight(const SDL_Surface& screen) const;
+  // Whether the picture can be stretched from the frame straight onto the
+  // window's surface (when it is not drawn straight at its own size).
+  bool stretches(const SDL_Surface& screen) const;
   // Draws the frame from now on in the surface's layout, when it has one.
   void follow_surface_order();
   void draw_on_surface(SDL_Surface& screen);
@@ -77,21 +82,22 @@ class WindowPicture {
   SDL_Texture* texture_ = nullptr;
   SDL_Texture* widened_ = nullptr;
   // Without a renderer the picture is scaled straight into the window's
-  // surface; only a window of another size or pixel layout takes it
-  // through this copy.
+  // surface, or stretched onto it from the frame; only a window surface in
+  // another pixel layout takes it through this copy.
   SDL_Surface* picture_ = nullptr;
   bool picture_current_ = false;  // picture_ holds the whole picture
   bool store_failed_ = false;     // said once
   Uint32 texture_format_ = SDL_PIXELFORMAT_RGBA32;
   PixelOrder pixel_order_ = PixelOrder::kRgbaBytes;
   std::optional<Scaler> scaler_;
+  std::optional<Stretcher> stretcher_;  // onto the window, when sizes differ
   Placement placement_;
   SDL_Rect target_{0, 0, 0, 0};  // where the picture goes in the window
   bool bars_ = false;            // the picture leaves parts of the window black
   bool whole_ = true;            // the window's surface needs all of it again
   bool upload_ = true;           // the store lost the picture: all of it again
   LivePicture live_{PixelOrder::kRgbaBytes};
-  std::vector<Area> changed_;
+  std::vector<Area> changed_, stretched_;
   std::vector<SDL_Rect> rects_;
 };
 

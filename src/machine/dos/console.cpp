@@ -360,6 +360,7 @@ void DosConsole::scroll_up() {
     chars[to + 1] = chars[from + 1];
     attrs[to] = attrs[from];
   }
+  for (int row = 0; row < bottom; ++row) memory_.wrote_text_row(row);
   clear_cells(kTextColumns * bottom, kTextColumns * (bottom + 1) - 1);
 }
 
@@ -376,6 +377,7 @@ void DosConsole::set_cell(int row, int column, uint8_t byte0, uint8_t byte1, uin
   chars[offset] = byte0;
   chars[offset + 1] = byte1;
   attrs[offset] = attr;
+  memory_.wrote_text_row(row);
 }
 
 void DosConsole::clear_cells(int first, int last) {

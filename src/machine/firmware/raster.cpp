@@ -42,8 +42,8 @@ LineMask shifted(const uint8_t* in, int shift) {
 // Sets the dots of one 8-byte word of a line to `ground` and keeps the
 // others, as one load and one store: for the narrow boxes the program
 // fills, a line's bytes one by one (or a call of memset for two of them)
-// would cost more. The masks are laid out byte by
-// byte, so they hold for either byte order.
+// would cost more. The masks are laid out byte by byte, so they hold for
+// either byte order.
 constexpr int kWordBytes = static_cast<int>(sizeof(uint64_t));
 using WordDots = std::array<uint8_t, kWordBytes>;
 
@@ -125,7 +125,7 @@ uint64_t byte_span(const Rect& r) {
   return static_cast<uint64_t>(r.x2 / 8 - r.x1 / 8 + 1) * static_cast<uint64_t>(r.y2 - r.y1 + 1);
 }
 
-Planes::Planes(Memory& memory) {
+Planes::Planes(Memory& memory) : memory_(memory) {
   for (int p = 0; p < kAllPlanes; ++p) {
     plane_[static_cast<size_t>(p)] = memory.at(kPlaneSegments[static_cast<size_t>(p)], 0);
   }
@@ -133,6 +133,7 @@ Planes::Planes(Memory& memory) {
 
 void Planes::fill(const Rect& r, uint8_t colour) {
   if (r.empty()) return;
+  memory_.wrote_graphics_lines(r.y1, r.y2);
   const int b1 = r.x1 / 8;
   const int b2 = r.x2 / 8;
   auto left = static_cast<uint8_t>(0xFF >> (r.x1 % 8));
@@ -175,6 +176,7 @@ void Planes::fill(const Rect& r, uint8_t colour) {
 }
 
 void Planes::scroll(const Rect& v, int dx, int dy, uint8_t background) {
+  memory_.wrote_graphics_lines(v.y1, v.y2);
   // The game's scroll: whole bytes to the left over whole lines. The view's
   // lines lie end to end, so one move of them all puts every byte in place
   // but the last `shift` of each line, which come from the next line and

@@ -41,7 +41,8 @@ inline Rect normalised(int x1, int y1, int x2, int y2) {
 // VRAM bytes a rectangle touches in one plane.
 uint64_t byte_span(const Rect& r);
 
-// The graphics planes as the drawing code sees them.
+// The graphics planes as the drawing code sees them. What dot, fill and
+// scroll draw is told to the host's next frame (Memory::screen_writes).
 class Planes {
  public:
   explicit Planes(Memory& memory);
@@ -52,6 +53,7 @@ class Planes {
 
   // (x, y) must lie on the screen.
   void dot(int x, int y, uint8_t colour) {
+    memory_.wrote_graphics_line(y);
     const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
     for (int p = 0; p < kColourPlanes; ++p) {
       uint8_t& b = row(p, y)[x / 8];
@@ -77,6 +79,7 @@ class Planes {
   void scroll(const Rect& view, int dx, int dy, uint8_t background);
 
  private:
+  Memory& memory_;
   std::array<uint8_t*, kAllPlanes> plane_{};
 };
 

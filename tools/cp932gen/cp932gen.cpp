@@ -1,5 +1,7 @@
-// Writes code page 932 as the native C library's iconv converts it, as C++
-// tables for the browser build, whose C library has no code page 932.
+// Writes code page 932 as this computer's C library's iconv converts it, as
+// C++ tables (src/host/common/cp932_table.hpp): the native build decodes
+// text through them, and the browser build, whose C library has no code
+// page 932, converts through them too.
 //
 //   cp932gen OUT.cpp
 //
@@ -13,13 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "host/common/cp932_table.hpp"
+
 namespace {
 
-constexpr uint16_t kNone = 0xFFFF;
-constexpr int kLeadFirst1 = 0x81, kLeadLast1 = 0x9F;
-constexpr int kLeadFirst2 = 0xE0, kLeadLast2 = 0xFC;
-constexpr int kTrailFirst = 0x40, kTrailLast = 0xFC;
-constexpr int kTrails = kTrailLast - kTrailFirst + 1;
+using namespace host::cp932;
+
 constexpr int kLeads = (kLeadLast1 - kLeadFirst1 + 1) + (kLeadLast2 - kLeadFirst2 + 1);
 constexpr uint32_t kSurrogateFirst = 0xD800, kSurrogateLast = 0xDFFF;
 
@@ -104,7 +105,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   std::fprintf(f, "// Written by cp932gen from the native C library's iconv; do not edit.\n");
-  std::fprintf(f, "#include \"host/web/cp932.hpp\"\n\nnamespace host::web::cp932 {\n\n");
+  std::fprintf(f, "#include \"host/common/cp932_table.hpp\"\n\nnamespace host::cp932 {\n\n");
   auto table = [&](const char* name, const std::vector<uint16_t>& values) {
     std::fprintf(f, "const uint16_t %s[%zu] = {", name, values.size());
     for (size_t i = 0; i < values.size(); ++i) {
@@ -119,7 +120,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(f, "%s{0x%04X, 0x%04X},", i % 6 == 0 ? "\n    " : " ", encodings[i].first,
                  encodings[i].second);
   }
-  std::fprintf(f, "\n};\nconst size_t kEncodingCount = %zu;\n\n}  // namespace host::web::cp932\n",
+  std::fprintf(f, "\n};\nconst size_t kEncodingCount = %zu;\n\n}  // namespace host::cp932\n",
                encodings.size());
   if (std::fclose(f) != 0) {
     std::fprintf(stderr, "cp932gen: cannot write %s\n", argv[1]);

@@ -1,0 +1,51 @@
+// Two lines of pixels mixed by weight, for the 4:3 lines and the stretch
+// to the screen: byte by byte, so whatever the byte order of the pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace host {
+
+constexpr uint32_t kWeightBits = 8;
+constexpr uint32_t kWeightOne = 1u << kWeightBits;
+
+// out = (upper x (kWeightOne - weight) + lower x weight) / kWeightOne, each
+// byte rounded down; `weight` 0..kWeightOne. A byte times a weight of at
+// most 256 fits in 16 bits and so does the sum (255 x 256), so the loop runs
+// on 16-bit lanes, which every x86-64 processor multiplies eight at a time.
+inline void blend(const uint8_t* __restrict upper, const uint8_t* __restrict lower, uint32_t weight,
+                  uint8_t* __restrict out, size_t bytes) {
+  const auto mix = static_cast<uint16_t>(weight);
+  const auto keep = static_cast<uint16_t>(kWeightOne - weight);
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, the same sums as below.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i keep8 = _mm_set1_epi16(static_cast<short>(keep));
+  const __m128i mix8 = _mm_set1_epi16(static_cast<short>(mix));
+  for (; i + 16 <= bytes; i += 16) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
+    const __m128i low =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), keep8),
+                                     _mm_mullo_epi16(_mm_unpacklo_epi8(l, zero), mix8)),
+                       kWeightBits);
+    const __m128i high =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), keep8),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(l, zero), mix8)),
+                       kWeightBits);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; i < bytes; ++i) {
+    const auto sum = static_cast<uint16_t>(upper[i] * keep + lower[i] * mix);
+    out[i] = static_cast<uint8_t>(sum >> kWeightBits);
+  }
+}
+
+}  // namespace host
