@@ -7,6 +7,9 @@
 #
 #   window play     --window --script flight   (offscreen video, dummy sound)
 #   window title    --window, 20 s of the title screen
+#   window gameover --window, a game lost at once: RETURN at 0.5 s, the ship
+#                   meets the roof at 1 s, the bells, the five seconds of
+#                   game over, 7 s in all
 #   window scale N  the flight at --scale N (1, 2, 3, 4), the 4:3 shape
 #   window full     the flight full screen, fitted to fill it (the default
 #                   fit): on the offscreen driver's only desktop, 1024 x 768,
@@ -23,7 +26,8 @@
 # else is forced, so the window decides for itself that there is no GPU.
 #
 # Usage: bench/flight.sh [--runs N] [--only WHAT] EXE [OTHER_EXE]
-#   WHAT: window-play window-title window-scale window-full terminal-play terminal-title
+#   WHAT: window-play window-title window-gameover window-scale window-full terminal-play
+#         terminal-title
 # porutanga_bench_run is looked for in BENCH_TOOLS (default build/release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,6 +55,7 @@ grep -v -E '^[^#]* (text|attrs|cells|png) ' tests/replays/long-flight.scn > "$di
 # The player's own settings file stays out of the measurement.
 export XDG_CONFIG_HOME="$dir/config"
 echo "20s end" > "$dir/title.scn"
+printf '500ms tap RETURN\n7s end\n' > "$dir/gameover.scn"
 load() { cut -d' ' -f1 /proc/loadavg; }
 field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' "$2"; }
 
@@ -130,6 +135,12 @@ if want window-title; then
     measure_window window-title "$n" "${exes[$n]}" --window --scale 2 --script "$dir/title.scn"
   done; done
   report window-title "window, 20 s of the title screen:"
+fi
+if want window-gameover; then
+  for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
+    measure_window window-gameover "$n" "${exes[$n]}" --window --scale 2 --script "$dir/gameover.scn"
+  done; done
+  report window-gameover "window, a game lost at once and its game over, 7 s:"
 fi
 if want window-scale; then
   for scale in 1 2 3 4; do

@@ -48,7 +48,10 @@ void Machine::dispatch(uint8_t vector, Regs& regs) {
   const FarPtr where = memory_.vector(vector);
   const uint32_t linear = Memory::linear(where);
   Destination& known = destinations_[vector];
-  if (known.linear != linear) known = destination_at(linear);
+  if (known.linear != linear) {
+    known = destination_at(linear);
+    destinations_kept_ = true;
+  }
   if (const Service* service = known.service) {
     (*service)(*this, regs);
     return;

@@ -9,12 +9,6 @@
 
 namespace pc98 {
 
-namespace {
-
-Machine* g_current = nullptr;
-
-}  // namespace
-
 Machine::Machine(const Settings& settings)
     : settings_(settings),
       console_(memory_),
@@ -39,18 +33,16 @@ Machine::Machine(const Settings& settings)
 }
 
 Machine::~Machine() {
-  if (g_current == this) g_current = nullptr;
+  if (current_ == this) current_ = nullptr;
 }
 
-Machine* Machine::current() { return g_current; }
-
-Machine::Session::Session(Machine& machine, Host& host) : previous_(g_current) {
-  g_current = &machine;
+Machine::Session::Session(Machine& machine, Host& host) : previous_(current_) {
+  current_ = &machine;
   machine.host_ = &host;
   machine.host_horizon_ = host.next_event();
 }
 
-Machine::Session::~Session() { g_current = previous_; }
+Machine::Session::~Session() { current_ = previous_; }
 
 void Machine::load(std::string_view command_line) {
   loader_.load(command_line);
@@ -77,8 +69,14 @@ void Machine::note_scroll(const GraphicsScroll& scroll) {
 }
 
 void Machine::register_service(FarPtr at, Service service) {
-  services_[Memory::linear(at)] = std::move(service);
-  destinations_.fill(Destination{});
+  const uint32_t linear = Memory::linear(at);
+  services_[linear] = std::move(service);
+  // What a vector to this address led to before, the service now replaces
+  // (at power-on, before any interrupt, nothing is kept yet).
+  if (!destinations_kept_) return;
+  for (Destination& known : destinations_) {
+    if (known.linear == linear) known = Destination{};
+  }
 }
 
 // ------------------------------------------------------ display, sound

@@ -75,7 +75,8 @@ class Machine final : public Panel {
    private:
     Machine* previous_;
   };
-  static Machine* current();
+  // Inline: every call of seam 1 asks for it.
+  static Machine* current() { return current_; }
   // Loads a program image: command tail into the PSP.
   void load(std::string_view command_line);
   void set_trace(TraceSink* sink) { trace_ = sink; }
@@ -181,6 +182,8 @@ class Machine final : public Panel {
   Host* host_ = nullptr;
   TraceSink* trace_ = nullptr;
 
+  static inline Machine* current_ = nullptr;  // the machine of the running session
+
   uint64_t now_ = 0;
   uint64_t host_horizon_ = 0;  // next time the host must be asked
   bool power_off_requested_ = false;
@@ -190,13 +193,14 @@ class Machine final : public Panel {
   // Where each vector led the last time it was found to lead somewhere:
   // most interrupts go where they went before, and finding the service or
   // routine at an address takes two hash lookups. A routine's address never
-  // changes; a service registered anew clears them all.
+  // changes; a service registered anew clears what its address led to.
   struct Destination {
     uint32_t linear = UINT32_MAX;  // no address is this far up
     const Service* service = nullptr;
     Routine routine = nullptr;
   };
   std::array<Destination, 256> destinations_{};
+  bool destinations_kept_ = false;
 
   Pic pic_;
   Pit pit_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -99,8 +100,15 @@ class Memory {
   void forget_screen_writes() { screen_writes_ = {}; }
   void wrote_text_row(int row) { screen_writes_.text_rows.set(static_cast<size_t>(row)); }
   void wrote_graphics_line(int y) { screen_writes_.graphics_lines.set(static_cast<size_t>(y)); }
+  // Lines first..last (none when last < first) at once: a scroll of the
+  // whole screen is 400 of them, at every step of the game.
   void wrote_graphics_lines(int first, int last) {
-    for (int y = first; y <= last; ++y) wrote_graphics_line(y);
+    if (last < first) return;
+    std::bitset<kGraphicsHeight> lines;
+    lines.set();
+    lines >>= static_cast<size_t>(kGraphicsHeight - (last - first + 1));
+    lines <<= static_cast<size_t>(first);
+    screen_writes_.graphics_lines |= lines;
   }
 
  private:

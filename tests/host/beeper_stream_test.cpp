@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/audio/sdl_beeper.hpp"
+#include "host/run/wake_plan.hpp"
+
 namespace host {
 namespace {
 
 constexpr double kClock = 1996800.0;
 constexpr uint64_t kMs = 1000 * 1000;
-constexpr size_t kBuffer = 512;
+constexpr size_t kBuffer = SdlBeeper::kBufferSamples;
 
 struct Change {
   uint64_t time;
@@ -66,64 +69,88 @@ std::vector<int16_t> expected(size_t samples, int volume) {
   return out;
 }
 
-// A host that runs the machine `step` at a time, handing over the changes
-// and how far it got, and a device that takes a buffer each time its clock
-// comes round (machine time stands for the same wall time), up to
-// `jitter` - 1 ms late; `stalled(k)`: the host has not woken since before
-// buffer k.
+// How the host and the device meet. The host hands the changes over and
+// how far it got every `step` of machine time, each hand-over `late` on
+// the wall clock after that machine time stood there (machine time stands
+// for the same wall time); the device takes a buffer of `buffer` samples
+// each time its clock comes round, up to `jitter` - 1 ms late.
+struct Meeting {
+  uint64_t step;
+  uint64_t late;
+  size_t buffer;
+  uint64_t jitter;
+};
+
+// `stalled(k)`: the host has not woken since before buffer k.
 template <typename Stalled>
-std::vector<int16_t> through_the_device(size_t buffers, uint64_t step, int volume, uint64_t jitter,
+std::vector<int16_t> through_the_device(size_t samples, const Meeting& m, int volume,
                                         const Stalled& stalled) {
   BeeperStream stream(kAudioRate);
   stream.set_volume(volume);
   size_t given = 0;
   uint64_t horizon = 0;
-  std::vector<int16_t> out(buffers * kBuffer);
+  const size_t buffers = samples / m.buffer;
+  std::vector<int16_t> out(buffers * m.buffer);
   for (size_t k = 0; k < buffers; ++k) {
-    // The device's buffers come a little early or late against the clock.
     const uint64_t wall =
-        BeeperStream::kDelay + time_of_sample((k + 1) * kBuffer) + k % jitter * kMs;
-    const uint64_t machine = wall - 2 * kMs;  // the host runs behind the clock
-    while (!stalled(k) && horizon < machine) {
-      horizon += step;
+        BeeperStream::kDelay + time_of_sample((k + 1) * m.buffer) + k % m.jitter * kMs;
+    while (!stalled(k) && horizon + m.step + m.late <= wall) {
+      horizon += m.step;
       while (given < changes().size() && changes()[given].time < horizon) {
         const Change& c = changes()[given++];
         stream.change(c.time, c.on, c.count, kClock);
       }
       stream.reach(horizon, horizon, horizon);
     }
-    stream.render(out.data() + k * kBuffer, kBuffer, wall);
+    stream.render(out.data() + k * m.buffer, m.buffer, wall);
   }
   return out;
 }
 
 TEST(BeeperStream, TheDeviceGetsTheSynthesizersSamples) {
-  const size_t buffers = 300;  // 3.2 s: every change in the list
-  ASSERT_LT(changes().back().time, time_of_sample(buffers * kBuffer));
+  const size_t samples = 300 * 512;  // 3.2 s: every change in the list
+  ASSERT_LT(changes().back().time, time_of_sample(samples));
+  constexpr uint64_t kFrame = 17 * kMs + 723 * 1000;  // the PC-9801's retrace period
+  constexpr uint64_t kLatest = BeeperStream::kWakeMargin - kMs;
+  const Meeting meetings[] = {
+      {1 * kMs, 0, 512, 3},
+      {11 * kMs, kMs, SdlBeeper::kBufferSamples, 3},
+      {17 * kMs + 700, 2 * kMs, 512, 3},
+      // The host hands over at the retraces, the latest a wake comes.
+      {kFrame, kLatest, SdlBeeper::kBufferSamples, 3},
+      {WakePlan::kSoundingLate, kLatest, SdlBeeper::kBufferSamples, 1},
+      {WakePlan::kSoundingLate, kLatest, 512, 2},
+  };
   for (int volume : {kMaxVolume, 37}) {
-    for (uint64_t step : {1 * kMs, 11 * kMs, 17 * kMs + 700}) {
-      SCOPED_TRACE(testing::Message() << "volume " << volume << ", host step " << step);
-      const std::vector<int16_t> want = expected(buffers * kBuffer, volume);
+    for (const Meeting& m : meetings) {
+      SCOPED_TRACE(testing::Message() << "volume " << volume << ", host step " << m.step
+                                      << ", late " << m.late << ", buffer " << m.buffer);
+      const std::vector<int16_t> want = expected(samples, volume);
       ASSERT_TRUE(std::any_of(want.begin(), want.end(), [](int16_t s) { return s > 1000; }));
-      EXPECT_EQ(through_the_device(buffers, step, volume, 3, [](size_t) { return false; }), want);
+      EXPECT_EQ(through_the_device(samples, m, volume, [](size_t) { return false; }), want);
     }
   }
 }
 
 TEST(BeeperStream, ALateHostLosesOnlyTheSamplesDueMeanwhile) {
-  const size_t buffers = 120;
-  const size_t from = 20, to = 26;  // the host sleeps through these buffers
-  const std::vector<int16_t> want = expected(buffers * kBuffer, kMaxVolume);
-  const std::vector<int16_t> got = through_the_device(
-      buffers, 5 * kMs, kMaxVolume, 1, [&](size_t k) { return k >= from && k < to; });
-  const auto at = [](size_t k) { return static_cast<ptrdiff_t>(k * kBuffer); };
-  // Up to the stall, and from the buffer after it on, sample for sample:
-  // the sound comes back as late as before and in phase.
-  EXPECT_TRUE(std::equal(got.begin(), got.begin() + at(from), want.begin()));
-  EXPECT_TRUE(std::equal(got.begin() + at(to), got.end(), want.begin() + at(to)));
-  // The buffers the host slept through are not all there.
-  EXPECT_FALSE(std::equal(got.begin() + at(from), got.begin() + at(to), want.begin() + at(from)));
-  EXPECT_TRUE(std::any_of(want.begin() + at(to), want.end(), [](int16_t s) { return s != 0; }));
+  const size_t samples = 120 * 512;
+  for (size_t buffer : {size_t{512}, size_t{SdlBeeper::kBufferSamples}}) {
+    SCOPED_TRACE(testing::Message() << "buffer " << buffer);
+    // The host sleeps through buffers [from, to): 64 ms.
+    const size_t from = 20 * 512 / buffer, to = 26 * 512 / buffer;
+    const std::vector<int16_t> want = expected(samples, kMaxVolume);
+    const std::vector<int16_t> got =
+        through_the_device(samples, {5 * kMs, 0, buffer, 1}, kMaxVolume,
+                           [&](size_t k) { return k >= from && k < to; });
+    const auto at = [&](size_t k) { return static_cast<ptrdiff_t>(k * buffer); };
+    // Up to the stall, and from the buffer after it on, sample for sample:
+    // the sound comes back as late as before and in phase.
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + at(from), want.begin()));
+    EXPECT_TRUE(std::equal(got.begin() + at(to), got.end(), want.begin() + at(to)));
+    // The buffers the host slept through are not all there.
+    EXPECT_FALSE(std::equal(got.begin() + at(from), got.begin() + at(to), want.begin() + at(from)));
+    EXPECT_TRUE(std::any_of(want.begin() + at(to), want.end(), [](int16_t s) { return s != 0; }));
+  }
 }
 
 TEST(BeeperStream, NothingBeforeTheHostHasSaidHowFarItGot) {

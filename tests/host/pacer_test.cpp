@@ -124,6 +124,42 @@ TEST(Pacer, CatchesUpASmallLagAndDropsALargeOne) {
   }
 }
 
+// A host that chose to sleep past its events is behind by what it planned,
+// which is no stall; beyond the plan the limit holds as before.
+TEST(Pacer, APlannedSleepIsNoStall) {
+  struct Case {
+    uint64_t planned;  // past the target
+    uint64_t late;     // how far the wall clock is past the target
+    bool dropped;
+  };
+  const Case cases[] = {
+      {250 * kMs, 250 * kMs, false},
+      {250 * kMs, 250 * kMs + Pacer::kMaxLag, false},
+      {250 * kMs, 250 * kMs + Pacer::kMaxLag + 1, true},
+      {0, Pacer::kMaxLag + 1, true},
+  };
+  for (const Case& c : cases) {
+    FakeClock clock;
+    Pacer pacer = clock.pacer(1.0);
+    pacer.start(0);
+    const uint64_t target = 20 * kMs;
+    pacer.plan(target + c.planned);
+    clock.wall = pacer.deadline_for(target + c.late);
+    EXPECT_TRUE(pacer.due(target, clock.wall));
+    EXPECT_EQ(pacer.machine_at(clock.wall), c.dropped ? target : target + c.late)
+        << c.planned << " " << c.late;
+    // Once the machine is past the plan, its events are held to the limit.
+    const uint64_t later = target + c.planned + 10 * kMs;
+    FakeClock again;
+    Pacer fresh = again.pacer(1.0);
+    fresh.start(0);
+    fresh.plan(target + c.planned);
+    again.wall = fresh.deadline_for(later + Pacer::kMaxLag + 1);
+    EXPECT_TRUE(fresh.due(later, again.wall));
+    EXPECT_EQ(fresh.machine_at(again.wall), later) << c.planned;
+  }
+}
+
 TEST(Pacer, InputActsWhereTheWallClockStandsWithinTheStep) {
   FakeClock clock;
   Pacer pacer = clock.pacer(1.0);

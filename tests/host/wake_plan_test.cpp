@@ -1,5 +1,6 @@
-// When a real-time host sleeps: through the ticks to the next retrace, long
-// on a quiet screen, never past a sound or a script's command.
+// When a real-time host sleeps: through the ticks to the next retrace, on a
+// quiet screen until the next blink turn and at most so long, never past a
+// script's command, and while the beeper sounds at most to the retrace.
 #include "host/run/wake_plan.hpp"
 
 #include <gtest/gtest.h>
@@ -8,59 +9,134 @@ namespace host {
 namespace {
 
 constexpr uint64_t kMs = pc98::kNanosPerMilli;
+constexpr uint64_t kNever = pc98::kNever;
 constexpr uint64_t kFrame = 17 * kMs;  // any period: the plan measures it
+constexpr uint64_t kFrames = 80;       // retraces 1 to 80, one every kFrame
+constexpr uint64_t kLast = kFrames * kFrame;
+constexpr uint64_t kNext = kLast + kFrame;
+constexpr uint64_t kTick = kLast + 2 * kMs;
+constexpr uint64_t kAwake = kLast + kMs;  // the machine's time and the clock's
 
 struct Case {
   const char* what;
-  uint64_t changed_at;  // the last frame that changed the picture
-  uint64_t input_at;    // the last key, 0: none
-  uint64_t now, target;
+  uint64_t changed;   // the last retrace (1 to kFrames) that changed the picture
+  uint64_t input_at;  // the last key, 0: none
+  uint64_t flip;      // the blink turn foretold at the last retrace
+  uint64_t now, clock, target;
   bool sounding;
   uint64_t next_command;
   uint64_t expected;
 };
 
 TEST(WakePlan, SleepsOnlyAsLongAsNothingSeenOrHeardIsMissed) {
-  // Frames every kFrame up to 10 of them; the last at 10 x kFrame.
-  constexpr uint64_t kLast = 10 * kFrame;
-  constexpr uint64_t kNext = kLast + kFrame;
-  constexpr uint64_t kTick = kLast + 2 * kMs;
-  constexpr uint64_t kNever = pc98::kNever;
-  constexpr uint64_t kQuietNow = kLast + WakePlan::kQuietAfter;
+  // Quiet for kQuietAfter, not yet kStillAfter; still.
+  constexpr uint64_t kQuiet = kFrames - 10;
+  static_assert(10 * kFrame >= WakePlan::kQuietAfter && 10 * kFrame < WakePlan::kStillAfter);
+  static_assert((kFrames - 1) * kFrame >= WakePlan::kStillAfter);
   const Case cases[] = {
-      {"a tick waits for the next retrace", kLast, 0, kLast + kMs, kTick, false, kNever, kNext},
-      {"the retrace itself is waited for", kLast, 0, kLast + kMs, kNext, false, kNever, kNext},
-      {"a sounding beeper runs an event only so late", kLast, 0, kLast + kMs, kTick, true, kNever,
-       kTick + WakePlan::kSoundingLate},
-      {"a sounding beeper waits for a retrace soon enough", kLast, 0, kLast + kMs,
-       kNext - WakePlan::kSoundingLate / 2, true, kNever, kNext},
-      {"a sounding beeper keeps a command", kLast, 0, kLast + kMs, kTick, true, kTick + kMs,
-       kTick + kMs},
-      {"a sounding beeper never sleeps long on a quiet screen", kLast - WakePlan::kQuietAfter, 0,
-       kLast + kMs, kNext + kMs, true, kNever, kNext + kMs},
-      {"a command before the retrace is kept", kLast, 0, kLast + kMs, kTick, false, kTick + kMs,
-       kTick + kMs},
-      {"a command at the event itself", kLast, 0, kLast + kMs, kTick, false, kTick, kTick},
-      {"a quiet screen sleeps past the event", kLast - WakePlan::kQuietAfter, 0, kLast + kMs, kTick,
-       false, kNever, kTick + WakePlan::kQuietSleep},
-      {"a key keeps it awake", kFrame, kLast, kLast + kMs, kTick, false, kNever, kNext},
-      {"quiet from a time on", kLast, 0, kQuietNow, kQuietNow + kMs, false, kNever,
-       kQuietNow + kMs + WakePlan::kQuietSleep},
+      {"a tick waits for the next retrace", kFrames, 0, kNever, kAwake, kAwake, kTick, false,
+       kNever, kNext},
+      {"the retrace itself is waited for", kFrames, 0, kNever, kAwake, kAwake, kNext, false, kNever,
+       kNext},
+      {"a sounding beeper waits for the retrace too", kFrames, 0, kNever, kAwake, kAwake, kTick,
+       true, kNever, kNext},
+      {"a sounding beeper keeps a command", kFrames, 0, kNever, kAwake, kAwake, kTick, true,
+       kTick + kMs, kTick + kMs},
+      {"a sounding beeper never sleeps long on a still screen", 1, 0, kNever, kAwake, kAwake,
+       kNext + kMs, true, kNever, kNext + kMs},
+      {"a command before the retrace is kept", kFrames, 0, kNever, kAwake, kAwake, kTick, false,
+       kTick + kMs, kTick + kMs},
+      {"a command at the event itself", kFrames, 0, kNever, kAwake, kAwake, kTick, false, kTick,
+       kTick},
+      {"a quiet screen sleeps a while", kQuiet, 0, kNever, kAwake, kAwake, kTick, false, kNever,
+       kAwake + WakePlan::kQuietSleep},
+      {"a still screen sleeps longer", 1, 0, kNever, kAwake, kAwake, kTick, false, kNever,
+       kAwake + WakePlan::kStillSleep},
+      {"the sleep runs from the clock, not from the machine behind it", 1, 0, kNever, kAwake,
+       kAwake + 40 * kMs, kAwake + 50 * kMs, false, kNever,
+       kAwake + 40 * kMs + WakePlan::kStillSleep},
+      {"a quiet screen wakes for the blink's turn", kQuiet, 0, kFrames + 2, kAwake, kAwake, kTick,
+       false, kNever, kLast + 2 * (kFrame + 1)},
+      {"a still screen wakes for the blink's turn", 1, 0, kFrames + 9, kAwake, kAwake, kTick, false,
+       kNever, kLast + 9 * (kFrame + 1)},
+      {"a turn after the longest sleep waits", 1, 0, kFrames + 96, kAwake, kAwake, kTick, false,
+       kNever, kAwake + WakePlan::kStillSleep},
+      {"a turn at the next retrace", 1, 0, kFrames + 1, kAwake, kAwake, kTick, false, kNever,
+       kLast + kFrame + 1},
+      {"a command before the end of the sleep is kept", 1, 0, kNever, kAwake, kAwake, kTick, false,
+       kAwake + 30 * kMs, kAwake + 30 * kMs},
+      {"a key keeps it awake", 1, kLast, kNever, kAwake, kAwake, kTick, false, kNever, kNext},
+      {"a key a while ago lets it sleep a while", 1, kQuiet * kFrame, kNever, kAwake, kAwake, kTick,
+       false, kNever, kAwake + WakePlan::kQuietSleep},
+      {"a target past the sleep is not run early", 1, 0, kNever, kAwake, kAwake,
+       kAwake + 2 * WakePlan::kStillSleep, false, kNever, kAwake + 2 * WakePlan::kStillSleep},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WakePlan plan;
-    for (uint64_t t = kFrame; t <= kLast; t += kFrame) plan.frame(t, t == c.changed_at);
+    for (uint64_t n = 1; n <= kFrames; ++n) {
+      plan.frame(n * kFrame, n, n == c.changed, n == kFrames ? c.flip : kNever);
+    }
     if (c.input_at != 0) plan.input(c.input_at);
-    EXPECT_EQ(plan.until(c.now, c.target, c.sounding, c.next_command), c.expected);
+    EXPECT_EQ(plan.until(c.now, c.clock, c.target, c.sounding, c.next_command), c.expected);
   }
+}
+
+TEST(WakePlan, TheForetoldTurnIsNoChangeOfTheProgram) {
+  struct Turn {
+    uint64_t foretold;  // at retrace kFrames
+    bool unseen;        // retraces kFrames + 1 to + 3 not drawn
+    bool still;         // still asleep after the changed retrace kFrames + 3 or + 4
+  };
+  const Turn turns[] = {
+      {kFrames + 3, false, true}, {kNever, false, false},    {kFrames + 4, false, false},
+      {kFrames + 2, true, true},  {kFrames + 3, true, true}, {kNever, true, false},
+      {kFrames + 5, true, false},
+  };
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(testing::Message() << "foretold " << t.foretold << (t.unseen ? ", unseen" : ""));
+    WakePlan plan;
+    for (uint64_t n = 1; n <= kFrames; ++n) {
+      plan.frame(n * kFrame, n, n == 1, n == kFrames ? t.foretold : kNever);
+    }
+    const uint64_t changed = t.unseen ? kFrames + 4 : kFrames + 3;
+    for (uint64_t n = kFrames + 1; n < changed; ++n) {
+      if (t.unseen) {
+        plan.unseen_frame(n * kFrame, n);
+      } else {
+        plan.frame(n * kFrame, n, false, t.foretold);
+      }
+    }
+    plan.frame(changed * kFrame, changed, true, kNever);
+    const uint64_t now = changed * kFrame + kMs;
+    const uint64_t sleeps = plan.until(now, now, now + kMs, false, kNever);
+    EXPECT_EQ(sleeps, t.still ? now + WakePlan::kStillSleep : (changed + 1) * kFrame);
+  }
+}
+
+TEST(WakePlan, ARetraceIsSupersededOnceTheNextIsDueToo) {
+  WakePlan plan;
+  EXPECT_FALSE(plan.superseded(kFrame, 10 * kFrame));  // no period yet
+  for (uint64_t n = 1; n <= kFrames; ++n) plan.frame(n * kFrame, n, n == kFrames, kNever);
+  struct Case {
+    uint64_t clock;
+    bool superseded;
+  };
+  for (const Case& c : {Case{kNext, false}, Case{kNext + kFrame, false},
+                        Case{kNext + kFrame + 1, true}, Case{kNext + 5 * kFrame, true}}) {
+    EXPECT_EQ(plan.superseded(kNext, c.clock), c.superseded) << c.clock;
+  }
+  // An unseen retrace still measures the period.
+  plan.unseen_frame(kNext, kFrames + 1);
+  EXPECT_EQ(plan.until(kNext + kMs, kNext + kMs, kNext + 2 * kMs, false, kNever), kNext + kFrame);
 }
 
 TEST(WakePlan, BeforeTwoFramesEveryEventIsWaitedFor) {
   WakePlan plan;
-  EXPECT_EQ(plan.until(kMs, 10 * kMs, false, pc98::kNever), 10 * kMs);
-  plan.frame(kFrame, true);
-  EXPECT_EQ(plan.until(kFrame + kMs, kFrame + 10 * kMs, false, pc98::kNever), kFrame + 10 * kMs);
+  EXPECT_EQ(plan.until(kMs, kMs, 10 * kMs, false, kNever), 10 * kMs);
+  plan.frame(kFrame, 1, true, kNever);
+  EXPECT_EQ(plan.until(kFrame + kMs, kFrame + kMs, kFrame + 10 * kMs, false, kNever),
+            kFrame + 10 * kMs);
 }
 
 }  // namespace

@@ -176,6 +176,23 @@ std::vector<int> span(int first, int last) {
   return at;
 }
 
+// A run of lines is named at once, and adds to what was named before.
+TEST(ScreenWrites, ARunOfLinesAddsExactlyThoseLines) {
+  struct Case {
+    int first, last;
+  };
+  for (const Case& c :
+       {Case{0, 399}, Case{0, 0}, Case{399, 399}, Case{63, 64}, Case{100, 227}, Case{5, 4}}) {
+    SCOPED_TRACE(::testing::Message() << c.first << ".." << c.last);
+    Memory memory;
+    memory.wrote_graphics_line(2);
+    memory.wrote_graphics_lines(c.first, c.last);
+    std::vector<int> want = span(c.first, c.last);
+    if (c.first > 2 || c.last < 2) want.insert(std::lower_bound(want.begin(), want.end(), 2), 2);
+    EXPECT_EQ(marked(memory.screen_writes().graphics_lines), want);
+  }
+}
+
 // Drawing names the lines it wrote for the host's next frame; reading a
 // dot names none. Each call spends its time before it draws: a retrace on
 // the way forgets only what came before the call.

@@ -535,6 +535,28 @@ RunOutcome run_once() {
                     std::vector<uint8_t>(m.text_chars(), m.text_chars() + kTextBytes), h.beeps};
 }
 
+// A vector leads wherever it points at each interrupt: to the service
+// registered there last, to another address when it is set anew, and back.
+TEST_F(MachineTest, AVectorLeadsToWhatIsThereNow) {
+  start();
+  const FarPtr first{0xD000, 0x0010}, second{0xD000, 0x0020};
+  std::vector<int> calls;
+  machine->register_service(first, [&calls](Machine&, Regs&) { calls.push_back(1); });
+  machine->register_service(second, [&calls](Machine&, Regs&) { calls.push_back(2); });
+  constexpr uint8_t kVector = 0x60;
+  Regs regs;
+  machine->memory().set_vector(kVector, first);
+  machine->raise(kVector, regs);
+  machine->raise(kVector, regs);
+  machine->register_service(first, [&calls](Machine&, Regs&) { calls.push_back(3); });
+  machine->raise(kVector, regs);
+  machine->memory().set_vector(kVector, second);
+  machine->raise(kVector, regs);
+  machine->memory().set_vector(kVector, first);
+  machine->raise(kVector, regs);
+  EXPECT_EQ(calls, (std::vector<int>{1, 1, 3, 2, 3}));
+}
+
 TEST(MachineDeterminism, SameInputsSameMachine) {
   RunOutcome a = run_once();
   RunOutcome b = run_once();

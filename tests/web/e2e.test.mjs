@@ -313,8 +313,11 @@ test('the picture: whole device pixels a dot, never smoothed, 4:3 or 1:1', async
 test('the beeper: samples reach the sound device once a key was pressed', async () => {
   await onPage('', async (page) => {
     await untilRunning(page);
-    await page.keyboard.press('Enter'); // the gesture, and a game with its tune
+    // The gesture, and a game with its tune; held until it sounds, as
+    // the program looks at the keys only now and then.
+    await page.keyboard.down('Enter');
     await waitFor('the beeper to sound', async () => (await pageState(page)).samplesPlayed > 0);
+    await page.keyboard.up('Enter');
     assert.equal(await page.textContent('#sound'), 'Sound: on');
     await page.click('#sound');
     assert.equal(await page.textContent('#sound'), 'Sound: muted');
@@ -559,8 +562,11 @@ for (const { name, viewport, touch } of kSizes) {
       if (viewport.width === 1920) assert.ok(playing.fill >= 0.85, `fills only ${playing.fill}`);
 
       // ESC on the title screen: the farewell, and its button in sight.
-      await page.keyboard.press('Escape');
+      // Held until then: the program looks at the keys only now and then,
+      // and may not have reached its title yet.
+      await page.keyboard.down('Escape');
       await waitFor('the farewell', async () => (await pageState(page)).state === 'ended');
+      await page.keyboard.up('Escape');
       await waitFor('the end panel laid out', () => page.isVisible('#again'));
       const ended = await pageFit(page);
       assert.deepEqual(

@@ -26,10 +26,13 @@ namespace host {
 
 class BeeperStream {
  public:
-  // Behind the machine's clock by this much wall time, the longest a host
-  // may run late while the beeper sounds (host/run/wake_plan.hpp) and a
-  // margin for the wake itself.
-  static constexpr uint64_t kDelay = 16 * pc98::kNanosPerMilli;
+  // What a wake on the real clock may come late by, and the machine's run
+  // until it hands the changes over.
+  static constexpr uint64_t kWakeMargin = 4 * pc98::kNanosPerMilli;
+  // Behind the machine's clock by this much wall time: the longest a host
+  // may run late while the beeper sounds (a frame: host/run/wake_plan.hpp)
+  // and the margin for the wake.
+  static constexpr uint64_t kDelay = 22 * pc98::kNanosPerMilli;
 
   explicit BeeperStream(int rate = kAudioRate);
 

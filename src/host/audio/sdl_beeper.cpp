@@ -16,14 +16,11 @@ namespace host {
 
 namespace {
 
-// SDL's own buffer: the device's thread renders one every 10.67 ms, and
-// the latency is this and BeeperStream::kDelay, about 27 ms.
-constexpr uint16_t kDeviceBufferSamples = 512;
 constexpr int kAudioBytesPerSample = 2;
 // An open device's thread wakes at every buffer even with nothing to play:
 // after this much silence the device is closed, and opened again for the
 // next sound.
-constexpr uint64_t kRestAfterNs = 2 * pc98::kNanosPerSecond;
+constexpr uint64_t kRestAfterNs = 500 * pc98::kNanosPerMilli;
 // The longest finish() waits for the last sound to be rendered.
 // A little longer than the synthesizer's fade after the beeper goes off.
 constexpr uint64_t kFadeOutNs = 2 * pc98::kNanosPerMilli;
@@ -47,7 +44,7 @@ SDL_AudioDeviceID open_device(BeeperStream* stream, std::string& error) {
   want.freq = kAudioRate;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
-  want.samples = kDeviceBufferSamples;
+  want.samples = SdlBeeper::kBufferSamples;
   want.callback = fill;
   want.userdata = stream;
   SDL_AudioSpec have{};
@@ -108,7 +105,16 @@ void SdlBeeper::open() {
   if (device_ == 0) {
     stream_.reset();
     warn(error);
+    return;
   }
+  // Opened to know that there is one; it rests until the first sound.
+  rest();
+}
+
+void SdlBeeper::rest() {
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  resting_ = true;
 }
 
 void SdlBeeper::set_volume(int volume) {
@@ -141,9 +147,7 @@ void SdlBeeper::feed(uint64_t horizon, uint64_t machine, uint64_t wall) {
   if (sounding() || horizon < quiet_since_) {
     quiet_since_ = horizon;
   } else if (horizon - quiet_since_ >= kRestAfterNs) {
-    SDL_CloseAudioDevice(device_);
-    device_ = 0;
-    resting_ = true;
+    rest();
   }
 }
 

@@ -14,6 +14,10 @@ namespace host {
 
 class SdlBeeper {
  public:
+  // SDL's own buffer: the device's thread wakes to render one every
+  // 21.3 ms, and the latency is this and BeeperStream::kDelay, 43.3 ms.
+  static constexpr uint16_t kBufferSamples = 1024;
+
   SdlBeeper();
   ~SdlBeeper();
   SdlBeeper(const SdlBeeper&) = delete;
@@ -22,7 +26,8 @@ class SdlBeeper {
   // Opens the default sound device. Without one it says so in one line on
   // standard error and the game plays on in silence.
   void open();
-  bool playing() const { return device_ != 0; }
+  // There is a device: open, or resting in a silence.
+  bool playing() const { return device_ != 0 || resting_; }
   // Whether the beeper is to be heard: it sounds, or what it played has
   // not all gone to the device yet.
   bool sounding() const;
@@ -45,6 +50,10 @@ class SdlBeeper {
   void finish(uint64_t time, bool cut);
 
  private:
+  // Closes the device for a silence: its thread woke at every buffer even
+  // with nothing to play. The next sound opens it again.
+  void rest();
+
   uint32_t device_ = 0;
   bool on_ = false;  // the beeper, as last changed
   // (A build without SDL has no device to rest or to play out.)

@@ -51,7 +51,8 @@ uint64_t Pacer::input_time(uint64_t now, uint64_t target, uint64_t wall) const {
 
 void Pacer::catch_up(uint64_t target, uint64_t wall) {
   const uint64_t clock = machine_at(wall);
-  if (clock > target && clock - target > kMaxLag) anchor(target, wall);
+  const uint64_t expected = std::max(target, planned_);
+  if (clock > expected && clock - expected > kMaxLag) anchor(target, wall);
 }
 
 bool Pacer::due(uint64_t target, uint64_t wall) {

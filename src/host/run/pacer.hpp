@@ -7,7 +7,9 @@
 // kMaxLag of machine time: further behind (it was stalled, suspended, its
 // tab was in the background) the anchor moves to where the machine stands,
 // so machine time slows down for that stretch instead of racing through
-// it, and no tick is lost. docs/ARCHITECTURE.md tells the rule once more.
+// it, and no tick is lost. A host that chose to sleep past its events
+// (host/run/wake_plan.hpp) says so, and the lag it planned is no stall. docs/ARCHITECTURE.md tells
+// the rule once more.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +52,12 @@ class Pacer {
   // clock stands, but after `now`, the machine's time, and by `target`.
   uint64_t input_time(uint64_t now, uint64_t target, uint64_t wall) const;
 
-  // The catch-up rule: behind `target` by more than kMaxLag at `wall`, the
-  // anchor moves to `target` at `wall`.
+  // The host means to sleep until machine time `until` is due before it
+  // runs the events up to it.
+  void plan(uint64_t until) { planned_ = until; }
+  // The catch-up rule: behind `target`, or the planned wake if that is
+  // later, by more than kMaxLag at `wall`, the anchor moves to `target` at
+  // `wall`.
   void catch_up(uint64_t target, uint64_t wall);
   // Whether machine time may go on to `target` at `wall`; catches up first.
   bool due(uint64_t target, uint64_t wall);
@@ -62,6 +68,7 @@ class Pacer {
   bool started_ = false;
   uint64_t anchor_machine_ = 0;
   uint64_t anchor_wall_ = 0;
+  uint64_t planned_ = 0;
 };
 
 }  // namespace host

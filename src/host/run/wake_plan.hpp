@@ -2,15 +2,21 @@
 // hear, not for every event of the machine.
 //
 // Every interrupt still comes at its own machine time; only the waits on
-// the real clock are merged. In silence a timer tick is not waited for: it
-// runs, on time in machine time, in one go with the retrace after it, the
-// earliest that anything it did can be seen. Once nothing on the screen has
-// changed and no key has come for kQuietAfter, the host sleeps kQuietSleep
-// past the event before running the machine on to the real clock: what
-// then changes is shown at most that late, and a key still wakes it at
-// once. While the beeper sounds the host runs no event more than
-// kSoundingLate late and never sleeps long, because the sound device
-// renders its samples only that far behind (host/audio/beeper_stream.hpp).
+// the real clock are merged. A timer tick is not waited for: it runs, on
+// time in machine time, in one go with the retrace after it, the earliest
+// that anything it did can be seen. While the beeper sounds that retrace
+// is also when the host hands the beeper's changes over to the sound
+// device, which renders its samples late enough for that
+// (host/audio/beeper_stream.hpp): sounding costs the host no wake of its
+// own.
+//
+// Once nothing on the screen has changed and no key has come for
+// kQuietAfter, the host sleeps until the next retrace at which blinking
+// text or the cursor turn, but for at most kQuietSleep; after kStillAfter
+// of that, for at most kStillSleep. What the program changes meanwhile by
+// itself (it reacts only to keys and to time) is shown that much late at
+// most; a key wakes the host at once, and it then runs what fell due
+// before it takes the key, so that the key acts at its own time.
 #pragma once
 
 #include <cstdint>
@@ -24,25 +30,41 @@ class WakePlan {
  public:
   static constexpr uint64_t kQuietAfter = 150 * pc98::kNanosPerMilli;
   static constexpr uint64_t kQuietSleep = 60 * pc98::kNanosPerMilli;
-  static constexpr uint64_t kSoundingLate = 12 * pc98::kNanosPerMilli;
-  // Asleep past an event by at most a frame and a quiet sleep: not a stall
-  // that the pacer would make up for by slowing the machine down.
-  static_assert(kQuietSleep + 20 * pc98::kNanosPerMilli < Pacer::kMaxLag);
-  static_assert(kSoundingLate < kQuietSleep);
+  static constexpr uint64_t kStillAfter = 1000 * pc98::kNanosPerMilli;
+  static constexpr uint64_t kStillSleep = 250 * pc98::kNanosPerMilli;
+  // The longest the host lets the machine's events wait while the beeper
+  // sounds: longer than the PC-9801's frame (17.73 ms), so that the
+  // retrace always comes first.
+  static constexpr uint64_t kSoundingLate = 18 * pc98::kNanosPerMilli;
+  static_assert(kSoundingLate < kQuietSleep && kQuietSleep < kStillSleep);
 
-  // A retrace at machine time `time`; `changed`: the picture changed.
-  void frame(uint64_t time, bool changed);
+  // A retrace at machine time `time`, retrace count `count`; `changed`: the
+  // picture changed; `next_flip`: the count after it at which blinking
+  // text or the cursor turn on the screen as it is (pc98::kNever: none).
+  // A change at or after a turn that was foretold, at the first retrace
+  // drawn since, is not a change of the program's.
+  void frame(uint64_t time, uint64_t count, bool changed, uint64_t next_flip);
+  // Whether the retrace at machine time `time` is followed by the next one
+  // before it can be seen: the wall clock, at machine time `clock`, is
+  // already past that one too, and the host runs both in one go.
+  bool superseded(uint64_t time, uint64_t clock) const;
+  // A retrace the host did not draw (superseded): counted in the period,
+  // its turn still foretold.
+  void unseen_frame(uint64_t time, uint64_t count);
   // A key (or any input the machine sees) at machine time `time`.
   void input(uint64_t time);
 
   // The machine time until whose wall-clock time the host may sleep before
-  // it lets the machine go on to `target`, its next event, from `now`.
-  // `sounding`: the beeper is to be heard; `next_command`:
-  // the script's next command (pc98::kNever: none), which is kept on time.
-  uint64_t until(uint64_t now, uint64_t target, bool sounding, uint64_t next_command) const;
+  // it lets the machine go on to `target`, its next event, from `now`;
+  // `clock`: the machine time the wall clock stands for. `sounding`: the
+  // beeper is to be heard; `next_command`: the script's next command
+  // (pc98::kNever: none), which is kept on time.
+  uint64_t until(uint64_t now, uint64_t clock, uint64_t target, bool sounding,
+                 uint64_t next_command) const;
 
  private:
   uint64_t last_frame_ = 0, frame_before_ = 0;
+  uint64_t last_count_ = 0, next_flip_ = pc98::kNever;
   uint64_t last_change_ = 0, last_input_ = 0;
 };
 

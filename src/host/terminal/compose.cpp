@@ -24,7 +24,8 @@ using Mask = std::array<uint8_t, kCellDotsHigh>;
 // A cell's dot lines eight to a word, a byte a line: the dots of a cell are
 // counted and compared a word at a time.
 constexpr size_t kLinesPerWord = 8;
-using Lines = std::array<uint64_t, kCellDotsHigh / kLinesPerWord>;
+using Lines = CellLines;
+static_assert(Lines{}.size() * kLinesPerWord == kCellDotsHigh);
 
 constexpr Lines pack(const Mask& m) {
   Lines lines{};
@@ -161,19 +162,27 @@ bool CellDots::uniform() const {
   return true;
 }
 
-CellDots cell_dots(const Screen& screen, int row, int column) {
-  CellDots d;
-  if (!screen.graphics_shown) return d;
+CellPlanes cell_planes(const Screen& screen, int row, int column) {
   const size_t base = static_cast<size_t>(row * kCellDotsHigh * kLineBytes + column);
-  std::array<Lines, kColourPlanes> planes{};
-  uint64_t any = 0;
+  CellPlanes planes{};
   for (size_t p = 0; p < planes.size(); ++p) {
     const uint8_t* plane = screen.planes[p];
     for (size_t y = 0; y < kCellDotsHigh; ++y) {
       planes[p][y / kLinesPerWord] |= uint64_t{plane[base + y * kLineBytes]}
                                       << (8 * (y % kLinesPerWord));
     }
-    for (uint64_t word : planes[p]) any |= word;
+  }
+  return planes;
+}
+
+namespace {
+
+CellDots dots_of(const Screen& screen, const CellPlanes& planes) {
+  CellDots d;
+  if (!screen.graphics_shown) return d;
+  uint64_t any = 0;
+  for (const Lines& lines : planes) {
+    for (uint64_t word : lines) any |= word;
   }
   if (any == 0) {
     d.fg = d.bg = screen.palette[0];
@@ -211,6 +220,12 @@ CellDots cell_dots(const Screen& screen, int row, int column) {
   return d;
 }
 
+}  // namespace
+
+CellDots cell_dots(const Screen& screen, int row, int column) {
+  return dots_of(screen, cell_planes(screen, row, column));
+}
+
 Cell graphics_cell(const CellDots& dots, bool ambiguous_wide) {
   if (dots.uniform()) return blank(dots.bg);
   const BlockGlyph* best = nullptr;
@@ -238,8 +253,8 @@ Cell graphics_cell(const CellDots& dots, bool ambiguous_wide) {
   return cell;
 }
 
-GraphicsCell graphics_of(const Screen& screen, int row, int column, bool ambiguous_wide) {
-  const CellDots dots = cell_dots(screen, row, column);
+GraphicsCell graphics_of(const Screen& screen, const CellPlanes& planes, bool ambiguous_wide) {
+  const CellDots dots = dots_of(screen, planes);
   return {graphics_cell(dots, ambiguous_wide), dots.bg};
 }
 
@@ -313,7 +328,8 @@ void compose(const Screen& screen, bool ambiguous_wide, Cells& out) {
   std::array<GraphicsCell, kColumns> graphics;
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
-      graphics[static_cast<size_t>(column)] = graphics_of(screen, row, column, ambiguous_wide);
+      graphics[static_cast<size_t>(column)] =
+          graphics_of(screen, cell_planes(screen, row, column), ambiguous_wide);
     }
     compose_row(screen, row, graphics.data(), ambiguous_wide,
                 &out[static_cast<size_t>(row * kColumns)]);

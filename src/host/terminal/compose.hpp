@@ -75,6 +75,12 @@ struct CellDots {
   bool uniform() const;
 };
 
+// A cell's dots in each colour plane: its 16 dot lines eight to a word, a
+// byte a line.
+using CellLines = std::array<uint64_t, kCellDotsHigh / 8>;
+using CellPlanes = std::array<CellLines, kColourPlanes>;
+
+CellPlanes cell_planes(const Screen& screen, int row, int column);
 CellDots cell_dots(const Screen& screen, int row, int column);
 
 // The cell for graphics dots alone. A partly set cell always gets a block
@@ -89,7 +95,8 @@ struct GraphicsCell {
   uint8_t under = 0;
 };
 
-GraphicsCell graphics_of(const Screen& screen, int row, int column, bool ambiguous_wide);
+// The graphics cell of the dots `planes`, under the screen's palette.
+GraphicsCell graphics_of(const Screen& screen, const CellPlanes& planes, bool ambiguous_wide);
 
 // One row of the screen as terminal cells (kColumns of them), over the
 // row's graphics cells `graphics` (kColumns of them too).

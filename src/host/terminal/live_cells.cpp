@@ -9,7 +9,8 @@ namespace {
 
 constexpr size_t kLineBytes = pc98::kGraphicsWidth / 8;
 constexpr size_t kRowDotBytes = kLineBytes * kCellDotsHigh;  // one plane's bytes of a row
-constexpr size_t kRowTextBytes = 2 * kColumns;               // one text plane's bytes of a row
+constexpr size_t kPlane = pc98::kPlaneBytes;
+constexpr size_t kRowTextBytes = 2 * kColumns;  // one text plane's bytes of a row
 
 size_t cell(int row, int column) { return static_cast<size_t>(row * kColumns + column); }
 
@@ -27,12 +28,10 @@ LiveCells::LiveCells(bool ambiguous_wide)
       text_(2 * static_cast<size_t>(pc98::kTextBytes)),
       planes_(kColourPlanes * static_cast<size_t>(pc98::kPlaneBytes)),
       graphics_(kCells),
-      dots_(kCells),
       known_(kCells, 0) {}
 
 Rows LiveCells::update(const Screen& screen) {
   constexpr size_t kText = pc98::kTextBytes;
-  constexpr size_t kPlane = pc98::kPlaneBytes;
   const bool blink_hidden = !pc98::blink_visible(screen.frames);
   // The palette and the graphics' switch change every graphics cell.
   const bool all = fresh_ || palette_ != screen.palette || graphics_shown_ != screen.graphics_shown;
@@ -43,7 +42,7 @@ Rows LiveCells::update(const Screen& screen) {
   const pc98::ScreenWrites writes = told ? screen.writes : pc98::ScreenWrites::everything();
 
   Rows text;
-  Rows dots;
+  Rows graphics;  // rows whose dots were written
   for (int row = 0; row < kRows; ++row) {
     if (writes.text_rows[static_cast<size_t>(row)]) {
       const size_t at = static_cast<size_t>(row) * kRowTextBytes;
@@ -51,24 +50,22 @@ Rows LiveCells::update(const Screen& screen) {
       const bool attrs = keep(&text_[kText + at], screen.attrs + at, kRowTextBytes);
       text[static_cast<size_t>(row)] = chars || attrs;
     }
-    bool written = false;
     for (size_t y = 0; y < kCellDotsHigh; ++y) {
-      written = written || writes.graphics_lines[static_cast<size_t>(row) * kCellDotsHigh + y];
+      if (writes.graphics_lines[static_cast<size_t>(row) * kCellDotsHigh + y]) {
+        graphics.set(static_cast<size_t>(row));
+      }
     }
-    if (!written) continue;
-    bool moved = false;
-    for (size_t p = 0; p < kColourPlanes; ++p) {
-      const size_t from = static_cast<size_t>(row) * kRowDotBytes;
-      moved = keep(&planes_[p * kPlane + from], screen.planes[p] + from, kRowDotBytes) || moved;
-    }
-    dots[static_cast<size_t>(row)] = moved;
   }
-  if (all) dots.set();
+  Rows dots;
   if (!all && !screen.scrolls.overflowed()) {
-    for (int i = 0; i < screen.scrolls.count; ++i) move_with(screen.scrolls.scroll[i], dots);
+    for (int i = 0; i < screen.scrolls.count; ++i) {
+      dots |= move_with(screen.scrolls.scroll[i], graphics);
+    }
   }
   for (int row = 0; row < kRows; ++row) {
-    if (dots[static_cast<size_t>(row)]) update_graphics(screen, row);
+    if (graphics[static_cast<size_t>(row)] && update_graphics(screen, row)) {
+      dots.set(static_cast<size_t>(row));
+    }
   }
 
   Rows changed = text | dots;
@@ -85,43 +82,65 @@ Rows LiveCells::update(const Screen& screen) {
   return changed;
 }
 
-// The rows of `rows` wholly inside the scroll: their kept cells move left
-// with their dots; those at the right, whose dots are new, are not known.
-void LiveCells::move_with(const pc98::GraphicsScroll& scroll, const Rows& rows) {
+// The rows of `rows` wholly inside the scroll: the dots seen there and the
+// cells worked out from them move left as the screen's did; the cells at
+// the right, whose dots are new, are not known. Returns the rows moved.
+Rows LiveCells::move_with(const pc98::GraphicsScroll& scroll, const Rows& rows) {
+  Rows moved;
   const int cells = scroll.bytes;
-  if (cells <= 0 || cells >= kColumns) return;
+  if (cells <= 0 || cells >= kColumns) return moved;
+  const auto shift = static_cast<size_t>(cells);
   for (int row = 0; row < kRows; ++row) {
     if (!rows[static_cast<size_t>(row)] || row * kCellDotsHigh < scroll.first_line ||
         (row + 1) * kCellDotsHigh > scroll.end_line) {
       continue;
     }
-    const auto first = static_cast<std::ptrdiff_t>(cell(row, 0));
-    const auto end = first + kColumns;
-    std::move(dots_.begin() + first + cells, dots_.begin() + end, dots_.begin() + first);
-    std::move(graphics_.begin() + first + cells, graphics_.begin() + end,
-              graphics_.begin() + first);
-    std::move(known_.begin() + first + cells, known_.begin() + end, known_.begin() + first);
+    for (size_t p = 0; p < kColourPlanes; ++p) {
+      uint8_t* first = &planes_[p * kPlane + static_cast<size_t>(row) * kRowDotBytes];
+      for (size_t y = 0; y < kCellDotsHigh; ++y) {
+        uint8_t* line = first + y * kLineBytes;
+        std::memmove(line, line + shift, kLineBytes - shift);
+      }
+    }
+    const auto begin = static_cast<std::ptrdiff_t>(cell(row, 0));
+    const auto end = begin + kColumns;
+    std::move(graphics_.begin() + begin + cells, graphics_.begin() + end,
+              graphics_.begin() + begin);
+    std::move(known_.begin() + begin + cells, known_.begin() + end, known_.begin() + begin);
     std::fill(known_.begin() + end - cells, known_.begin() + end, 0);
+    moved.set(static_cast<size_t>(row));
   }
+  return moved;
 }
 
-// The graphics cells of `row` whose dots are not those they were worked
-// out from, worked out again.
-void LiveCells::update_graphics(const Screen& screen, int row) {
-  for (int column = 0; column < kColumns; ++column) {
-    Dots now;
-    for (size_t p = 0; p < kColourPlanes; ++p) {
-      const uint8_t* from = screen.planes[p] +
-                            static_cast<size_t>(row * kCellDotsHigh) * kLineBytes +
-                            static_cast<size_t>(column);
-      for (size_t y = 0; y < kCellDotsHigh; ++y) now[p * kCellDotsHigh + y] = from[y * kLineBytes];
+// The graphics cells of `row` whose dots are not those seen before (or not
+// known), worked out again; whether there were any.
+bool LiveCells::update_graphics(const Screen& screen, int row) {
+  const size_t from = static_cast<size_t>(row) * kRowDotBytes;
+  std::array<uint8_t, kColumns> differ{};
+  for (size_t p = 0; p < kColourPlanes; ++p) {
+    const uint8_t* now = screen.planes[p] + from;
+    const uint8_t* seen = &planes_[p * kPlane + from];
+    for (size_t at = 0; at < kRowDotBytes; at += kLineBytes) {
+      for (size_t c = 0; c < kLineBytes; ++c) {
+        differ[c] = static_cast<uint8_t>(differ[c] | (now[at + c] ^ seen[at + c]));
+      }
     }
-    const size_t i = cell(row, column);
-    if (known_[i] != 0 && dots_[i] == now) continue;
-    graphics_[i] = graphics_of(screen, row, column, ambiguous_wide_);
-    dots_[i] = now;
-    known_[i] = 1;
   }
+  bool any = false;
+  for (int column = 0; column < kColumns; ++column) {
+    const size_t i = cell(row, column);
+    if (differ[static_cast<size_t>(column)] == 0 && known_[i] != 0) continue;
+    graphics_[i] = graphics_of(screen, cell_planes(screen, row, column), ambiguous_wide_);
+    known_[i] = 1;
+    any = true;
+  }
+  if (any) {
+    for (size_t p = 0; p < kColourPlanes; ++p) {
+      std::memcpy(&planes_[p * kPlane + from], screen.planes[p] + from, kRowDotBytes);
+    }
+  }
+  return any;
 }
 
 }  // namespace host::term

@@ -4,12 +4,11 @@
 // A row is composed again when its text or the graphics under it changed;
 // of its graphics cells only those whose dots changed are worked out again.
 // From one frame to the next only the rows the machine says were written
-// are compared with what was seen before.
-// Each graphics cell is kept with the dots it was worked out from, so it is
-// used only for exactly those dots (under the same palette); the graphics'
-// scroll moves the kept cells of the rows wholly inside it with the dots,
-// and only the cells then differing are worked out. The result is always
-// compose()'s.
+// are compared with what was seen before. The dots seen are kept, and each
+// graphics cell is used only for the dots it was worked out from (under the
+// same palette); the graphics' scroll moves the kept dots and cells of the
+// rows wholly inside it as the screen's moved, so that only the cells then
+// differing are worked out. The result is always compose()'s.
 #pragma once
 
 #include <array>
@@ -34,11 +33,8 @@ class LiveCells {
   const Cells& cells() const { return cells_; }
 
  private:
-  // The dots a graphics cell was worked out from: its 16 bytes of each plane.
-  using Dots = std::array<uint8_t, kColourPlanes * kCellDotsHigh>;
-
-  void move_with(const pc98::GraphicsScroll& scroll, const Rows& rows);
-  void update_graphics(const Screen& screen, int row);
+  Rows move_with(const pc98::GraphicsScroll& scroll, const Rows& rows);
+  bool update_graphics(const Screen& screen, int row);
 
   bool ambiguous_wide_;
   bool fresh_ = true;  // nothing composed yet
@@ -51,9 +47,9 @@ class LiveCells {
   bool blink_hidden_ = false;
   uint64_t frames_ = 0;
 
-  // Each cell's graphics, as worked out from `dots_` where `known_`.
+  // Each cell's graphics, as worked out from its dots in `planes_` where
+  // `known_`.
   std::vector<GraphicsCell> graphics_;
-  std::vector<Dots> dots_;
   std::vector<uint8_t> known_;
   Cells cells_{};
 };

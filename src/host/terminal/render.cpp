@@ -193,13 +193,15 @@ bool Renderer::render(const Screen& screen, std::string& out) {
       append_number(out, shift.cells);
       out += kDeleteCells;
     }
-    for (int i = 0; i < kCells; ++i) {
-      if (!differ[static_cast<size_t>(i / kColumns)]) continue;
-      const size_t at = static_cast<size_t>(i);
-      bool differs = full_ || !(next[at] == shown_[at]);
-      if (!differs && next[at].kind == Cell::Kind::Wide)
-        differs = !(next[at + 1] == shown_[at + 1]);
-      if (differs) draw(i, out);
+    for (int row = 0; row < kRows; ++row) {
+      if (!differ[static_cast<size_t>(row)]) continue;
+      for (int i = row * kColumns; i < (row + 1) * kColumns; ++i) {
+        const size_t at = static_cast<size_t>(i);
+        bool differs = full_ || !(next[at] == shown_[at]);
+        if (!differs && next[at].kind == Cell::Kind::Wide)
+          differs = !(next[at + 1] == shown_[at + 1]);
+        if (differs) draw(i, out);
+      }
     }
     full_ = false;
   }

@@ -21,6 +21,7 @@
 #include "host/common/say.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/common/trace_file.hpp"
+#include "host/run/blink_flip.hpp"
 #include "host/run/outcome.hpp"
 #include "host/run/pacer.hpp"
 #include "host/run/player.hpp"
@@ -51,7 +52,7 @@ constexpr size_t kReadChunk = 4096;
 
 // The device renders far enough behind the clock for the events this host
 // runs late while the beeper sounds, with a margin for the wake itself.
-static_assert(BeeperStream::kDelay >= WakePlan::kSoundingLate + 4 * pc98::kNanosPerMilli);
+static_assert(BeeperStream::kDelay >= WakePlan::kSoundingLate + BeeperStream::kWakeMargin);
 
 uint64_t wall_now() { return Pacer::monotonic_ns(); }
 
@@ -167,21 +168,24 @@ class TerminalHost final : public pc98::Host {
       uint64_t wall = wall_now();
       pacer_.catch_up(target, wall);
       const uint64_t deadline = pacer_.deadline_for(target);
+      // What fell due runs first, in one go; input that woke the host is
+      // taken after it, at the time it came.
+      if (wall >= deadline) return finish(panel, target);
       if (queue_.empty()) {
         // Asleep until the next thing to see or hear (host/run/wake_plan.hpp),
         // a key, or a held key's end; what falls due meanwhile then runs in
         // one go.
+        const uint64_t clock = std::clamp(pacer_.machine_at(wall), now, target);
         const uint64_t until =
-            wakes_.until(now, target, sound_ != nullptr && sound_->sounding(),
+            wakes_.until(now, clock, target, sound_ != nullptr && sound_->sounding(),
                          player_ != nullptr ? player_->next_time() : pc98::kNever);
+        pacer_.plan(until);
         // The sound goes on meanwhile up to `target`: a key read later acts
         // later than what the device renders before then.
         if (sound_ != nullptr) sound_->feed(target, pacer_.machine_at(wall), wall);
         uint64_t wake = std::min(pacer_.deadline_for(until), keys_.next_expiry());
         if (parser_.pending()) wake = std::min(wake, escape_deadline_);
-        // Input is read even when the machine is late and there is no
-        // time to wait.
-        if (wait_readable(tty_.in(), tty_.wake_fd(), wake > wall ? wake - wall : 0)) {
+        if (wake > wall && wait_readable(tty_.in(), tty_.wake_fd(), wake - wall)) {
           read_input(wall_now());
         }
         wall = wall_now();
@@ -190,6 +194,8 @@ class TerminalHost final : public pc98::Host {
           parser_.flush(events);
           queue_.insert(queue_.end(), events.begin(), events.end());
         }
+        // Woken by a key in a sleep past the events: they run first.
+        if (wall >= deadline) return finish(panel, target);
       }
       acted_ = false;
       pressed_.fill(false);
@@ -207,6 +213,14 @@ class TerminalHost final : public pc98::Host {
   }
 
   void frame(pc98::Panel& panel) override {
+    const uint64_t time = panel.now();
+    // A picture replaced before it could be seen is not sent, unless the
+    // graphics scrolled in it: the terminal's rows move with every scroll.
+    if (panel.frame_scrolls().count == 0 &&
+        wakes_.superseded(time, pacer_.machine_at(wall_now()))) {
+      wakes_.unseen_frame(time, panel.frames());
+      return;
+    }
     bool changed = false;
     if (!paused_ && tty_.entered()) {
       out_.clear();
@@ -214,7 +228,7 @@ class TerminalHost final : public pc98::Host {
       // Cut short by a stop: the next frame starts from a clean screen.
       if (changed && !tty_.write_all(out_)) renderer_.invalidate();
     }
-    wakes_.frame(panel.now(), changed);
+    wakes_.frame(time, panel.frames(), changed, next_blink_flip(panel));
   }
 
   void beeper(uint64_t time, bool on, uint16_t count) override {

@@ -21,6 +21,7 @@
 #include "host/common/say.hpp"
 #include "host/common/temp_files.hpp"
 #include "host/common/trace_file.hpp"
+#include "host/run/blink_flip.hpp"
 #include "host/run/outcome.hpp"
 #include "host/run/pacer.hpp"
 #include "host/run/player.hpp"
@@ -42,7 +43,7 @@ namespace {
 
 // The device renders far enough behind the clock for the events this host
 // runs late while the beeper sounds, with a margin for the wake itself.
-static_assert(BeeperStream::kDelay >= WakePlan::kSoundingLate + 4 * pc98::kNanosPerMilli);
+static_assert(BeeperStream::kDelay >= WakePlan::kSoundingLate + BeeperStream::kWakeMargin);
 
 constexpr char kTitle[] = "ポルタンガ！";
 
@@ -89,7 +90,7 @@ class WindowHost final : public pc98::Host {
     return player_ != nullptr ? player_->next_time() : pc98::kNever;
   }
   uint64_t advance(pc98::Panel& panel, uint64_t target) override;
-  void frame(pc98::Panel& panel) override { wakes_.frame(panel.now(), picture_.frame(panel)); }
+  void frame(pc98::Panel& panel) override;
   void beeper(uint64_t time, bool on, uint16_t count) override;
 
   // The timer clock that divides the beeper's count.
@@ -208,6 +209,13 @@ uint64_t WindowHost::advance(pc98::Panel& panel, uint64_t target) {
 
   for (;;) {
     const uint64_t wall = pacer_.now();
+    // What fell due runs first, in one go; a key that woke the host is
+    // taken after it, at the time it came.
+    if (pacer_.due(target, wall)) {
+      feed_audio(std::min(target, pacer_.machine_at(wall)), target, wall);
+      run_script(panel, target);
+      return target;
+    }
     // Input is acted on at the machine time the real clock has reached.
     const uint64_t reached = pacer_.input_time(now, target, wall);
     if (pump_events(panel, reached) || closed_by_user_) {
@@ -216,29 +224,40 @@ uint64_t WindowHost::advance(pc98::Panel& panel, uint64_t target) {
       run_script(panel, reached);
       return reached;
     }
-    if (pacer_.due(target, wall)) {
-      feed_audio(std::min(target, pacer_.machine_at(wall)), target, wall);
-      run_script(panel, target);
-      return target;
-    }
     // Nothing happens in the machine before `target`: the sound can be
     // rendered up to it, and a key read later acts later than the sound
     // rendered meanwhile.
-    feed_audio(std::clamp(pacer_.machine_at(wall), now, target), target, wall);
+    const uint64_t clock = std::clamp(pacer_.machine_at(wall), now, target);
+    feed_audio(clock, target, wall);
     // Asleep until the next thing to see or hear, or a key; what falls due
     // meanwhile then runs in one go.
-    const uint64_t until = wakes_.until(now, target, sound_.sounding(),
+    const uint64_t until = wakes_.until(now, clock, target, sound_.sounding(),
                                         player_ != nullptr ? player_->next_time() : pc98::kNever);
+    pacer_.plan(until);
     const uint64_t slice = pacer_.left_until(until, wall);
     if (waits_for_events_ && slice >= pc98::kNanosPerMilli) {
-      // Woken at once by a key.
-      SDL_WaitEventTimeout(nullptr, static_cast<int>(slice / pc98::kNanosPerMilli));
+      // Woken at once by a key. The wait counts whole milliseconds: rounded
+      // up, not to wake a second time for the rest.
+      const uint64_t ms = (slice + pc98::kNanosPerMilli - 1) / pc98::kNanosPerMilli;
+      SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
     } else {
       // Elsewhere SDL's wait would poll every millisecond; a key waits at
       // most one sleep.
       std::this_thread::sleep_for(std::chrono::nanoseconds(slice));
     }
   }
+}
+
+void WindowHost::frame(pc98::Panel& panel) {
+  const uint64_t time = panel.now();
+  // A picture replaced before it could be seen is not drawn, unless the
+  // graphics scrolled in it: the kept picture moves with every scroll.
+  if (panel.frame_scrolls().count == 0 &&
+      wakes_.superseded(time, pacer_.machine_at(pacer_.now()))) {
+    wakes_.unseen_frame(time, panel.frames());
+    return;
+  }
+  wakes_.frame(time, panel.frames(), picture_.frame(panel), next_blink_flip(panel));
 }
 
 bool WindowHost::run_script(pc98::Panel& panel, uint64_t time) {

@@ -42,8 +42,8 @@ LineMask shifted(const uint8_t* in, int shift) {
 // Sets the dots of one 8-byte word of a line to `ground` and keeps the
 // others, as one load and one store: for the narrow boxes the program
 // fills, a line's bytes one by one (or a call of memset for two of them)
-// would cost more. The masks are laid out byte by
-// byte, so they hold for either byte order.
+// would cost more. The masks are laid out byte by byte, so they hold for
+// either byte order.
 constexpr int kWordBytes = static_cast<int>(sizeof(uint64_t));
 using WordDots = std::array<uint8_t, kWordBytes>;
 
