@@ -17,6 +17,17 @@
 // itself (it reacts only to keys and to time) is shown that much late at
 // most; a key wakes the host at once, and it then runs what fell due
 // before it takes the key, so that the key acts at its own time.
+//
+// A program that draws at a steady pace (in play, a step every 80 ms of
+// machine time: every 4th or 5th retrace) has its cadence learnt: once
+// kSteadyChanges changes in a row came periods apart that differ by no more
+// than a frame, with no key among them, the host sleeps past the retraces
+// between and wakes at the first that may change the picture, the shortest
+// period seen less half a frame after the last change. A change off that
+// cadence is shown at that wake: at most one period late. Any key, or a
+// change off the cadence, and the host wakes at every retrace again until
+// it has learnt the cadence afresh. While the beeper sounds the host still
+// hands its changes over at most kSoundingLate after the next event.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +48,11 @@ class WakePlan {
   // retrace always comes first.
   static constexpr uint64_t kSoundingLate = 18 * pc98::kNanosPerMilli;
   static_assert(kSoundingLate < kQuietSleep && kQuietSleep < kStillSleep);
+  // Changes a steady period apart before the host sleeps through the
+  // retraces between them; only periods up to kQuietAfter are a cadence
+  // (past that the quiet screen's rule sleeps anyway).
+  static constexpr int kSteadyChanges = 4;
+  static constexpr uint64_t kRoundingSlack = pc98::kNanosPerMicro;
 
   // A retrace at machine time `time`, retrace count `count`; `changed`: the
   // picture changed; `next_flip`: the count after it at which blinking
@@ -66,6 +82,13 @@ class WakePlan {
   uint64_t last_frame_ = 0, frame_before_ = 0;
   uint64_t last_count_ = 0, next_flip_ = pc98::kNever;
   uint64_t last_change_ = 0, last_input_ = 0;
+  // The cadence: changes in a row since the last key or break, and the
+  // shortest and longest periods between them.
+  int steady_ = 0;
+  uint64_t shortest_ = 0, longest_ = 0;
+
+  void learn(uint64_t time);
+  bool cadence() const { return steady_ >= kSteadyChanges; }
 };
 
 }  // namespace host
