@@ -12,27 +12,29 @@ void WakePlan::frame(uint64_t time, uint64_t count, bool changed, uint64_t next_
 }
 
 void WakePlan::learn(uint64_t time) {
-  const uint64_t period = time - last_change_;
-  const bool measured = frame_before_ != 0 && frame_before_ < last_frame_;
-  if (steady_ == 0 || !measured || period > kQuietAfter) {
-    steady_ = 1;  // this change starts a run
-  } else if (steady_ == 1) {
-    shortest_ = longest_ = period;
-    steady_ = 2;
-  } else {
-    const uint64_t shortest = std::min(shortest_, period);
-    const uint64_t longest = std::max(longest_, period);
+  last_change_ = time;
+  std::copy(changes_.begin() + 1, changes_.end(), changes_.begin());
+  changes_.back() = time;
+  known_ = std::min(known_ + 1, kHistory);
+  next_change_ = 0;
+  if (frame_before_ == 0 || frame_before_ >= last_frame_) return;
+  const uint64_t frame = last_frame_ - frame_before_;
+  // `burst` changes to a period (the step's text and its scroll are two):
+  // each change a steady period after the one `burst` before it.
+  for (size_t burst = 1; burst <= kMaxBurst && kSteadyPeriods + burst <= known_; ++burst) {
+    uint64_t shortest = pc98::kNever, longest = 0;
+    for (size_t j = 0; j < kSteadyPeriods; ++j) {
+      const uint64_t period = changes_[kHistory - 1 - j] - changes_[kHistory - 1 - j - burst];
+      shortest = std::min(shortest, period);
+      longest = std::max(longest, period);
+    }
     // Retrace times are rounded down to the ns: a frame's worth of slack
     // and a little.
-    if (longest - shortest > last_frame_ - frame_before_ + kRoundingSlack) {
-      steady_ = 1;  // off the cadence: a new run starts here
-    } else {
-      shortest_ = shortest;
-      longest_ = longest;
-      steady_ = std::min(steady_ + 1, kSteadyChanges);
-    }
+    if (longest > kQuietAfter || longest - shortest > frame + kRoundingSlack) continue;
+    // The fewest changes to a period that fit.
+    next_change_ = changes_[kHistory - burst] + shortest - frame / 2;
+    return;
   }
-  last_change_ = time;
 }
 
 void WakePlan::unseen_frame(uint64_t time, uint64_t count) {
@@ -46,10 +48,7 @@ bool WakePlan::superseded(uint64_t time, uint64_t clock) const {
   return clock >= time + (last_frame_ - frame_before_) + 1;
 }
 
-void WakePlan::input(uint64_t time) {
-  last_input_ = std::max(last_input_, time);
-  steady_ = 0;
-}
+void WakePlan::input(uint64_t time) { last_input_ = std::max(last_input_, time); }
 
 uint64_t WakePlan::until(uint64_t now, uint64_t clock, uint64_t target, bool sounding,
                          uint64_t next_command) const {
@@ -62,15 +61,14 @@ uint64_t WakePlan::until(uint64_t now, uint64_t clock, uint64_t target, bool sou
   // Retrace times are rounded down to the ns, so a period measured from two
   // of them may be a ns short for each frame counted.
   const bool turns = next_flip_ != pc98::kNever && next_flip_ > last_count_;
-  if (cadence()) {
+  // After a key, every retrace until the next change: what the key did is
+  // shown at once, and a change of its own off the cadence breaks it.
+  if (next_change_ > last_frame_ + period && last_change_ > last_input_) {
     // Past the retraces the cadence foretells to change nothing, to the
     // first at which the next change may come, or the blink's turn.
-    const uint64_t earliest = last_change_ + shortest_ - period / 2;
-    if (earliest > last_frame_ + period) {
-      uint64_t frames = (earliest - last_frame_ + period - 1) / period;
-      if (turns) frames = std::min(frames, next_flip_ - last_count_);
-      until = std::max(until, last_frame_ + frames * (period + 1));
-    }
+    uint64_t frames = (next_change_ - last_frame_ + period - 1) / period;
+    if (turns) frames = std::min(frames, next_flip_ - last_count_);
+    until = std::max(until, last_frame_ + frames * (period + 1));
   }
   if (sounding) return std::min({until, target + kSoundingLate, next_command});
   const uint64_t at = std::max(now, clock);
