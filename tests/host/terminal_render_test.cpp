@@ -382,6 +382,14 @@ TEST(TerminalLiveCells, TheMachinesWordIsTakenFromOneFrameToTheNext) {
   v.screen.frames += 2;
   EXPECT_EQ(live.update(v.screen), Rows().set(5));
   EXPECT_TRUE(live.cells() == compose_of(v));
+  // A frame passed: what it wrote is looked at with the next one.
+  v.put(7, 7, 'P');
+  pc98::ScreenWrites passed;
+  passed.text_rows.set(7);
+  live.pass(passed);
+  v.screen.frames += 2;
+  EXPECT_EQ(live.update(v.screen), Rows().set(7));
+  EXPECT_TRUE(live.cells() == compose_of(v));
 }
 
 TEST(TerminalLiveCells, NothingChangedReportsNoRow) {
@@ -566,48 +574,61 @@ TEST(TerminalRenderer, RandomChangesKeepTheTerminalExactlyInStep) {
 
 // The long recorded flight, frame by frame: the cave's scroll moves the
 // rows on the terminal (cells deleted at their left), and after every frame
-// the terminal shows exactly the picture composed afresh.
+// the terminal shows exactly the picture composed afresh; the same when
+// every third frame without a scroll is passed, as a host does with a
+// picture replaced before it can be seen.
 TEST(TerminalRenderer, TheLongFlightScrollsTheCaveAndStaysExactlyInStep) {
-  std::optional<Scenario> scenario = host::testing::long_flight_keys();
-  ASSERT_TRUE(scenario.has_value());
-  ScenarioPlayer player(std::move(*scenario));
+  for (bool passing : {false, true}) {
+    std::optional<Scenario> scenario = host::testing::long_flight_keys();
+    ASSERT_TRUE(scenario.has_value());
+    ScenarioPlayer player(std::move(*scenario));
 
-  class Watch final : public pc98::Host {
-   public:
-    explicit Watch(ScenarioPlayer& player) : player_(player) {}
-    uint64_t next_event() override { return player_.next_time(); }
-    uint64_t advance(pc98::Panel& panel, uint64_t target) override {
-      const uint64_t now = panel.now();
-      if (!player_.run_due(panel, now)) return target;
-      uint64_t reached = std::min(target, player_.next_time());
-      if (reached <= now) reached = std::min(target, now + 1);
-      player_.run_due(panel, reached);
-      return reached;
-    }
-    void frame(pc98::Panel& panel) override {
-      if (::testing::Test::HasFailure()) return;
-      const Screen screen = screen_of(panel);
-      std::string out;
-      renderer_.render(screen, out);
-      if (out.find("P") != std::string::npos && screen.scrolls.count > 0) ++shifted_;
-      vt_.feed(out);
-      Cells cells;
-      compose(screen, false, cells);
-      expect_terminal_shows(vt_, cells);
-      if (::testing::Test::HasFailure()) ADD_FAILURE() << "at frame " << panel.frames();
-    }
-    int shifted() const { return shifted_; }
+    class Watch final : public pc98::Host {
+     public:
+      Watch(ScenarioPlayer& player, bool passing) : player_(player), passing_(passing) {}
+      uint64_t next_event() override { return player_.next_time(); }
+      uint64_t advance(pc98::Panel& panel, uint64_t target) override {
+        const uint64_t now = panel.now();
+        if (!player_.run_due(panel, now)) return target;
+        uint64_t reached = std::min(target, player_.next_time());
+        if (reached <= now) reached = std::min(target, now + 1);
+        player_.run_due(panel, reached);
+        return reached;
+      }
+      void frame(pc98::Panel& panel) override {
+        if (::testing::Test::HasFailure()) return;
+        const Screen screen = screen_of(panel);
+        if (passing_ && panel.frames() % 3 == 1 && screen.scrolls.count == 0) {
+          renderer_.pass(screen);
+          ++passed_;
+          return;
+        }
+        std::string out;
+        renderer_.render(screen, out);
+        if (out.find("P") != std::string::npos && screen.scrolls.count > 0) ++shifted_;
+        vt_.feed(out);
+        Cells cells;
+        compose(screen, false, cells);
+        expect_terminal_shows(vt_, cells);
+        if (::testing::Test::HasFailure()) ADD_FAILURE() << "at frame " << panel.frames();
+      }
+      int shifted() const { return shifted_; }
+      int passed() const { return passed_; }
 
-   private:
-    ScenarioPlayer& player_;
-    Renderer renderer_{false};
-    Vt vt_{kRows, kColumns};
-    int shifted_ = 0;
-  };
-  Watch watch(player);
-  pc98::Computer computer(pc98::Settings{});
-  computer.run(watch, porutanga::program_entry, "");
-  EXPECT_GT(watch.shifted(), 0) << "the cave's scroll never moved a row";
+     private:
+      ScenarioPlayer& player_;
+      bool passing_;
+      Renderer renderer_{false};
+      Vt vt_{kRows, kColumns};
+      int shifted_ = 0;
+      int passed_ = 0;
+    };
+    Watch watch(player, passing);
+    pc98::Computer computer(pc98::Settings{});
+    computer.run(watch, porutanga::program_entry, "");
+    EXPECT_GT(watch.shifted(), 0) << "the cave's scroll never moved a row";
+    EXPECT_EQ(watch.passed() > 0, passing);
+  }
 }
 
 }  // namespace

@@ -36,10 +36,18 @@ Rows LiveCells::update(const Screen& screen) {
   // The palette and the graphics' switch change every graphics cell.
   const bool all = fresh_ || palette_ != screen.palette || graphics_shown_ != screen.graphics_shown;
   if (all) known_.assign(kCells, 0);
-  // What the machine says was written counts only from the frame just
-  // seen; after frames not seen (the game paused) everything is compared.
-  const bool told = !all && screen.frames == frames_ + 1;
-  const pc98::ScreenWrites writes = told ? screen.writes : pc98::ScreenWrites::everything();
+  // What the machine says was written counts only if every frame since
+  // the last one seen was told (seen or passed); otherwise (the game
+  // paused) everything is compared.
+  const bool told = !all && screen.frames == frames_ + 1 + passed_;
+  pc98::ScreenWrites writes = pc98::ScreenWrites::everything();
+  if (told) {
+    writes = screen.writes;
+    writes.text_rows |= passed_writes_.text_rows;
+    writes.graphics_lines |= passed_writes_.graphics_lines;
+  }
+  passed_ = 0;
+  passed_writes_ = {};
 
   Rows text;
   Rows graphics;  // rows whose dots were written
@@ -80,6 +88,12 @@ Rows LiveCells::update(const Screen& screen) {
   blink_hidden_ = blink_hidden;
   frames_ = screen.frames;
   return changed;
+}
+
+void LiveCells::pass(const pc98::ScreenWrites& writes) {
+  ++passed_;
+  passed_writes_.text_rows |= writes.text_rows;
+  passed_writes_.graphics_lines |= writes.graphics_lines;
 }
 
 // The rows of `rows` wholly inside the scroll: the dots seen there and the

@@ -31,6 +31,10 @@ class LiveCells {
   // call composes every row.
   Rows update(const Screen& screen);
   const Cells& cells() const { return cells_; }
+  // A frame that is not to be seen: what it wrote is looked at with the
+  // next update. A frame neither seen nor passed makes that update compare
+  // everything.
+  void pass(const pc98::ScreenWrites& writes);
 
  private:
   Rows move_with(const pc98::GraphicsScroll& scroll, const Rows& rows);
@@ -46,6 +50,8 @@ class LiveCells {
   bool graphics_shown_ = false;
   bool blink_hidden_ = false;
   uint64_t frames_ = 0;
+  uint64_t passed_ = 0;  // frames passed since then
+  pc98::ScreenWrites passed_writes_;
 
   // Each cell's graphics, as worked out from its dots in `planes_` where
   // `known_`.

@@ -32,6 +32,8 @@ class Renderer {
   // Appends the bytes that bring the terminal from the last picture to this
   // one; returns false (and appends nothing) when nothing changed.
   bool render(const Screen& screen, std::string& out);
+  // A frame not rendered: the next render still knows what it wrote.
+  void pass(const Screen& screen) { next_.pass(screen.writes); }
 
   const Cells& cells() const { return shown_; }
 

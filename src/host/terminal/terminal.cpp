@@ -219,6 +219,7 @@ class TerminalHost final : public pc98::Host {
     if (panel.frame_scrolls().count == 0 &&
         wakes_.superseded(time, pacer_.machine_at(wall_now()))) {
       wakes_.unseen_frame(time, panel.frames());
+      renderer_.pass(term::screen_of(panel));
       return;
     }
     bool changed = false;
@@ -227,6 +228,8 @@ class TerminalHost final : public pc98::Host {
       changed = renderer_.render(term::screen_of(panel), out_);
       // Cut short by a stop: the next frame starts from a clean screen.
       if (changed && !tty_.write_all(out_)) renderer_.invalidate();
+    } else {
+      renderer_.pass(term::screen_of(panel));
     }
     wakes_.frame(time, panel.frames(), changed, next_blink_flip(panel));
   }
