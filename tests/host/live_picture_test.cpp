@@ -158,7 +158,9 @@ TEST(LivePicture, EqualsTheWholePictureDrawnAfreshAtEveryFrameOfTheLongFlight) {
   for (const auto& kept : checker.kept()) {
     EXPECT_EQ(kept->wrong_frames, 0)
         << "scale " << kept->shape.scale << (kept->shape.four_by_three ? " 4:3" : " 1:1")
-        << " stretched to " << kept->shape.stretched_width << " x " << kept->shape.stretched_height
+        << (kept->stretcher ? " stretched to " + std::to_string(kept->shape.stretched_width) +
+                                  " x " + std::to_string(kept->shape.stretched_height)
+                            : std::string())
         << ": first wrong at frame " << kept->first_wrong << " of " << checker.frames();
   }
 }

@@ -1,9 +1,11 @@
 // Two lines of pixels mixed by weight, for the 4:3 lines and the stretch
 // to the screen: byte by byte, so whatever the byte order of the pixels.
+// And how the finished lines go out to the picture.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -46,6 +48,33 @@ inline void blend(const uint8_t* __restrict upper, const uint8_t* __restrict low
     const auto sum = static_cast<uint16_t>(upper[i] * keep + lower[i] * mix);
     out[i] = static_cast<uint8_t>(sum >> kWeightBits);
   }
+}
+
+// Copies `bytes` (a multiple of 4) to `out` past the caches where it can:
+// the picture drawn here is not read again by this program, and a store
+// that misses the cache would first read the line it lands on (a large
+// picture's lines are seldom still in the cache from one change to the
+// next). streamed() then before anything reads what was copied.
+inline void stream(uint8_t* out, const uint8_t* in, size_t bytes) {
+#if defined(__SSE2__)
+  size_t i = 0;
+  for (; i < bytes && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0; i += 4) {
+    std::memcpy(out + i, in + i, 4);
+  }
+  for (; i + 16 <= bytes; i += 16) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+  }
+  if (i < bytes) std::memcpy(out + i, in + i, bytes - i);
+#else
+  std::memcpy(out, in, bytes);
+#endif
+}
+
+inline void streamed() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 }  // namespace host

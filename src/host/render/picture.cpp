@@ -1,6 +1,7 @@
 #include "host/render/picture.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 
 namespace host {
@@ -15,12 +16,15 @@ constexpr size_t kBandBytes = static_cast<size_t>(kLineBytes) * kCellLines;
 constexpr size_t kFrameLineBytes = static_cast<size_t>(kFrameWidth) * kFrameBytesPerPixel;
 constexpr uint8_t kCursorHere = 1;
 constexpr uint8_t kBlinkHidden = 2;
+// The graphics lines of one text row, as bits of ScreenWrites.
+const std::bitset<pc98::kGraphicsHeight> kCellLineBits{(1u << kCellLines) - 1};
 // Cells this close together in a row are drawn as one run.
 constexpr int kRunGap = 2;
 
 }  // namespace
 
-uint32_t LivePicture::read_text(const pc98::Panel& panel, bool all) {
+uint32_t LivePicture::read_text(const pc98::Panel& panel, bool all,
+                                const pc98::ScreenWrites& writes) {
   const uint8_t* chars = panel.text_chars();
   const uint8_t* attrs = panel.text_attrs();
   const uint64_t frames = panel.frames();
@@ -40,8 +44,10 @@ uint32_t LivePicture::read_text(const pc98::Panel& panel, bool all) {
   constexpr size_t kRowBytes = 2 * pc98::kTextColumns;
   for (int row = 0; row < pc98::kTextRows; ++row) {
     const size_t at = static_cast<size_t>(row) * kRowBytes;
-    const bool bytes_changed = std::memcmp(&chars_[at], chars + at, kRowBytes) != 0 ||
-                               std::memcmp(&attrs_[at], attrs + at, kRowBytes) != 0;
+    // A row nothing wrote to holds what it held.
+    const bool bytes_changed = writes.text_rows[static_cast<size_t>(row)] &&
+                               (std::memcmp(&chars_[at], chars + at, kRowBytes) != 0 ||
+                                std::memcmp(&attrs_[at], attrs + at, kRowBytes) != 0);
     if (all || bytes_changed ||
         (phase.blink_on != phase_.blink_on && blinks_[static_cast<size_t>(row)])) {
       rows |= 1u << row;
@@ -170,7 +176,13 @@ bool LivePicture::update(const pc98::Panel& panel) {
   for (int n = 0; n < 8; ++n) global.palette[n] = global.graphics ? panel.palette(n) : 0;
   const bool whole = first_ || !(global == global_);
   // The text rows whose cells may have changed since the last update.
-  const uint32_t text_rows = read_text(panel, whole);
+  // What the machine wrote since the retrace before, when this is the
+  // retrace after the last update; else anything may have changed.
+  const bool next_frame = !whole && panel.frames() == frames_ + 1;
+  frames_ = panel.frames();
+  const pc98::ScreenWrites writes =
+      next_frame ? panel.frame_writes() : pc98::ScreenWrites::everything();
+  const uint32_t text_rows = read_text(panel, whole, writes);
 
   if (whole) {
     global_ = global;
@@ -206,7 +218,10 @@ bool LivePicture::update(const pc98::Panel& panel) {
     // Which planes differ over this row at all; most frames none does.
     bool plane_changed[kColourPlanes] = {};
     bool any_plane = false;
-    if (graphics) {
+    // Lines nothing wrote to (nor scrolled) hold what they held.
+    const bool written =
+        ((writes.graphics_lines >> static_cast<size_t>(row * kCellLines)) & kCellLineBits).any();
+    if (graphics && written) {
       for (int p = 0; p < kColourPlanes; ++p) {
         const size_t at = static_cast<size_t>(p) * pc98::kPlaneBytes + band;
         plane_changed[p] =

@@ -75,8 +75,9 @@ class LivePicture {
   };
 
   // Reads the cells of the text rows that may have changed (all of them
-  // when `all`) into now_; gives those rows, bit r for row r.
-  uint32_t read_text(const pc98::Panel& panel, bool all);
+  // when `all`; those `writes` names whose bytes differ, the cursor's, the
+  // blinking ones) into now_; gives those rows, bit r for row r.
+  uint32_t read_text(const pc98::Panel& panel, bool all, const pc98::ScreenWrites& writes);
   // Moves what is drawn; gives the text rows it touched.
   uint32_t move(const pc98::GraphicsScroll& scroll);
   bool same_text(const CellText& now, const CellText& before) const;
@@ -90,7 +91,8 @@ class LivePicture {
   PixelOrder order_;
   std::vector<uint8_t> frame_;
   bool first_ = true;
-  bool all_ = false;  // the last update drew the whole frame
+  uint64_t frames_ = 0;  // the retrace of the last update
+  bool all_ = false;     // the last update drew the whole frame
   Global global_;
   std::vector<uint8_t> planes_;          // the colour planes as drawn
   std::array<CellText, kCells> text_{};  // the cells as drawn

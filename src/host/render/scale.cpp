@@ -108,34 +108,36 @@ void Scaler::scale_spans(const uint8_t* frame, uint8_t* out, int pitch, int firs
   const size_t line_bytes = static_cast<size_t>(kFrameWidth) * kFrameBytesPerPixel;
   const auto n = static_cast<size_t>(scale_);
   mixed_.resize(static_cast<size_t>(kFrameWidth));
+  row_.resize(static_cast<size_t>(width_));
   for (int y = first; y < end; ++y) {
     const Source& source = lines_[static_cast<size_t>(y)];
     uint8_t* line = out + static_cast<ptrdiff_t>(y - first) * pitch;
-    // A line from the same source as the one above it is a copy of it.
+    // A line from the same source as the one above it is the same again.
     const bool repeat = y > first && source == lines_[static_cast<size_t>(y - 1)];
     for (size_t i = 0; i < count; ++i) {
       const auto from = static_cast<size_t>(std::clamp(spans[i].from_dot, 0, kFrameWidth));
       const auto to =
           static_cast<size_t>(std::clamp(spans[i].to_dot, static_cast<int>(from), kFrameWidth));
       if (from >= to) continue;
-      if (repeat) {
-        const size_t at = from * n * sizeof(uint32_t);
-        std::memcpy(line + at, line + at - pitch, (to - from) * n * sizeof(uint32_t));
-        continue;
+      const size_t at = from * n * sizeof(uint32_t);
+      const size_t bytes = (to - from) * n * sizeof(uint32_t);
+      if (!repeat) {
+        const size_t part_offset = from * kFrameBytesPerPixel;
+        const size_t part_bytes = (to - from) * kFrameBytesPerPixel;
+        const uint8_t* upper = frame + static_cast<size_t>(source.upper) * line_bytes;
+        const uint32_t* dots = reinterpret_cast<const uint32_t*>(upper);
+        if (source.weight != 0) {
+          blend(upper + part_offset,
+                frame + static_cast<size_t>(source.lower) * line_bytes + part_offset, source.weight,
+                reinterpret_cast<uint8_t*>(mixed_.data()) + part_offset, part_bytes);
+          dots = mixed_.data();
+        }
+        replicate(dots, row_.data(), from, to);
       }
-      const size_t part_offset = from * kFrameBytesPerPixel;
-      const size_t part_bytes = (to - from) * kFrameBytesPerPixel;
-      const uint8_t* upper = frame + static_cast<size_t>(source.upper) * line_bytes;
-      const uint32_t* dots = reinterpret_cast<const uint32_t*>(upper);
-      if (source.weight != 0) {
-        blend(upper + part_offset,
-              frame + static_cast<size_t>(source.lower) * line_bytes + part_offset, source.weight,
-              reinterpret_cast<uint8_t*>(mixed_.data()) + part_offset, part_bytes);
-        dots = mixed_.data();
-      }
-      replicate(dots, reinterpret_cast<uint32_t*>(line), from, to);
+      stream(line + at, reinterpret_cast<const uint8_t*>(row_.data()) + at, bytes);
     }
   }
+  streamed();
 }
 
 void Scaler::replicate(const uint32_t* line, uint32_t* row, size_t from, size_t to) const {

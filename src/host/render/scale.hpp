@@ -81,8 +81,8 @@ class Scaler {
   int height_;
   std::vector<Source> lines_;
   std::vector<Lines> showing_;  // for each frame line, the output lines showing it
-  // Work line: the two source lines mixed.
-  mutable std::vector<uint32_t> mixed_;
+  // Work lines: the two source lines mixed, and the line widened.
+  mutable std::vector<uint32_t> mixed_, row_;
 };
 
 }  // namespace host

@@ -79,7 +79,8 @@ class Stretcher {
   std::vector<Tap> dots_;  // across_ by dots of the frame
   std::vector<Reach> from_columns_, from_rows_;
   std::vector<uint16_t> lanes_;  // each weight across four times, once a byte of a pixel
-  // Work: the two picture lines last mixed across, and which they were.
+  // Work: the two picture lines last mixed across, and a line of the
+  // frame mixed down.
   mutable std::vector<uint32_t> upper_, lower_, work_;
 };
 
