@@ -1,9 +1,13 @@
 // When a real-time host sleeps: through the ticks to the next retrace, on a
 // quiet screen until the next blink turn and at most so long, never past a
-// script's command, and while the beeper sounds at most to the retrace.
+// script's command, and while the beeper sounds at most to the retrace; on
+// a steady cadence of changes past the retraces it foretells to change nothing.
 #include "host/run/wake_plan.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace host {
 namespace {
@@ -79,6 +83,161 @@ TEST(WakePlan, SleepsOnlyAsLongAsNothingSeenOrHeardIsMissed) {
     }
     if (c.input_at != 0) plan.input(c.input_at);
     EXPECT_EQ(plan.until(c.now, c.clock, c.target, c.sounding, c.next_command), c.expected);
+  }
+}
+
+// The time the plan foretells for retrace `n`, counted on from retrace
+// `last`: a ns a frame later than the period measured, for its rounding.
+constexpr uint64_t foretold(uint64_t last, uint64_t n) {
+  return last * kFrame + (n - last) * (kFrame + 1);
+}
+
+TEST(WakePlan, OnASteadyCadenceSleepsToTheFirstRetraceThatMayChange) {
+  struct Cadence {
+    const char* what;
+    std::vector<uint64_t> changes;  // the retraces that changed the picture
+    uint64_t frames;                // retraces 1 to this
+    uint64_t key_after;             // a key just after this retrace, 0: none
+    uint64_t flip;                  // the blink turn foretold at the last retrace
+    bool sounding;
+    bool unseen;  // the retraces between the changes were not drawn
+    uint64_t expected;
+  };
+  // Changes 5 frames apart (85 ms): the next may come 76.5 ms after the
+  // last, at the 5th retrace; 4 and 5 apart: 59.5 ms, at the 4th. Two to a
+  // period, 4 and 5 frames after the one two before: 59.5 ms after that.
+  const Cadence cases[] = {
+      {"learnt from four changes a steady period apart",
+       {5, 10, 15, 20},
+       20,
+       0,
+       kNever,
+       false,
+       false,
+       foretold(20, 25)},
+      {"periods a frame apart are steady",
+       {4, 9, 13, 18},
+       18,
+       0,
+       kNever,
+       false,
+       false,
+       foretold(18, 22)},
+      {"learnt over retraces that were not drawn",
+       {5, 10, 15, 20},
+       20,
+       0,
+       kNever,
+       false,
+       true,
+       foretold(20, 25)},
+      {"kept between the changes", {5, 10, 15, 20}, 22, 0, kNever, false, false, foretold(22, 25)},
+      {"two changes to a period, each a steady period after the one two before",
+       {1, 4, 5, 8, 10, 13, 14},
+       14,
+       0,
+       kNever,
+       false,
+       false,
+       foretold(14, 17)},
+      {"three changes are not yet a cadence",
+       {10, 15, 20},
+       20,
+       0,
+       kNever,
+       false,
+       false,
+       21 * kFrame},
+      {"past the earliest next change, every retrace",
+       {5, 10, 15, 20},
+       25,
+       0,
+       kNever,
+       false,
+       false,
+       26 * kFrame},
+      {"broken by a change two frames off",
+       {5, 10, 15, 22},
+       22,
+       0,
+       kNever,
+       false,
+       false,
+       23 * kFrame},
+      {"broken by a change between", {5, 10, 15, 17, 20}, 20, 0, kNever, false, false, 21 * kFrame},
+      {"after a key, every retrace until the next change",
+       {5, 10, 15, 20},
+       20,
+       20,
+       kNever,
+       false,
+       false,
+       21 * kFrame},
+      {"kept by the change after a key on the cadence",
+       {5, 10, 15, 20},
+       20,
+       17,
+       kNever,
+       false,
+       false,
+       foretold(20, 25)},
+      {"broken by the key's own change off it",
+       {5, 10, 15, 20, 22},
+       22,
+       21,
+       kNever,
+       false,
+       false,
+       23 * kFrame},
+      {"learnt again after a break",
+       {5, 10, 15, 17, 22, 27, 32},
+       32,
+       0,
+       kNever,
+       false,
+       false,
+       foretold(32, 37)},
+      {"no cadence of periods longer than the quiet wait",
+       {10, 20, 30, 40},
+       40,
+       0,
+       kNever,
+       false,
+       false,
+       41 * kFrame},
+      {"the blink's turn before the next change is woken for",
+       {5, 10, 15, 20},
+       20,
+       0,
+       22,
+       false,
+       false,
+       foretold(20, 22)},
+      {"a sounding beeper is handed over on time",
+       {5, 10, 15, 20},
+       20,
+       0,
+       kNever,
+       true,
+       false,
+       20 * kFrame + 2 * kMs + WakePlan::kSoundingLate},
+  };
+  for (const Cadence& c : cases) {
+    SCOPED_TRACE(c.what);
+    WakePlan plan;
+    for (uint64_t n = 1; n <= c.frames; ++n) {
+      const bool changed = std::find(c.changes.begin(), c.changes.end(), n) != c.changes.end();
+      if (c.unseen && !changed && n > c.changes.front()) {
+        plan.unseen_frame(n * kFrame, n);
+      } else {
+        plan.frame(n * kFrame, n, changed, n == c.frames ? c.flip : kNever);
+      }
+      if (n == c.key_after) plan.input(n * kFrame + kMs);
+    }
+    const uint64_t at = c.frames * kFrame + kMs;
+    EXPECT_EQ(plan.until(at, at, at + kMs, c.sounding, kNever), c.expected);
+    // A script's command is kept all the same.
+    EXPECT_EQ(plan.until(at, at, at + kMs, c.sounding, at + 3 * kMs), at + 3 * kMs);
   }
 }
 

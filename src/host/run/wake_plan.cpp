@@ -5,9 +5,36 @@
 namespace host {
 
 void WakePlan::frame(uint64_t time, uint64_t count, bool changed, uint64_t next_flip) {
-  if (changed && count < next_flip_) last_change_ = time;
+  const bool programs = changed && count < next_flip_;
   unseen_frame(time, count);
+  if (programs) learn(time);
   next_flip_ = next_flip;
+}
+
+void WakePlan::learn(uint64_t time) {
+  last_change_ = time;
+  std::copy(changes_.begin() + 1, changes_.end(), changes_.begin());
+  changes_.back() = time;
+  known_ = std::min(known_ + 1, kHistory);
+  next_change_ = 0;
+  if (frame_before_ == 0 || frame_before_ >= last_frame_) return;
+  const uint64_t frame = last_frame_ - frame_before_;
+  // `burst` changes to a period (the step's text and its scroll are two):
+  // each change a steady period after the one `burst` before it.
+  for (size_t burst = 1; burst <= kMaxBurst && kSteadyPeriods + burst <= known_; ++burst) {
+    uint64_t shortest = pc98::kNever, longest = 0;
+    for (size_t j = 0; j < kSteadyPeriods; ++j) {
+      const uint64_t period = changes_[kHistory - 1 - j] - changes_[kHistory - 1 - j - burst];
+      shortest = std::min(shortest, period);
+      longest = std::max(longest, period);
+    }
+    // Retrace times are rounded down to the ns: a frame's worth of slack
+    // and a little.
+    if (longest > kQuietAfter || longest - shortest > frame + kRoundingSlack) continue;
+    // The fewest changes to a period that fit.
+    next_change_ = changes_[kHistory - burst] + shortest - frame / 2;
+    return;
+  }
 }
 
 void WakePlan::unseen_frame(uint64_t time, uint64_t count) {
@@ -31,17 +58,24 @@ uint64_t WakePlan::until(uint64_t now, uint64_t clock, uint64_t target, bool sou
   const uint64_t period = last_frame_ - frame_before_;
   // The retrace after `target`, one frame period after the last one.
   uint64_t until = std::max(target, last_frame_ + period);
+  // Retrace times are rounded down to the ns, so a period measured from two
+  // of them may be a ns short for each frame counted.
+  const bool turns = next_flip_ != pc98::kNever && next_flip_ > last_count_;
+  // After a key, every retrace until the next change: what the key did is
+  // shown at once, and a change of its own off the cadence breaks it.
+  if (next_change_ > last_frame_ + period && last_change_ > last_input_) {
+    // Past the retraces the cadence foretells to change nothing, to the
+    // first at which the next change may come, or the blink's turn.
+    uint64_t frames = (next_change_ - last_frame_ + period - 1) / period;
+    if (turns) frames = std::min(frames, next_flip_ - last_count_);
+    until = std::max(until, last_frame_ + frames * (period + 1));
+  }
   if (sounding) return std::min({until, target + kSoundingLate, next_command});
   const uint64_t at = std::max(now, clock);
   const uint64_t calm = std::max(last_change_, last_input_);
   if (at >= calm + kQuietAfter) {
     uint64_t wake = at + (at >= calm + kStillAfter ? kStillSleep : kQuietSleep);
-    if (next_flip_ != pc98::kNever && next_flip_ > last_count_) {
-      // Retrace times are rounded down to the ns, so a period measured
-      // from two of them may be a ns short for each frame counted.
-      const uint64_t frames = next_flip_ - last_count_;
-      wake = std::min(wake, last_frame_ + frames * (period + 1));
-    }
+    if (turns) wake = std::min(wake, last_frame_ + (next_flip_ - last_count_) * (period + 1));
     until = std::max(until, wake);
   }
   return std::min(until, next_command);

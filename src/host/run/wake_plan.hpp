@@ -17,8 +17,26 @@
 // itself (it reacts only to keys and to time) is shown that much late at
 // most; a key wakes the host at once, and it then runs what fell due
 // before it takes the key, so that the key acts at its own time.
+//
+// A program that draws at a steady pace has its cadence learnt. In play the
+// step runs every 80 ms of machine time (every 4th or 5th retrace) and the
+// picture changes twice in it, with its text and, a little later, with the
+// cave's scroll. Once each of the last kSteadyPeriods changes came a steady
+// period (the same within a frame, at most kQuietAfter) after the change
+// one, two or up to kMaxBurst changes before it, the host sleeps past the
+// retraces between and wakes at the first at which the next change may
+// come: the shortest period less half a frame after the change it follows.
+// A change off that cadence is shown at that wake: at most one period late;
+// the host then wakes at every retrace until it has learnt the cadence
+// afresh. After a key the host wakes at every retrace until the next
+// change, so that what the key did is shown at once; the play step after
+// the key keeps the cadence, a change of the key's own off it breaks it.
+// While the beeper sounds the host still hands its changes over at most
+// kSoundingLate after the next event.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "host/run/pacer.hpp"
@@ -37,6 +55,12 @@ class WakePlan {
   // retrace always comes first.
   static constexpr uint64_t kSoundingLate = 18 * pc98::kNanosPerMilli;
   static_assert(kSoundingLate < kQuietSleep && kQuietSleep < kStillSleep);
+  // How many periods steady before the host sleeps through the retraces
+  // between, and up to how many changes to a period.
+  static constexpr size_t kSteadyPeriods = 3;
+  static constexpr size_t kMaxBurst = 3;
+  static constexpr size_t kHistory = kSteadyPeriods + kMaxBurst;
+  static constexpr uint64_t kRoundingSlack = pc98::kNanosPerMicro;
 
   // A retrace at machine time `time`, retrace count `count`; `changed`: the
   // picture changed; `next_flip`: the count after it at which blinking
@@ -66,6 +90,13 @@ class WakePlan {
   uint64_t last_frame_ = 0, frame_before_ = 0;
   uint64_t last_count_ = 0, next_flip_ = pc98::kNever;
   uint64_t last_change_ = 0, last_input_ = 0;
+  // The last changes, oldest first (known_ of them), and the earliest the
+  // next may come by their cadence (0: none learnt).
+  std::array<uint64_t, kHistory> changes_{};
+  size_t known_ = 0;
+  uint64_t next_change_ = 0;
+
+  void learn(uint64_t time);
 };
 
 }  // namespace host
