@@ -85,7 +85,14 @@ class Checker final : public pc98::Host {
     ++frames_;
     if (panel.frame_scrolls().count > 0) ++scrolled_frames_;
     std::vector<uint8_t> whole(kFrameBytes);
-    for (auto& kept : kept_) {
+    for (size_t i = 0; i < kept_.size(); ++i) {
+      auto& kept = kept_[i];
+      // Every other copy lets some retraces pass undrawn, as the window
+      // does with a picture replaced before it could be seen.
+      if (i % 2 == 1 && frames_ % 3 == 1 && panel.frame_scrolls().count == 0) {
+        kept->picture.unseen(panel);
+        continue;
+      }
       kept->picture.update(panel);
       std::vector<Area> changed;
       const int pitch = kept->scaler.width() * static_cast<int>(sizeof(uint32_t));

@@ -167,6 +167,14 @@ bool LivePicture::worth_moving(const pc98::Panel& panel, const pc98::GraphicsScr
   return moved + 2 * drawn_if_moved < 2 * drawn_if_not;
 }
 
+void LivePicture::unseen(const pc98::Panel& panel) {
+  const pc98::ScreenWrites writes =
+      panel.frames() == frames_ + 1 ? panel.frame_writes() : pc98::ScreenWrites::everything();
+  frames_ = panel.frames();
+  unseen_.text_rows |= writes.text_rows;
+  unseen_.graphics_lines |= writes.graphics_lines;
+}
+
 bool LivePicture::update(const pc98::Panel& panel) {
   moves_.clear();
   runs_.clear();
@@ -180,8 +188,10 @@ bool LivePicture::update(const pc98::Panel& panel) {
   // retrace after the last update; else anything may have changed.
   const bool next_frame = !whole && panel.frames() == frames_ + 1;
   frames_ = panel.frames();
-  const pc98::ScreenWrites writes =
-      next_frame ? panel.frame_writes() : pc98::ScreenWrites::everything();
+  pc98::ScreenWrites writes = next_frame ? panel.frame_writes() : pc98::ScreenWrites::everything();
+  writes.text_rows |= unseen_.text_rows;
+  writes.graphics_lines |= unseen_.graphics_lines;
+  unseen_ = {};
   const uint32_t text_rows = read_text(panel, whole, writes);
 
   if (whole) {

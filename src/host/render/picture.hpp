@@ -36,6 +36,10 @@ class LivePicture {
   // False when nothing that shows changed.
   bool update(const pc98::Panel& panel);
   const uint8_t* frame() const { return frame_.data(); }
+  // A retrace the host lets pass without an update (its picture replaced
+  // before it could be seen; the graphics did not scroll in it): what was
+  // written in it is looked at by the next update.
+  void unseen(const pc98::Panel& panel);
 
   // Does what the last update did to a scaled copy that showed the frame
   // as it was before it: `out` is the copy's first line, `pitch` bytes
@@ -91,8 +95,9 @@ class LivePicture {
   PixelOrder order_;
   std::vector<uint8_t> frame_;
   bool first_ = true;
-  uint64_t frames_ = 0;  // the retrace of the last update
-  bool all_ = false;     // the last update drew the whole frame
+  uint64_t frames_ = 0;        // the retrace of the last update, or the last unseen one
+  pc98::ScreenWrites unseen_;  // what the retraces since the last update wrote
+  bool all_ = false;           // the last update drew the whole frame
   Global global_;
   std::vector<uint8_t> planes_;          // the colour planes as drawn
   std::array<CellText, kCells> text_{};  // the cells as drawn

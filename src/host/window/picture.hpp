@@ -46,6 +46,8 @@ class WindowPicture {
   // At each retrace: draws what changed since the last one; true when the
   // picture changed.
   bool frame(const pc98::Panel& panel);
+  // A retrace let pass undrawn (see LivePicture::unseen).
+  void unseen(const pc98::Panel& panel) { live_.unseen(panel); }
   // Draws all of it and shows it, whatever changed.
   void redraw(const pc98::Panel& panel);
 

@@ -255,6 +255,7 @@ void WindowHost::frame(pc98::Panel& panel) {
   if (panel.frame_scrolls().count == 0 &&
       wakes_.superseded(time, pacer_.machine_at(pacer_.now()))) {
     wakes_.unseen_frame(time, panel.frames());
+    picture_.unseen(panel);
     return;
   }
   wakes_.frame(time, panel.frames(), picture_.frame(panel), next_blink_flip(panel));
