@@ -107,8 +107,10 @@ void SdlBeeper::open() {
     warn(error);
     return;
   }
-  // Opened to know that there is one; it rests until the first sound.
-  rest();
+  // Opened to know that there is one, and left open: closing waits for its
+  // thread's buffer, which at the start would hold back the first picture.
+  // The silence rule (feed) closes it later, on a still screen.
+  quiet_since_ = 0;
 }
 
 void SdlBeeper::rest() {
