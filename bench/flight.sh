@@ -60,19 +60,14 @@ load() { cut -d' ' -f1 /proc/loadavg; }
 field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' "$2"; }
 
 # measure NAME EXE ARGS...: one run; appends "cpu% switches/s bytes/s load" to $dir/NAME.<n>
-measure_window() {
-  local name=$1 n=$2; shift 2
+measure_window() { measure_with offscreen "$@"; }
+# The same on an X display of its own (DISPLAY set by start_xvfb).
+measure_x() { measure_with x11 "$@"; }
+measure_with() {  # measure_with VIDEO_DRIVER NAME N EXE ARGS...
+  local video=$1 name=$2 n=$3; shift 3
   local l; l=$(load)
   # The player's own settings file stays out of the measurement.
-  XDG_CONFIG_HOME="$dir/config" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-    "$run" --out "$dir/r" -- "$@" > /dev/null 2>&1 || true
-  record "$name" "$n" "$l"
-}
-# The same on an X display of its own (DISPLAY set by start_xvfb).
-measure_x() {
-  local name=$1 n=$2; shift 2
-  local l; l=$(load)
-  XDG_CONFIG_HOME="$dir/config" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+  XDG_CONFIG_HOME="$dir/config" SDL_VIDEODRIVER=$video SDL_AUDIODRIVER=dummy \
     "$run" --out "$dir/r" -- "$@" > /dev/null 2>&1 || true
   record "$name" "$n" "$l"
 }

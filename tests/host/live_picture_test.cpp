@@ -73,12 +73,7 @@ class Checker final : public pc98::Host {
 
   uint64_t next_event() override { return player_.next_time(); }
   uint64_t advance(pc98::Panel& panel, uint64_t target) override {
-    const uint64_t now = panel.now();
-    if (!player_.run_due(panel, now)) return target;
-    uint64_t reached = std::min(target, player_.next_time());
-    if (reached <= now) reached = std::min(target, now + 1);
-    player_.run_due(panel, reached);
-    return reached;
+    return host::testing::advance_by_script(player_, panel, target);
   }
 
   void frame(pc98::Panel& panel) override {

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "host/run/player.hpp"
 #include "host/run/scenario.hpp"
+#include "machine/host.hpp"
 
 namespace host::testing {
 
@@ -32,6 +36,17 @@ inline std::optional<Scenario> long_flight_keys() {
     return c.op == Op::Text || c.op == Op::Attrs || c.op == Op::Cells || c.op == Op::Png;
   });
   return scenario;
+}
+
+// A host's advance() with no clock: the script's commands run at their
+// machine times, and the machine goes on to its next event or command.
+inline uint64_t advance_by_script(ScenarioPlayer& player, pc98::Panel& panel, uint64_t target) {
+  const uint64_t now = panel.now();
+  if (!player.run_due(panel, now)) return target;
+  uint64_t reached = std::min(target, player.next_time());
+  if (reached <= now) reached = std::min(target, now + 1);
+  player.run_due(panel, reached);
+  return reached;
 }
 
 }  // namespace host::testing
