@@ -118,42 +118,38 @@ report() {  # report NAME LABEL: each executable's median, and their ratio
   printf '%s\n%s' "$label" "$line"
 }
 want() { [ -z "$only" ] || [ "$only" = "$1" ]; }
+# runs_of MEASURE NAME ARGS...: the runs of one figure, each executable in
+# turn in every round, so that both see the same load.
+runs_of() {
+  local measure=$1 name=$2; shift 2
+  for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
+    "$measure" "$name" "$n" "${exes[$n]}" "$@"
+  done; done
+}
 
 if want window-play; then
-  for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
-    measure_window window-play "$n" "${exes[$n]}" --window --scale 2 --script "$dir/flight.scn"
-  done; done
+  runs_of measure_window window-play --window --scale 2 --script "$dir/flight.scn"
   report window-play "window, the long flight in play (default --scale 2, 4:3):"
 fi
 if want window-title; then
-  for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
-    measure_window window-title "$n" "${exes[$n]}" --window --scale 2 --script "$dir/title.scn"
-  done; done
+  runs_of measure_window window-title --window --scale 2 --script "$dir/title.scn"
   report window-title "window, 20 s of the title screen:"
 fi
 if want window-gameover; then
-  for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
-    measure_window window-gameover "$n" "${exes[$n]}" --window --scale 2 --script "$dir/gameover.scn"
-  done; done
+  runs_of measure_window window-gameover --window --scale 2 --script "$dir/gameover.scn"
   report window-gameover "window, a game lost at once and its game over, 7 s:"
 fi
 if want window-scale; then
   for scale in 1 2 3 4; do
-    for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
-      measure_window "window-scale$scale" "$n" "${exes[$n]}" --window --scale "$scale" --script "$dir/flight.scn"
-    done; done
+    runs_of measure_window "window-scale$scale" --window --scale "$scale" --script "$dir/flight.scn"
     report "window-scale$scale" "window, the long flight at --scale $scale:"
   done
 fi
 if want window-full; then
-  for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
-    measure_window window-full "$n" "${exes[$n]}" --window --fullscreen --script "$dir/flight.scn"
-  done; done
+  runs_of measure_window window-full --window --fullscreen --script "$dir/flight.scn"
   report window-full "window, the long flight full screen on the offscreen driver's 1024 x 768:"
   if command -v Xvfb > /dev/null && start_xvfb 1920x1080; then
-    for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
-      measure_x window-full-hd "$n" "${exes[$n]}" --window --fullscreen --script "$dir/flight.scn"
-    done; done
+    runs_of measure_x window-full-hd --window --fullscreen --script "$dir/flight.scn"
     stop_xvfb
     report window-full-hd "window, the long flight full screen on a 1920 x 1080 X display (Xvfb):"
   else
@@ -161,14 +157,10 @@ if want window-full; then
   fi
 fi
 if want terminal-play; then
-  for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
-    measure_terminal terminal-play "$n" "${exes[$n]}" --terminal --script "$dir/flight.scn"
-  done; done
+  runs_of measure_terminal terminal-play --terminal --script "$dir/flight.scn"
   report terminal-play "terminal in tmux, the long flight in play:"
 fi
 if want terminal-title; then
-  for _ in $(seq "$runs"); do for n in "${!exes[@]}"; do
-    measure_terminal terminal-title "$n" "${exes[$n]}" --terminal --script "$dir/title.scn"
-  done; done
+  runs_of measure_terminal terminal-title --terminal --script "$dir/title.scn"
   report terminal-title "terminal in tmux, 20 s of the title screen:"
 fi
