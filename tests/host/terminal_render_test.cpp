@@ -386,7 +386,7 @@ TEST(TerminalLiveCells, TheMachinesWordIsTakenFromOneFrameToTheNext) {
   v.put(7, 7, 'P');
   pc98::ScreenWrites passed;
   passed.text_rows.set(7);
-  live.pass(passed);
+  live.pass(v.screen.frames + 1, passed);
   v.screen.frames += 2;
   EXPECT_EQ(live.update(v.screen), Rows().set(7));
   EXPECT_TRUE(live.cells() == compose_of(v));

@@ -168,11 +168,7 @@ bool LivePicture::worth_moving(const pc98::Panel& panel, const pc98::GraphicsScr
 }
 
 void LivePicture::unseen(const pc98::Panel& panel) {
-  const pc98::ScreenWrites writes =
-      panel.frames() == frames_ + 1 ? panel.frame_writes() : pc98::ScreenWrites::everything();
-  frames_ = panel.frames();
-  unseen_.text_rows |= writes.text_rows;
-  unseen_.graphics_lines |= writes.graphics_lines;
+  writes_.pass(panel.frames(), panel.frame_writes());
 }
 
 bool LivePicture::update(const pc98::Panel& panel) {
@@ -186,12 +182,8 @@ bool LivePicture::update(const pc98::Panel& panel) {
   // The text rows whose cells may have changed since the last update.
   // What the machine wrote since the retrace before, when this is the
   // retrace after the last update; else anything may have changed.
-  const bool next_frame = !whole && panel.frames() == frames_ + 1;
-  frames_ = panel.frames();
-  pc98::ScreenWrites writes = next_frame ? panel.frame_writes() : pc98::ScreenWrites::everything();
-  writes.text_rows |= unseen_.text_rows;
-  writes.graphics_lines |= unseen_.graphics_lines;
-  unseen_ = {};
+  pc98::ScreenWrites writes = writes_.take(panel.frames(), panel.frame_writes());
+  if (whole) writes = pc98::ScreenWrites::everything();
   const uint32_t text_rows = read_text(panel, whole, writes);
 
   if (whole) {

@@ -11,6 +11,7 @@
 
 #include "host/render/render.hpp"
 #include "host/render/scale.hpp"
+#include "host/render/screen_writes.hpp"
 #include "machine/host.hpp"
 
 namespace host {
@@ -95,9 +96,8 @@ class LivePicture {
   PixelOrder order_;
   std::vector<uint8_t> frame_;
   bool first_ = true;
-  uint64_t frames_ = 0;        // the retrace of the last update, or the last unseen one
-  pc98::ScreenWrites unseen_;  // what the retraces since the last update wrote
-  bool all_ = false;           // the last update drew the whole frame
+  WritesSinceDrawn writes_;
+  bool all_ = false;  // the last update drew the whole frame
   Global global_;
   std::vector<uint8_t> planes_;          // the colour planes as drawn
   std::array<CellText, kCells> text_{};  // the cells as drawn

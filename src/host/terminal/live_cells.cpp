@@ -36,18 +36,8 @@ Rows LiveCells::update(const Screen& screen) {
   // The palette and the graphics' switch change every graphics cell.
   const bool all = fresh_ || palette_ != screen.palette || graphics_shown_ != screen.graphics_shown;
   if (all) known_.assign(kCells, 0);
-  // What the machine says was written counts only if every frame since
-  // the last one seen was told (seen or passed); otherwise (the game
-  // paused) everything is compared.
-  const bool told = !all && screen.frames == frames_ + 1 + passed_;
-  pc98::ScreenWrites writes = pc98::ScreenWrites::everything();
-  if (told) {
-    writes = screen.writes;
-    writes.text_rows |= passed_writes_.text_rows;
-    writes.graphics_lines |= passed_writes_.graphics_lines;
-  }
-  passed_ = 0;
-  passed_writes_ = {};
+  pc98::ScreenWrites writes = writes_.take(screen.frames, screen.writes);
+  if (all) writes = pc98::ScreenWrites::everything();
 
   Rows text;
   Rows graphics;  // rows whose dots were written
@@ -86,14 +76,11 @@ Rows LiveCells::update(const Screen& screen) {
   palette_ = screen.palette;
   graphics_shown_ = screen.graphics_shown;
   blink_hidden_ = blink_hidden;
-  frames_ = screen.frames;
   return changed;
 }
 
-void LiveCells::pass(const pc98::ScreenWrites& writes) {
-  ++passed_;
-  passed_writes_.text_rows |= writes.text_rows;
-  passed_writes_.graphics_lines |= writes.graphics_lines;
+void LiveCells::pass(uint64_t frame, const pc98::ScreenWrites& writes) {
+  writes_.pass(frame, writes);
 }
 
 // The rows of `rows` wholly inside the scroll: the dots seen there and the

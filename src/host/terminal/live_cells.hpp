@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/render/screen_writes.hpp"
 #include "host/terminal/compose.hpp"
 
 namespace host::term {
@@ -31,10 +32,10 @@ class LiveCells {
   // call composes every row.
   Rows update(const Screen& screen);
   const Cells& cells() const { return cells_; }
-  // A frame that is not to be seen: what it wrote is looked at with the
-  // next update. A frame neither seen nor passed makes that update compare
-  // everything.
-  void pass(const pc98::ScreenWrites& writes);
+  // Retrace `frame` is not to be seen: what it wrote is looked at with the
+  // next update. A retrace neither seen nor passed makes that update
+  // compare everything.
+  void pass(uint64_t frame, const pc98::ScreenWrites& writes);
 
  private:
   Rows move_with(const pc98::GraphicsScroll& scroll, const Rows& rows);
@@ -49,9 +50,7 @@ class LiveCells {
   std::array<uint8_t, kColours> palette_{};
   bool graphics_shown_ = false;
   bool blink_hidden_ = false;
-  uint64_t frames_ = 0;
-  uint64_t passed_ = 0;  // frames passed since then
-  pc98::ScreenWrites passed_writes_;
+  WritesSinceDrawn writes_;
 
   // Each cell's graphics, as worked out from its dots in `planes_` where
   // `known_`.

@@ -33,7 +33,7 @@ class Renderer {
   // one; returns false (and appends nothing) when nothing changed.
   bool render(const Screen& screen, std::string& out);
   // A frame not rendered: the next render still knows what it wrote.
-  void pass(const Screen& screen) { next_.pass(screen.writes); }
+  void pass(const Screen& screen) { next_.pass(screen.frames, screen.writes); }
 
   const Cells& cells() const { return shown_; }
 
