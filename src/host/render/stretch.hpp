@@ -69,19 +69,23 @@ class Stretcher {
   void mix_across(const uint32_t* line, const std::vector<Tap>& taps, uint32_t* out, int from,
                   int to) const;
   // The stretch, picture line y taken from line(y), its values named by
-  // `taps` (across_ or dots_).
+  // `taps` (across_ or dots_). Where `same` names the values the area's
+  // pixels take from (else empty), a line whose values there are those of
+  // the line last mixed across is not mixed again, and a line mixed down
+  // from two such lines is a copy of either.
   template <typename Line>
-  void stretch_lines(const Line& line, const std::vector<Tap>& taps, uint8_t* to, int to_pitch,
-                     const Area& area) const;
+  void stretch_lines(const Line& line, const std::vector<Tap>& taps, Reach same, uint8_t* to,
+                     int to_pitch, const Area& area) const;
 
   int dot_width_;  // pixels of the picture to a dot of the frame
   std::vector<Tap> across_, down_;
   std::vector<Tap> dots_;  // across_ by dots of the frame
   std::vector<Reach> from_columns_, from_rows_;
   std::vector<uint16_t> lanes_;  // each weight across four times, once a byte of a pixel
-  // Work: the two picture lines last mixed across, and a line of the
-  // frame mixed down.
-  mutable std::vector<uint32_t> upper_, lower_, work_;
+  // Work: the two picture lines last mixed across, the values each was
+  // mixed from (where they are compared), and a line of the frame mixed
+  // down.
+  mutable std::vector<uint32_t> mixed_[2], values_[2], work_;
 };
 
 }  // namespace host
