@@ -177,7 +177,7 @@ void Stretcher::stretch_lines(const Line& line, const std::vector<Tap>& taps, Re
   line_.resize(static_cast<size_t>(width()));
   for (int b = 0; b < 2; ++b) {
     mixed_[b].resize(static_cast<size_t>(width()));
-    values_[b].resize(value_bytes / sizeof(uint32_t));
+    if (compare) values_[b].resize(static_cast<size_t>(same.end));
   }
   // The picture lines the upper and the lower pixels take from, mixed
   // across, kept while the lines below take from them too; both may hold
@@ -187,6 +187,7 @@ void Stretcher::stretch_lines(const Line& line, const std::vector<Tap>& taps, Re
     int buffer = 0;
   };
   Held held[2];
+  const uint32_t* mixed_from[2] = {nullptr, nullptr};  // each buffer's values
   auto hold = [&](int slot, int y) {
     Held& h = held[slot];
     const Held& other = held[1 - slot];
@@ -196,15 +197,25 @@ void Stretcher::stretch_lines(const Line& line, const std::vector<Tap>& taps, Re
       return;
     }
     const uint32_t* values = line(y);
-    if (compare && other.line >= 0 &&
-        std::memcmp(values + same.first, values_[other.buffer].data(), value_bytes) == 0) {
-      h = Held{y, other.buffer};
-      return;
+    if (compare && other.line >= 0) {
+      // The same line of the frame, or one alike over the values taken.
+      const uint32_t* kept = mixed_from[other.buffer];
+      if (values == kept || std::memcmp(values + same.first, kept + same.first, value_bytes) == 0) {
+        h = Held{y, other.buffer};
+        return;
+      }
     }
     // The buffer the other slot does not use is free.
     const int buffer = other.line >= 0 ? 1 - other.buffer : 0;
     mix_across(values, taps, mixed_[buffer].data(), left, right);
-    if (compare) std::memcpy(values_[buffer].data(), values + same.first, value_bytes);
+    if (compare) {
+      // A line mixed down into work_ is gone at the next: kept as a copy.
+      if (values == work_.data()) {
+        std::memcpy(values_[buffer].data() + same.first, values + same.first, value_bytes);
+        values = values_[buffer].data();
+      }
+      mixed_from[buffer] = values;
+    }
     h = Held{y, buffer};
   };
   const size_t bytes = static_cast<size_t>(right - left) * sizeof(uint32_t);
