@@ -422,6 +422,29 @@ TEST(TerminalLiveCells, NothingChangedReportsNoRow) {
   EXPECT_TRUE(rows[10]);
 }
 
+// The cave's scroll writes every line of the screen: only the rows whose
+// cells then come out otherwise are reported, not the blank ones nor the
+// text over a blank background, nor a row whose dots changed where its
+// cells do not show it.
+TEST(TerminalLiveCells, AScrollReportsOnlyTheRowsItChanged) {
+  Vram v;
+  v.put(0, 10, 'S');
+  for (int column = 0; column < kColumns; column += 5) v.dots(12, column, 15, 0xFF, kGreen);
+  v.fill(20, 30, kRed);
+  v.fill(20, 31, kRed);
+  LiveCells live(false);
+  live.update(v.screen);
+  v.screen.frames += 1;
+  v.scroll_left(0, pc98::kGraphicsHeight, 1, [] { return uint8_t{0}; });
+  // The red block, moved one cell left, is drawn back where it was.
+  v.fill(20, 29, 0);
+  v.fill(20, 31, kRed);
+  const Rows rows = live.update(v.screen);
+  EXPECT_EQ(rows.count(), 1u);
+  EXPECT_TRUE(rows[12]);
+  EXPECT_TRUE(live.cells() == compose_of(v));
+}
+
 // Renders and feeds the bytes to a model terminal; the terminal must then
 // show exactly the composed cells.
 void expect_terminal_shows(const Vt& vt, const Cells& cells, int origin_row = 0,
@@ -740,7 +763,6 @@ TEST(TerminalRenderer, TheLongFlightScrollsTheCaveAndStaysExactlyInStep) {
       Vt vt_{kRows, kColumns};
       int shifted_ = 0;
       int passed_ = 0;
-
     };
     Watch watch(player, passing);
     pc98::Computer computer(pc98::Settings{});

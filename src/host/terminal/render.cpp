@@ -1,7 +1,10 @@
 #include "host/terminal/render.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include "host/terminal/tty.hpp"
 
@@ -69,6 +72,41 @@ int parameter_size(int n) { return n == 1 ? 0 : digits(n); }
 
 void append_parameter(std::string& out, int n) {
   if (n != 1) append_number(out, n);
+}
+
+// The first column from `column` on where two rows of cells differ
+// (kColumns: nowhere). A cell is its bytes, all of them compared by ==:
+// the rows are compared eight bytes at a time.
+static_assert(std::has_unique_object_representations_v<Cell>);
+int next_difference(const Cell* a, const Cell* b, int column) {
+  const auto* x = reinterpret_cast<const unsigned char*>(a);
+  const auto* y = reinterpret_cast<const unsigned char*>(b);
+  constexpr size_t kEnd = kColumns * sizeof(Cell);
+  size_t at = static_cast<size_t>(column) * sizeof(Cell);
+  for (; at + sizeof(uint64_t) <= kEnd; at += sizeof(uint64_t)) {
+    uint64_t u;
+    uint64_t v;
+    std::memcpy(&u, x + at, sizeof u);
+    std::memcpy(&v, y + at, sizeof v);
+    if (u != v) {
+      at += static_cast<size_t>(std::countr_zero(u ^ v)) / 8;
+      return static_cast<int>(at / sizeof(Cell));
+    }
+  }
+  for (; at < kEnd; ++at) {
+    if (x[at] != y[at]) break;
+  }
+  return static_cast<int>(at / sizeof(Cell));
+}
+
+// How many cells of two rows differ.
+int differing(const Cell* a, const Cell* b) {
+  int count = 0;
+  for (int column = next_difference(a, b, 0); column < kColumns;
+       column = next_difference(a, b, column + 1)) {
+    ++count;
+  }
+  return count;
 }
 
 // The ways of moving the cursor, in the order a tie is decided.
@@ -201,18 +239,14 @@ void Renderer::set_style(Pen& pen, const Cell& cell, std::string& out) {
   if (out.size() != start) out += kSgr;
 }
 
-void Renderer::draw(int row, int column, Cell* shown, Pen& pen, std::string& out) const {
-  const Cell* next = &next_.cells()[static_cast<size_t>(row * kColumns)];
-  const auto at = static_cast<size_t>(column);
-  const Cell& cell = next[at];
+void Renderer::draw(int row, int column, Pen& pen, std::string& out) const {
+  const Cell& cell = next_.cells()[static_cast<size_t>(row * kColumns + column)];
   move_to(pen, row, column, out);
   set_style(pen, cell, out);
   out += cell.text();
-  shown[at] = cell;
   int width = 1;
   bool certain = one_column(cell);
   if (cell.kind == Cell::Kind::Wide) {
-    shown[at + 1] = next[at + 1];
     width = 2;
     certain = two_columns(cell);
   }
@@ -221,18 +255,14 @@ void Renderer::draw(int row, int column, Cell* shown, Pen& pen, std::string& out
   pen.column = certain && column + width < kColumns ? column + width : -1;
 }
 
-bool Renderer::reprint_over(int row, int column, const Cell* shown, Pen& pen,
-                            std::string& out) const {
+bool Renderer::reprint_over(int row, int column, Pen& pen, std::string& out) const {
   if (pen.row != row || pen.column < 0 || pen.column >= column || !pen.style_known) return false;
   const Cell* next = &next_.cells()[static_cast<size_t>(row * kColumns)];
   const int limit = move_cost(pen, row, column);
   int size = 0;
   for (int c = pen.column; c < column; ++c) {
-    const Cell& cell = shown[static_cast<size_t>(c)];
-    if (!(cell == next[static_cast<size_t>(c)]) || cell.kind != Cell::Kind::Single ||
-        !one_column(cell)) {
-      return false;
-    }
+    const Cell& cell = next[static_cast<size_t>(c)];
+    if (cell.kind != Cell::Kind::Single || !one_column(cell)) return false;
     // Printed again without a change of colours.
     if (cell.bg != pen.bg || cell.underline != pen.underline ||
         (cell.fg != pen.fg && !is_blank(cell))) {
@@ -241,22 +271,29 @@ bool Renderer::reprint_over(int row, int column, const Cell* shown, Pen& pen,
     size += cell.size;
     if (size >= limit) return false;
   }
-  for (int c = pen.column; c < column; ++c) out += shown[static_cast<size_t>(c)].text();
+  for (int c = pen.column; c < column; ++c) out += next[static_cast<size_t>(c)].text();
   pen.column = column;
   return true;
 }
 
-void Renderer::paint(int row, Cell* shown, Pen& pen, bool all, std::string& out) const {
+void Renderer::paint(int row, const Cell* shown, Pen& pen, bool all, std::string& out,
+                     size_t limit) const {
   const Cell* next = &next_.cells()[static_cast<size_t>(row * kColumns)];
-  for (int column = 0; column < kColumns; ++column) {
-    const auto at = static_cast<size_t>(column);
-    // A wide character's right half is drawn with its left one.
-    if (next[at].kind == Cell::Kind::WideRight) continue;
-    bool differs = all || !(next[at] == shown[at]);
-    if (!differs && next[at].kind == Cell::Kind::Wide) differs = !(next[at + 1] == shown[at + 1]);
-    if (!differs) continue;
-    if (!all) reprint_over(row, column, shown, pen, out);
-    draw(row, column, shown, pen, out);
+  auto after = [&](int column) { return all ? column : next_difference(next, shown, column); };
+  // Left of the column at hand the terminal shows the composed cells: those
+  // that differed are drawn.
+  for (int column = after(0); column < kColumns && out.size() < limit;) {
+    if (next[static_cast<size_t>(column)].kind == Cell::Kind::WideRight) {
+      // Drawn with its left half.
+      if (column == 0 || next[static_cast<size_t>(column - 1)].kind != Cell::Kind::Wide) {
+        column = after(column + 1);
+        continue;
+      }
+      --column;
+    }
+    if (!all) reprint_over(row, column, pen, out);
+    draw(row, column, pen, out);
+    column = after(column + (next[static_cast<size_t>(column)].kind == Cell::Kind::Wide ? 2 : 1));
   }
 }
 
@@ -295,37 +332,41 @@ bool Renderer::render(const Screen& screen, std::string& out) {
     // Elsewhere the terminal already shows the rows composed as before.
     if (!full && !composed[static_cast<size_t>(row)]) continue;
     Cell* shown = &shown_[static_cast<size_t>(row * kColumns)];
+    const Cell* next = &next_.cells()[static_cast<size_t>(row * kColumns)];
     const int shift = scrolled ? shift_of(screen.scrolls, row) : 0;
     if (shift == 0) {
       paint(row, shown, pen_, full, out);
-      continue;
+    } else if (next_difference(next, shown, 0) < kColumns) {
+      // Known to differ from every cell drawn.
+      Cell unknown;
+      unknown.size = 0;
+      std::copy(shown + shift, shown + kColumns, moved_row_.begin());
+      std::fill(moved_row_.begin() + kColumns - shift, moved_row_.end(), unknown);
+      // A wide character's right half without its left one.
+      if (moved_row_[0].kind == Cell::Kind::WideRight) moved_row_[0] = unknown;
+      Pen moved_pen = pen_;
+      moved_bytes_.clear();
+      move_to(moved_pen, row, 0, moved_bytes_);
+      moved_bytes_ += kCsi;
+      append_parameter(moved_bytes_, shift);
+      moved_bytes_ += kDeleteCells;
+      Pen still_pen = pen_;
+      still_bytes_.clear();
+      // The way with fewer cells to draw is worked out first; the other is
+      // given up as soon as it cannot be shorter (a tie keeps the row where
+      // it stands).
+      if (differing(next, moved_row_.data()) < differing(next, shown)) {
+        paint(row, moved_row_.data(), moved_pen, false, moved_bytes_);
+        paint(row, shown, still_pen, false, still_bytes_, moved_bytes_.size() + 1);
+      } else {
+        paint(row, shown, still_pen, false, still_bytes_);
+        paint(row, moved_row_.data(), moved_pen, false, moved_bytes_, still_bytes_.size());
+      }
+      const bool move = moved_bytes_.size() < still_bytes_.size();
+      out += move ? moved_bytes_ : still_bytes_;
+      pen_ = move ? moved_pen : still_pen;
     }
-    Row still;
-    std::copy(shown, shown + kColumns, still.begin());
-    Pen still_pen = pen_;
-    still_bytes_.clear();
-    paint(row, still.data(), still_pen, false, still_bytes_);
-
-    // Known to differ from every cell drawn.
-    Cell unknown;
-    unknown.size = 0;
-    Row moved;
-    std::copy(shown + shift, shown + kColumns, moved.begin());
-    std::fill(moved.begin() + kColumns - shift, moved.end(), unknown);
-    // A wide character's right half without its left one.
-    if (moved[0].kind == Cell::Kind::WideRight) moved[0] = unknown;
-    Pen moved_pen = pen_;
-    moved_bytes_.clear();
-    move_to(moved_pen, row, 0, moved_bytes_);
-    moved_bytes_ += kCsi;
-    append_parameter(moved_bytes_, shift);
-    moved_bytes_ += kDeleteCells;
-    paint(row, moved.data(), moved_pen, false, moved_bytes_);
-
-    const bool move = moved_bytes_.size() < still_bytes_.size();
-    out += move ? moved_bytes_ : still_bytes_;
-    pen_ = move ? moved_pen : still_pen;
-    std::copy_n((move ? moved : still).begin(), kColumns, shown);
+    std::copy(next, next + kColumns, shown);
   }
   const bool drew = full || out.size() > body;
   if (drew && cursor_visible_ != 0) {

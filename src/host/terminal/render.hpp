@@ -59,13 +59,15 @@ class Renderer {
   int move_cost(const Pen& pen, int row, int column) const;
   void move_to(Pen& pen, int row, int column, std::string& out) const;
   static void set_style(Pen& pen, const Cell& cell, std::string& out);
-  // Brings the terminal's `row`, showing `shown`, to the composed cells
-  // (all of them with `all`).
-  void paint(int row, Cell* shown, Pen& pen, bool all, std::string& out) const;
-  void draw(int row, int column, Cell* shown, Pen& pen, std::string& out) const;
-  // The cells from the pen's column up to `column`, shown as composed,
-  // printed again if that is shorter than moving over them.
-  bool reprint_over(int row, int column, const Cell* shown, Pen& pen, std::string& out) const;
+  // Appends what brings the terminal's `row`, showing `shown`, to the
+  // composed cells (all of them with `all`); the row then shows them. Stops
+  // short once `out` has come to `limit` bytes.
+  void paint(int row, const Cell* shown, Pen& pen, bool all, std::string& out,
+             size_t limit = std::string::npos) const;
+  void draw(int row, int column, Pen& pen, std::string& out) const;
+  // The cells from the pen's column up to `column`, already shown as
+  // composed, printed again if that is shorter than moving over them.
+  bool reprint_over(int row, int column, Pen& pen, std::string& out) const;
   // How far the scrolls of this frame move `row` left (0: not at all).
   static int shift_of(const pc98::FrameScrolls& scrolls, int row);
 
@@ -83,6 +85,7 @@ class Renderer {
   // A row's two ways, worked out side by side.
   std::string moved_bytes_;
   std::string still_bytes_;
+  Row moved_row_;
 };
 
 }  // namespace host::term
