@@ -8,7 +8,8 @@
 // graphics cell is used only for the dots it was worked out from (under the
 // same palette); the graphics' scroll moves the kept dots and cells of the
 // rows wholly inside it as the screen's moved, so that only the cells then
-// differing are worked out. The result is always compose()'s.
+// differing are worked out; a row whose graphics cells then come out as
+// they were is not composed again. The result is always compose()'s.
 #pragma once
 
 #include <array>
@@ -38,8 +39,10 @@ class LiveCells {
   void pass(uint64_t frame, const pc98::ScreenWrites& writes);
 
  private:
-  Rows move_with(const pc98::GraphicsScroll& scroll, const Rows& rows);
+  void move_with(const pc98::GraphicsScroll& scroll, const Rows& rows);
   bool update_graphics(const Screen& screen, int row);
+  // Whether the graphics cells of `row` are those it had before this update.
+  bool same_graphics(int row) const;
 
   bool ambiguous_wide_;
   bool fresh_ = true;  // nothing composed yet
@@ -55,6 +58,7 @@ class LiveCells {
   // Each cell's graphics, as worked out from its dots in `planes_` where
   // `known_`.
   std::vector<GraphicsCell> graphics_;
+  std::vector<GraphicsCell> before_;  // of the rows written, before this update
   std::vector<uint8_t> known_;
   Cells cells_{};
 };
