@@ -1,6 +1,7 @@
-// How the window host sleeps: SDL's wait where it sleeps until an event,
-// and never SDL's wait while a joystick is open, since SDL then looks for
-// events every millisecond.
+// How the window host sleeps: on the display's connection where it can be
+// had, else SDL's wait where it sleeps until an event, and never SDL's
+// wait while a joystick is open, since SDL then looks for events every
+// millisecond.
 #if defined(PORUTANGA_HAVE_SDL)
 
 #include "host/window/event_wait.hpp"
@@ -21,12 +22,15 @@ TEST(EventWait, TheWayToSleepForEachDriverAndJoystick) {
     uint64_t slept;
   };
   const Case cases[] = {
-      // SDL's wait, in whole milliseconds rounded up.
-      {17 * kMs + 300, true, false, true, WaitKind::kSdl, 18 * kMs},
+      // The display's connection, as long as asked.
+      {17 * kMs + 300, true, false, true, WaitKind::kDisplay, 17 * kMs + 300},
+      {kMs - 1, true, false, true, WaitKind::kDisplay, kMs - 1},
+      // Else SDL's wait, in whole milliseconds rounded up.
+      {17 * kMs + 300, true, false, false, WaitKind::kSdl, 18 * kMs},
       {250 * kMs, true, false, false, WaitKind::kSdl, 250 * kMs},
       // Under a millisecond, or a driver whose wait would look every
       // millisecond: a plain sleep.
-      {kMs - 1, true, false, true, WaitKind::kSleep, kMs - 1},
+      {kMs - 1, true, false, false, WaitKind::kSleep, kMs - 1},
       {60 * kMs, false, false, false, WaitKind::kSleep, 60 * kMs},
       // A joystick open: the display's connection, or a sleep, at most
       // kPadPoll at a time, so that SDL reads the pads.

@@ -11,6 +11,7 @@
 namespace host {
 
 Wait plan_wait(uint64_t ns, bool sdl_waits, bool joysticks, bool display) {
+  if (display && !joysticks) return {WaitKind::kDisplay, ns};
   if (!joysticks) {
     // SDL counts whole milliseconds: rounded up, not to wake a second time
     // for the rest. Elsewhere its wait would look every millisecond; a key
@@ -32,11 +33,13 @@ void EventWait::open(SDL_Window* window) {
     if (driver != nullptr && std::strcmp(driver, waiting) == 0) sdl_waits_ = true;
   }
   display_ = -1;
+  connection_ = nullptr;
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
       info.info.x11.display != nullptr) {
+    connection_ = info.info.x11.display;
     display_ = ConnectionNumber(info.info.x11.display);
   }
 #else
@@ -55,6 +58,10 @@ void EventWait::wait(uint64_t ns) const {
       SDL_WaitEventTimeout(nullptr, static_cast<int>(plan.ns / pc98::kNanosPerMilli));
       return;
     case WaitKind::kDisplay: {
+#if defined(SDL_VIDEO_DRIVER_X11)
+      // Events Xlib has read in already (with a reply) are not waited for.
+      if (QLength(static_cast<Display*>(connection_)) > 0) return;
+#endif
       struct pollfd fd = {display_, POLLIN, 0};
       const timespec limit = {static_cast<time_t>(plan.ns / pc98::kNanosPerSecond),
                               static_cast<long>(plan.ns % pc98::kNanosPerSecond)};

@@ -1,6 +1,12 @@
 // How the window host sleeps until its next wake, woken at once by the
 // player's input where it can be.
 //
+// Where the display's connection can be had (X11) the host polls it
+// itself: SDL's wait takes in SDL's events three times at every wake and
+// asks the connection for more a dozen times, while the host's own pass
+// over the events just before it is enough (5 % of the processor of the
+// flight in a window on X).
+//
 // SDL's own wait sleeps on the display until an event comes, but only
 // while no joystick is open: with one (a gamepad plugged in) SDL 2 looks
 // for events every millisecond instead, a thousand wakes a second. SDL
@@ -44,12 +50,14 @@ class EventWait {
   void open(SDL_Window* window);
   // How it would sleep `ns` now.
   Wait plan(uint64_t ns) const;
-  // Sleeps `ns`, or less when input comes.
+  // Sleeps `ns`, or less when input comes; right after SDL's events were
+  // all taken in (SDL_PollEvent until none).
   void wait(uint64_t ns) const;
 
  private:
   bool sdl_waits_ = false;
-  int display_ = -1;  // the display connection's descriptor
+  int display_ = -1;            // the display connection's descriptor
+  void* connection_ = nullptr;  // and the connection (X11's Display)
 };
 
 }  // namespace host
