@@ -4,7 +4,9 @@
 // kept from frame to frame is stretched where it changed onto a screen in
 // memory, as the window does without a GPU. Only the stretch is timed (the
 // thread's processor clock around it), so that the figure is not moved by
-// the display server, the sound or the wakes.
+// the display server, the sound or the wakes; after each frame the lines
+// stretched are put out of the caches, as a display server reading them
+// does.
 //
 //   porutanga_stretch_flight [--runs N] [--scale N] [--square] WIDTH HEIGHT
 //
@@ -29,6 +31,10 @@
 #include "host/run/player.hpp"
 #include "host/run/scenario.hpp"
 #include "machine/host.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -76,6 +82,17 @@ class StretchingHost final : public pc98::Host {
     totals_.ns += thread_cpu_ns() - start;
     totals_.areas += areas_.size();
     ++totals_.frames;
+#if defined(__SSE2__)
+    // A display server reads what was stretched: the lines leave this
+    // core's caches, as they do on a display, outside the time taken.
+    for (const host::Area& area : areas_) {
+      const host::Area reach = stretcher_.reach(area);
+      for (int y = reach.y; y < reach.y + reach.h; ++y) {
+        const uint8_t* line = to + static_cast<ptrdiff_t>(y) * pitch;
+        for (int x = reach.x; x < reach.x + reach.w; x += 16) _mm_clflush(line + 4 * x);
+      }
+    }
+#endif
   }
 
   const Totals& totals() const { return totals_; }
