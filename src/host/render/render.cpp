@@ -103,44 +103,40 @@ Graphics graphics_of(const pc98::Panel& panel, const uint32_t* colours) {
   return g;
 }
 
-// Plane bytes [begin, end) (80 to a line) as dots.
-void draw_graphics_bytes(const Graphics& g, uint8_t* rgba, size_t begin, size_t end) {
-  if (!g.shown) {
-    for (size_t i = begin * kDotsPerByte; i < end * kDotsPerByte; ++i) store(rgba, i, g.dot[0]);
-    return;
-  }
+// The dots of plane bytes [left, right) of lines [first, end), 80 bytes to
+// a line; one call for all the lines of a run of cells.
+void draw_graphics_bytes(const Graphics& g, uint8_t* __restrict rgba, int first, int end, int left,
+                         int right) {
   constexpr size_t kPairBytes = sizeof(uint64_t);
-  // Held apart from `g`, which the stores might otherwise overwrite as far
-  // as the compiler knows.
-  const uint8_t* blue = g.blue;
-  const uint8_t* red = g.red;
-  const uint8_t* green = g.green;
-  uint64_t pair[kPairNumbers];
-  std::memcpy(pair, g.pair, sizeof pair);
-  for (size_t i = begin; i < end; ++i) {
-    const uint64_t pairs = pair_numbers(blue[i], red[i], green[i]);
-    uint8_t* at = rgba + i * kDotsPerByte * kFrameBytesPerPixel;
-    for (int k = 0; k < kPairs; ++k) {
-      const uint64_t two = pair[(pairs >> (16 * k)) & kPairMask];
-      std::memcpy(at + static_cast<size_t>(k) * kPairBytes, &two, kPairBytes);
+  // Held apart from `g` and said not to overlap the pixels: otherwise the
+  // compiler takes a private copy of the table at every call, in case the
+  // stores change it.
+  const uint8_t* __restrict blue = g.blue;
+  const uint8_t* __restrict red = g.red;
+  const uint8_t* __restrict green = g.green;
+  const uint64_t* __restrict pair = g.pair;
+  for (int y = first; y < end; ++y) {
+    const auto line = static_cast<size_t>(y * kPlaneLineBytes);
+    const size_t begin = line + static_cast<size_t>(left), stop = line + static_cast<size_t>(right);
+    if (!g.shown) {
+      for (size_t i = begin * kDotsPerByte; i < stop * kDotsPerByte; ++i) store(rgba, i, g.dot[0]);
+      continue;
+    }
+    for (size_t i = begin; i < stop; ++i) {
+      const uint64_t pairs = pair_numbers(blue[i], red[i], green[i]);
+      uint8_t* at = rgba + i * kDotsPerByte * kFrameBytesPerPixel;
+      for (int k = 0; k < kPairs; ++k) {
+        const uint64_t two = pair[(pairs >> (16 * k)) & kPairMask];
+        std::memcpy(at + static_cast<size_t>(k) * kPairBytes, &two, kPairBytes);
+      }
     }
   }
 }
 
 void draw_graphics(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba, Rows rows) {
   const Graphics g = graphics_of(panel, colours);
-  const bool whole_lines = rows.left == 0 && rows.right == pc98::kTextColumns;
-  if (!whole_lines) {
-    // Line by line, each a run of whole lines of its own.
-    for (int y = rows.first * kCellLines; y < rows.end * kCellLines; ++y) {
-      draw_graphics_bytes(g, rgba, static_cast<size_t>(y * kPlaneLineBytes + rows.left),
-                          static_cast<size_t>(y * kPlaneLineBytes + rows.right));
-    }
-    return;
-  }
-  const size_t band = static_cast<size_t>(kPlaneLineBytes) * kCellLines;
-  draw_graphics_bytes(g, rgba, static_cast<size_t>(rows.first) * band,
-                      static_cast<size_t>(rows.end) * band);
+  draw_graphics_bytes(g, rgba, rows.first * kCellLines, rows.end * kCellLines, rows.left,
+                      rows.right);
 }
 
 // The 16 lines of dots of one cell before its attribute is applied.
