@@ -1,49 +1,54 @@
-// Which text attributes blink: a cell shown and blinking anywhere on the
-// screen, and nothing else (a hidden blinking cell, other bits, the odd
-// bytes between the cells).
+// When the picture next changes by itself: the blinking text's turns.
 #include "host/run/blink_flip.hpp"
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <cstdint>
+#include <functional>
 
 #include "machine/text_cell.hpp"
+#include "host/testing/fake_panel.hpp"
 
 namespace host {
 namespace {
 
-TEST(BlinkFlip, AnyCellShownAndBlinking) {
-  constexpr uint8_t kBoth = pc98::kAttrBlink | pc98::kAttrShown;
-  struct Case {
-    int at;
-    uint8_t value;
-    bool blinks;
-  };
-  const Case cases[] = {
-      {0, kBoth, true},
-      {2, kBoth, true},
-      {6, kBoth, true},
-      {pc98::kTextBytes - 2, kBoth, true},
-      {1000, 0xff, true},
-      {1000, pc98::kAttrBlink, false},  // hidden
-      {1000, pc98::kAttrShown, false},
-      {1001, kBoth, false},  // between cells
-      {pc98::kTextBytes - 1, 0xff, false},
-      {-1, 0, false},  // nothing written
+using testing::FakePanel;
+
+TEST(BlinkFlip, TheNextTurnOfAnyShownBlinkingCellWhereverItIs) {
+  constexpr uint8_t kBlinking = pc98::kAttrBlink | pc98::kAttrShown | 0xE0;  // white
+  const struct Case {
+    const char* what;
+    uint64_t frames;
+    std::function<void(FakePanel&)> put;
+    uint64_t next;
+  } cases[] = {
+      {"nothing blinks", 10, [](FakePanel&) {}, pc98::kNever},
+      {"the first cell, shown", 10, [&](FakePanel& p) { p.put_attr(0, 0, kBlinking); },
+       pc98::kBlinkShownFrames},
+      {"the last cell, hidden", 80,
+       [&](FakePanel& p) { p.put_attr(pc98::kTextColumns - 1, pc98::kTextRows - 1, kBlinking); },
+       pc98::kBlinkPeriodFrames},
+      {"a cell in the middle, a later period", 2 * pc98::kBlinkPeriodFrames + 5,
+       [&](FakePanel& p) { p.put_attr(37, 12, kBlinking); },
+       2 * pc98::kBlinkPeriodFrames + pc98::kBlinkShownFrames},
+      {"blinking but secret", 10, [](FakePanel& p) { p.put_attr(5, 5, pc98::kAttrBlink); },
+       pc98::kNever},
+      {"shown, not blinking, beside secret blinking", 10,
+       [](FakePanel& p) {
+         p.put_attr(5, 5, pc98::kAttrShown);
+         p.put_attr(6, 5, pc98::kAttrBlink);
+       },
+       pc98::kNever},
+      {"both bits in the unused odd byte", 10,
+       [&](FakePanel& p) { p.put_attr_byte(2 * 41 + 1, kBlinking); }, pc98::kNever},
   };
   for (const Case& c : cases) {
-    // Every other cell shown and not blinking, the odd bytes all set.
-    std::vector<uint8_t> attrs(pc98::kTextBytes, 0);
-    for (int at = 0; at < pc98::kTextBytes; at += 2) {
-      attrs[static_cast<size_t>(at)] = at % 4 == 0 ? pc98::kAttrShown : 0xfd;
-      attrs[static_cast<size_t>(at + 1)] = 0xff;
-    }
-    if (c.at >= 0) {
-      // A blinking cell stands apart from its neighbours' bits.
-      attrs[static_cast<size_t>(c.at)] = c.value;
-      if (c.at % 2 == 1) attrs[static_cast<size_t>(c.at)] |= kBoth;
-    }
-    EXPECT_EQ(any_blinking(attrs.data()), c.blinks) << c.at << " " << int{c.value};
+    SCOPED_TRACE(c.what);
+    FakePanel panel;
+    panel.cursor_.shown = false;
+    panel.frames_ = c.frames;
+    c.put(panel);
+    EXPECT_EQ(next_blink_flip(panel), c.next);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "host/render/render.hpp"
@@ -9,6 +10,25 @@
 namespace host {
 
 namespace {
+
+// Looked at every frame: the attributes (the even bytes) eight bytes at a
+// time, each even byte's two bits brought down to its lowest one.
+bool any_blinking(const pc98::Panel& panel) {
+  constexpr int kBlink = std::countr_zero(unsigned{pc98::kAttrBlink});
+  constexpr int kShown = std::countr_zero(unsigned{pc98::kAttrShown});
+  static_assert(pc98::kAttrBlink == 1u << kBlink && pc98::kAttrShown == 1u << kShown);
+  static_assert(pc98::kTextBytes % sizeof(uint64_t) == 0);
+  constexpr uint8_t kEvenLowBit[sizeof(uint64_t)] = {1, 0, 1, 0, 1, 0, 1, 0};
+  uint64_t even_low_bits;
+  std::memcpy(&even_low_bits, kEvenLowBit, sizeof even_low_bits);
+  const uint8_t* attrs = panel.text_attrs();
+  for (size_t at = 0; at < static_cast<size_t>(pc98::kTextBytes); at += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, attrs + at, sizeof word);
+    if (((word >> kBlink) & (word >> kShown) & even_low_bits) != 0) return true;
+  }
+  return false;
+}
 
 // The first count after `frames` whose blink phase differs from its own.
 uint64_t next_blink_turn(uint64_t frames) {
@@ -19,25 +39,6 @@ uint64_t next_blink_turn(uint64_t frames) {
 
 }  // namespace
 
-bool any_blinking(const uint8_t* attrs) {
-  // Asked at every retrace drawn: four cells a word, a cell's byte the low
-  // one of each 16-bit lane. A cell with both bits leaves its lane of
-  // `missing` zero, and only a zero lane borrows into its top bit.
-  constexpr uint8_t kBlinkShown = pc98::kAttrBlink | pc98::kAttrShown;
-  constexpr uint64_t kLanes = 0x0001000100010001;
-  constexpr uint64_t kWanted = kBlinkShown * kLanes;
-  constexpr uint64_t kLaneTops = 0x8000 * kLanes;
-  static_assert(pc98::kTextBytes % sizeof(uint64_t) == 0);
-  static_assert(std::endian::native == std::endian::little);
-  for (size_t at = 0; at < pc98::kTextBytes; at += sizeof(uint64_t)) {
-    uint64_t word;
-    std::memcpy(&word, attrs + at, sizeof word);
-    const uint64_t missing = (word & kWanted) ^ kWanted;
-    if (((missing - kLanes) & ~missing & kLaneTops) != 0) return true;
-  }
-  return false;
-}
-
 uint64_t next_blink_flip(const pc98::Panel& panel) {
   const uint64_t frames = panel.frames();
   uint64_t next = pc98::kNever;
@@ -46,7 +47,7 @@ uint64_t next_blink_flip(const pc98::Panel& panel) {
       cursor.column < pc98::kTextColumns) {
     next = (frames / kCursorPhaseFrames + 1) * kCursorPhaseFrames;
   }
-  if (any_blinking(panel.text_attrs())) next = std::min(next, next_blink_turn(frames));
+  if (any_blinking(panel)) next = std::min(next, next_blink_turn(frames));
   return next;
 }
 

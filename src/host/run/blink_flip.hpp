@@ -14,8 +14,4 @@ namespace host {
 // hidden, the cursor lit or dark. pc98::kNever when neither is on screen.
 uint64_t next_blink_flip(const pc98::Panel& panel);
 
-// Whether any cell of the text attributes (pc98::kTextBytes, a cell's at
-// each even byte) is shown and blinking.
-bool any_blinking(const uint8_t* attrs);
-
 }  // namespace host
