@@ -18,6 +18,15 @@ if(PORUTANGA_BENCH)
     add_dependencies(porutanga_bench porutanga)
   endif()
 
+  if(TARGET porutanga_host)
+    # The stretch onto a full screen over the long flight, without a
+    # display: only the stretch is timed.
+    add_executable(porutanga_stretch_flight EXCLUDE_FROM_ALL bench/stretch_flight.cpp)
+    target_link_libraries(porutanga_stretch_flight PRIVATE porutanga_host porutanga_program)
+    target_compile_options(porutanga_stretch_flight PRIVATE ${PORUTANGA_WARNINGS})
+    add_dependencies(porutanga_bench porutanga_stretch_flight)
+  endif()
+
   if(SDL2_FOUND AND TARGET porutanga_host)
     # Preloaded into the executable: start-up to the first picture, the
     # sound device and its queue.

@@ -71,14 +71,16 @@ std::vector<int16_t> expected(size_t samples, int volume) {
 
 // How the host and the device meet. The host hands the changes over and
 // how far it got every `step` of machine time, each hand-over `late` on
-// the wall clock after that machine time stood there (machine time stands
-// for the same wall time); the device takes a buffer of `buffer` samples
-// each time its clock comes round, up to `jitter` - 1 ms late.
+// the wall clock after that machine time stood there (machine time 0
+// stands for wall time `start`: a steady clock counts from long before);
+// the device takes a buffer of `buffer` samples each time its clock comes
+// round, up to `jitter` - 1 ms late.
 struct Meeting {
   uint64_t step;
   uint64_t late;
   size_t buffer;
   uint64_t jitter;
+  uint64_t start = 0;
 };
 
 // `stalled(k)`: the host has not woken since before buffer k.
@@ -100,9 +102,9 @@ std::vector<int16_t> through_the_device(size_t samples, const Meeting& m, int vo
         const Change& c = changes()[given++];
         stream.change(c.time, c.on, c.count, kClock);
       }
-      stream.reach(horizon, horizon, horizon);
+      stream.reach(horizon, horizon, m.start + horizon);
     }
-    stream.render(out.data() + k * m.buffer, m.buffer, wall);
+    stream.render(out.data() + k * m.buffer, m.buffer, m.start + wall);
   }
   return out;
 }
@@ -120,6 +122,7 @@ TEST(BeeperStream, TheDeviceGetsTheSynthesizersSamples) {
       {kFrame, kLatest, SdlBeeper::kBufferSamples, 3},
       {WakePlan::kSoundingLate, kLatest, SdlBeeper::kBufferSamples, 1},
       {WakePlan::kSoundingLate, kLatest, 512, 2},
+      {kFrame, kLatest, SdlBeeper::kBufferSamples, 3, 5 * 3600 * 1000 * kMs},
   };
   for (int volume : {kMaxVolume, 37}) {
     for (const Meeting& m : meetings) {

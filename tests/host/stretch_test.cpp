@@ -104,28 +104,61 @@ TEST(Stretcher, APartStretchedAgainIsAsInTheWhole) {
   }
 }
 
-TEST(Stretcher, FromTheFrameAsFromTheWholeScaledPicture) {
+// A frame of noise: no two lines alike.
+std::vector<uint8_t> noise_frame() {
   std::vector<uint8_t> frame(kFrameBytes);
   uint32_t seed = 1;
   for (uint8_t& byte : frame) {
     seed = seed * 1103515245u + 12345u;
     byte = static_cast<uint8_t>(seed >> 24);
   }
-  struct Case {
-    int scale;
-    bool four_by_three;
-    int width, height;
-  };
-  for (const Case& c :
-       {Case{1, true, 1024, 768}, Case{2, true, 1440, 1080}, Case{2, false, 1728, 1080},
-        Case{3, true, 2000, 1500}, Case{4, false, 2600, 1625}, Case{1, false, 500, 312}}) {
-    const Scaler scaler(c.scale, c.four_by_three);
-    const Stretcher s(scaler, c.width, c.height);
-    std::vector<uint32_t> picture(static_cast<size_t>(scaler.width() * scaler.height()));
-    scaler.scale(frame.data(), reinterpret_cast<uint8_t*>(picture.data()), scaler.width() * 4);
-    std::vector<uint32_t> from_frame(static_cast<size_t>(c.width * c.height));
-    s.stretch(scaler, frame.data(), reinterpret_cast<uint8_t*>(from_frame.data()), c.width * 4);
-    EXPECT_EQ(from_frame, stretched(s, picture)) << c.width << " x " << c.height;
+  return frame;
+}
+
+// A frame like the game's: cells of 8 x 16 dots of one colour each (so
+// lines alike in bands, which the stretch mixes only once), a few of them
+// noise, and the rows' bands not all alike either.
+std::vector<uint8_t> cells_frame() {
+  std::vector<uint8_t> frame = noise_frame();
+  auto* pixels = reinterpret_cast<uint32_t*>(frame.data());
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const auto cell = static_cast<uint32_t>((y / 16) * 80 + x / 8);
+      const uint32_t colour = (cell * 2654435761u) >> 8 & 0x070707u;
+      if (cell % 7 == 3 || (y / 16 == 12 && y % 16 == 9)) continue;  // left noisy
+      pixels[y * kFrameWidth + x] = 0xFF000000u | colour * 36;
+    }
+  }
+  return frame;
+}
+
+TEST(Stretcher, FromTheFrameAsFromTheWholeScaledPicture) {
+  for (const std::vector<uint8_t>& frame : {noise_frame(), cells_frame()}) {
+    struct Case {
+      int scale;
+      bool four_by_three;
+      int width, height;
+    };
+    for (const Case& c :
+         {Case{1, true, 1024, 768}, Case{2, true, 1440, 1080}, Case{2, false, 1728, 1080},
+          Case{3, true, 2000, 1500}, Case{4, false, 2600, 1625}, Case{1, false, 500, 312}}) {
+      const Scaler scaler(c.scale, c.four_by_three);
+      const Stretcher s(scaler, c.width, c.height);
+      std::vector<uint32_t> picture(static_cast<size_t>(scaler.width() * scaler.height()));
+      scaler.scale(frame.data(), reinterpret_cast<uint8_t*>(picture.data()), scaler.width() * 4);
+      std::vector<uint32_t> from_frame(static_cast<size_t>(c.width * c.height));
+      s.stretch(scaler, frame.data(), reinterpret_cast<uint8_t*>(from_frame.data()), c.width * 4);
+      EXPECT_EQ(from_frame, stretched(s, picture)) << c.width << " x " << c.height;
+      // And part by part, as a changed frame is stretched again.
+      std::vector<uint32_t> parts(from_frame.size());
+      for (int y = 0; y < c.height; y += 37) {
+        for (int x = 0; x < c.width; x += 101) {
+          s.stretch(scaler, frame.data(), reinterpret_cast<uint8_t*>(parts.data()), c.width * 4,
+                    Area{x, y, 101, 37});
+        }
+      }
+      EXPECT_EQ(parts, from_frame) << c.width << " x " << c.height << ", part by part";
+    }
   }
 }
 

@@ -172,6 +172,36 @@ TEST(BeeperSynth, RenderingInPiecesGivesTheSameSamples) {
   EXPECT_EQ(a, b);
 }
 
+TEST(BeeperSynth, RenderingSampleBySampleGivesTheSameSamples) {
+  // Long stretches of the wave come out whole; one sample at a time each is
+  // worked out on its own. Low and high notes, the highest that can be
+  // carried and one above it, a count of 0, other rates and clocks, fades
+  // in and out, and a silence.
+  struct Case {
+    int rate;
+    double clock;
+    uint16_t first, second;
+  };
+  for (Case c : {Case{kAudioRate, kClock, kCount554, 998}, Case{kAudioRate, kClock, 65000, 0},
+                 Case{kAudioRate, kClock, 84, 83}, Case{kAudioRate, kClock, 20, 7621},
+                 Case{44100, 2457600.0, 4436, 2347}, Case{11025, kClock, 3001, 1907},
+                 Case{kAudioRate, 0.0, kCount554, 998}}) {
+    BeeperSynth whole(c.rate), single(c.rate);
+    for (BeeperSynth* s : {&whole, &single}) {
+      s->change(3 * kMs, true, c.first, c.clock);
+      s->change(90 * kMs + 17, true, c.second, c.clock);
+      s->change(150 * kMs, false, c.second, c.clock);
+      s->change(150 * kMs + 400 * 1000, true, c.first, c.clock);
+      s->change(230 * kMs, false, c.first, c.clock);
+    }
+    const auto a = render(whole, 300 * kMs);
+    std::vector<int16_t> b;
+    while (b.size() < a.size()) single.render_until(single.rendered_until() + 1, b);
+    ASSERT_EQ(a, b) << c.rate << " " << c.clock << " " << c.first << " " << c.second;
+    EXPECT_EQ(whole.rendered_until(), single.rendered_until());
+  }
+}
+
 TEST(BeeperSynth, BandLimitedEdgesKeepAliasesDown) {
   // A 4.2 kHz square: its 9th harmonic (37.6 kHz) would fold to 10.4 kHz
   // at a 48 kHz rate, at a ninth of the fundamental if the edges were hard.

@@ -76,6 +76,22 @@ struct Vram {
   void fill(int row, int column, uint8_t n) {
     for (int y = 0; y < kCellDotsHigh; ++y) dots(row, column, y, 0xFF, n);
   }
+  // Dot lines [first, end) moved left by whole bytes, as the graphics ROM
+  // scrolls them, told to the screen; `fresh` gives the bytes coming in at
+  // the right.
+  template <typename Fresh>
+  void scroll_left(int first, int end, int bytes, Fresh fresh) {
+    constexpr int kLine = pc98::kGraphicsWidth / 8;
+    for (auto& plane : planes) {
+      for (int y = first; y < end; ++y) {
+        uint8_t* line = &plane[static_cast<size_t>(y * kLine)];
+        std::copy(line + bytes, line + kLine, line);
+        for (int b = kLine - bytes; b < kLine; ++b) line[b] = fresh();
+      }
+    }
+    screen.scrolls.scroll[0] = pc98::GraphicsScroll{first, end, bytes};
+    screen.scrolls.count = 1;
+  }
 };
 
 std::string utf8(char32_t cp) {
@@ -406,6 +422,29 @@ TEST(TerminalLiveCells, NothingChangedReportsNoRow) {
   EXPECT_TRUE(rows[10]);
 }
 
+// The cave's scroll writes every line of the screen: only the rows whose
+// cells then come out otherwise are reported, not the blank ones nor the
+// text over a blank background, nor a row whose dots changed where its
+// cells do not show it.
+TEST(TerminalLiveCells, AScrollReportsOnlyTheRowsItChanged) {
+  Vram v;
+  v.put(0, 10, 'S');
+  for (int column = 0; column < kColumns; column += 5) v.dots(12, column, 15, 0xFF, kGreen);
+  v.fill(20, 30, kRed);
+  v.fill(20, 31, kRed);
+  LiveCells live(false);
+  live.update(v.screen);
+  v.screen.frames += 1;
+  v.scroll_left(0, pc98::kGraphicsHeight, 1, [] { return uint8_t{0}; });
+  // The red block, moved one cell left, is drawn back where it was.
+  v.fill(20, 29, 0);
+  v.fill(20, 31, kRed);
+  const Rows rows = live.update(v.screen);
+  EXPECT_EQ(rows.count(), 1u);
+  EXPECT_TRUE(rows[12]);
+  EXPECT_TRUE(live.cells() == compose_of(v));
+}
+
 // Renders and feeds the bytes to a model terminal; the terminal must then
 // show exactly the composed cells.
 void expect_terminal_shows(const Vt& vt, const Cells& cells, int origin_row = 0,
@@ -527,9 +566,106 @@ TEST(TerminalRenderer, InvalidateClearsAndRedrawsAll) {
   expect_terminal_shows(vt, compose_of(v));
 }
 
+// The cursor goes the shortest way to the next changed cell: a position,
+// a column, a step forward or back from where it is known to stand, a
+// carriage return to the first column; the unchanged cells between two
+// changed ones are printed again where that is shorter and needs no change
+// of colours.
+TEST(TerminalRenderer, TheCursorGoesTheShortestWay) {
+  constexpr uint8_t kNormalRed = static_cast<uint8_t>(kRed << pc98::kAttrColourShift | 1);
+  struct Put {
+    int row, column;
+    char code;
+    uint8_t attr;
+  };
+  const struct Case {
+    const char* what;
+    std::vector<Put> before;  // drawn first
+    std::vector<Put> then;
+    std::string bytes;  // what the second picture sends
+  } cases[] = {
+      {"a blank between is printed again",
+       {},
+       {{4, 10, 'A', kNormalWhite}, {4, 12, 'C', kNormalWhite}},
+       "\x1B[5;11H\x1B[97mA C"},
+      {"four cells are stepped over",
+       {},
+       {{4, 10, 'A', kNormalWhite}, {4, 15, 'C', kNormalWhite}},
+       "\x1B[5;11H\x1B[97mA\x1B[4CC"},
+      {"a cell of another colour is stepped over",
+       {{4, 11, 'x', kNormalRed}},
+       {{4, 10, 'A', kNormalWhite}, {4, 12, 'C', kNormalWhite}},
+       "\x1B[2D\x1B[97mA\x1B[CC"},
+      {"back to the first column", {{4, 5, 'B', kNormalWhite}}, {{4, 0, 'A', kNormalWhite}}, "\rA"},
+      {"a few cells back", {{4, 5, 'B', kNormalWhite}}, {{4, 3, 'A', kNormalWhite}}, "\x1B[3DA"},
+      {"back from the last column, where the cursor stays",
+       {{4, 79, 'B', kNormalWhite}},
+       {{4, 77, 'A', kNormalWhite}},
+       "\x1B[78GA"},
+      {"the first column of another row",
+       {{4, 5, 'B', kNormalWhite}},
+       {{5, 0, 'A', kNormalWhite}},
+       "\x1B[6HA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Vram v;
+    Renderer renderer(false);
+    Vt vt(kRows, kColumns);
+    std::string out;
+    renderer.render(v.screen, out);
+    vt.feed(out);
+    // The pen then stands after the last of these.
+    out.clear();
+    for (const Put& p : c.before) v.put(p.row, p.column, static_cast<uint8_t>(p.code), p.attr);
+    renderer.render(v.screen, out);
+    vt.feed(out);
+    out.clear();
+    for (const Put& p : c.then) v.put(p.row, p.column, static_cast<uint8_t>(p.code), p.attr);
+    ASSERT_TRUE(renderer.render(v.screen, out));
+    EXPECT_EQ(out, c.bytes);
+    vt.feed(out);
+    expect_terminal_shows(vt, compose_of(v));
+    EXPECT_EQ(vt.unplaced_prints(), 0);
+  }
+}
+
+// In the cave's scroll only the rows whose cells then take fewer bytes are
+// moved on the terminal: the walls', not the blank rows' nor the text's
+// over a blank background.
+TEST(TerminalRenderer, OnlyTheRowsCheaperMovedAreMovedWithTheScroll) {
+  Vram v;
+  const char* const score = "SCORE:000790";
+  for (int i = 0; score[i] != 0; ++i) v.put(0, 10 + i, static_cast<uint8_t>(score[i]));
+  constexpr int kFirstWall = 8;
+  constexpr int kWalls = 4;
+  for (int row = kFirstWall; row < kFirstWall + kWalls; ++row) {
+    for (int column = 0; column < kColumns; column += 3) {
+      v.dots(row, column, (row + column) % kCellDotsHigh, 0xFF, kGreen);
+    }
+  }
+  Renderer renderer(false);
+  Vt vt(kRows, kColumns);
+  std::string out;
+  renderer.render(v.screen, out);
+  vt.feed(out);
+  out.clear();
+  v.scroll_left(0, pc98::kGraphicsHeight, 2, [] { return uint8_t{0}; });
+  ASSERT_TRUE(renderer.render(v.screen, out));
+  vt.feed(out);
+  expect_terminal_shows(vt, compose_of(v));
+  size_t moved = 0;
+  for (size_t at = out.find("\x1B[2P"); at != std::string::npos; at = out.find("\x1B[2P", at + 1)) {
+    ++moved;
+  }
+  EXPECT_EQ(moved, static_cast<size_t>(kWalls));
+  EXPECT_EQ(out.find("SCORE"), std::string::npos) << "the text was drawn again";
+}
+
 // Random screens one after another, with double-width characters landing on
-// each other's halves: after every render the terminal shows exactly the
-// composed picture, and nothing was printed at a column not known for sure.
+// each other's halves, and the graphics scrolled under them now and then:
+// after every render the terminal shows exactly the composed picture, and
+// nothing was printed at a column not known for sure.
 TEST(TerminalRenderer, RandomChangesKeepTheTerminalExactlyInStep) {
   for (bool ambiguous_wide : {false, true}) {
     std::mt19937 random(ambiguous_wide ? 7 : 42);
@@ -537,6 +673,7 @@ TEST(TerminalRenderer, RandomChangesKeepTheTerminalExactlyInStep) {
     Renderer renderer(ambiguous_wide);
     Vt vt(kRows, kColumns, ambiguous_wide);
     const uint16_t figures[] = {0x2228, 0x217C, 0x2155, 0x3B60, 0x2121, 0x2472};
+    int moved = 0;  // scrolled pictures that moved a row on the terminal
     for (int step = 0; step < 120; ++step) {
       for (int n = 0; n < 12; ++n) {
         const int row = static_cast<int>(random() % kRows);
@@ -561,14 +698,23 @@ TEST(TerminalRenderer, RandomChangesKeepTheTerminalExactlyInStep) {
             break;
         }
       }
+      v.screen.scrolls = {};
+      if (random() % 3 == 0) {
+        const int first = static_cast<int>(random() % 4) * kCellDotsHigh;
+        const int bytes = 1 + static_cast<int>(random() % 3);
+        v.scroll_left(first, pc98::kGraphicsHeight, bytes,
+                      [&] { return static_cast<uint8_t>(random() % 3 == 0 ? random() : 0); });
+      }
       v.screen.frames = static_cast<uint64_t>(step) * 7;
       std::string out;
       renderer.render(v.screen, out);
+      if (v.screen.scrolls.count > 0 && out.find('P') != std::string::npos) ++moved;
       vt.feed(out);
       expect_terminal_shows(vt, compose_of(v, ambiguous_wide));
       ASSERT_EQ(vt.unplaced_prints(), 0) << "step " << step;
       if (::testing::Test::HasFailure()) return;
     }
+    EXPECT_GT(moved, 0) << "no row was ever moved with the scroll";
   }
 }
 

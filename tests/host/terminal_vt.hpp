@@ -1,8 +1,10 @@
 // A small terminal for the terminal host's tests: it takes what the host
 // writes and keeps the grid a real terminal would show, so that tests can
 // look at characters and colours by cell. It knows the sequences the host
-// sends and checks the host's promise that every character after a
-// non-ASCII one is placed by explicit cursor positioning.
+// sends and checks the host's promise that a character is never printed
+// where the column is not known for sure: after a character terminals may
+// draw one column wide or two, the cursor is placed again by an absolute
+// column before the next one.
 #pragma once
 
 #include <algorithm>
@@ -63,7 +65,10 @@ class Vt {
         continue;
       }
       if (b < 0x20) {
-        if (b == '\r') column_ = 0;
+        if (b == '\r') {
+          column_ = 0;
+          placed_ = true;
+        }
         if (b == '\n' && row_ + 1 < rows_) ++row_;
         ++i;
         continue;
@@ -173,6 +178,13 @@ class Vt {
         column_ = arg(0, 1) - 1;
         placed_ = true;
         break;
+      case 'C':
+        // Moved from where it was: known only if that was.
+        column_ = std::min(column_ + std::max(1, arg(0, 1)), columns_ - 1);
+        break;
+      case 'D':
+        column_ = std::max(column_ - std::max(1, arg(0, 1)), 0);
+        break;
       case 'J':
         if (arg(0, 0) == 2) clear();
         break;
@@ -260,7 +272,8 @@ class Vt {
     }
     // Without autowrap the cursor stops at the last column.
     column_ = std::min(column_ + width, columns_ - 1);
-    placed_ = cp < 0x80;
+    // Only where every terminal agrees on the width is the column certain.
+    placed_ = w == GlyphWidth::One || (w == GlyphWidth::Two && width == 2);
   }
 
   int rows_;

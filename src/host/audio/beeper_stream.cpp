@@ -12,11 +12,10 @@ void BeeperStream::change(uint64_t time, bool on, uint16_t count, double clock_h
 }
 
 void BeeperStream::reach(uint64_t horizon, uint64_t machine, uint64_t wall) {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  horizon_ = std::max(horizon_, horizon);
-  anchor_machine_ = machine;
-  anchor_wall_ = wall;
-  reached_ = true;
+  // Only the host's thread writes these.
+  if (horizon > horizon_.load(std::memory_order_relaxed)) horizon_.store(horizon);
+  machine_less_wall_.store(static_cast<int64_t>(machine - wall));
+  reached_.store(true);
 }
 
 namespace {
@@ -31,14 +30,18 @@ uint64_t time_of(uint64_t sample, uint64_t rate) {
 
 void BeeperStream::render(int16_t* out, size_t count, uint64_t wall) {
   std::fill(out, out + count, int16_t{0});
+  if (!reached_.load()) return;
+  const uint64_t horizon = horizon_.load();
+  const int64_t machine_less_wall = machine_less_wall_.load();
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (!reached_) return;
   const auto rate = static_cast<uint64_t>(synth_.rate());
-  // The machine time kDelay behind the clock, where this buffer should end.
+  // The machine time kDelay behind the clock, where this buffer should end
+  // (none before the machine's start).
   const uint64_t late = wall >= kDelay ? wall - kDelay : 0;
-  const uint64_t end = late >= anchor_wall_
-                           ? anchor_machine_ + (late - anchor_wall_)
-                           : anchor_machine_ - std::min(anchor_machine_, anchor_wall_ - late);
+  const uint64_t end =
+      machine_less_wall >= 0
+          ? late + static_cast<uint64_t>(machine_less_wall)
+          : late - std::min(late, static_cast<uint64_t>(-(machine_less_wall + 1)) + 1);
   const auto due =
       static_cast<uint64_t>(static_cast<unsigned __int128>(end) * rate / pc98::kNanosPerSecond);
   uint64_t next = synth_.samples_rendered();
@@ -49,13 +52,13 @@ void BeeperStream::render(int16_t* out, size_t count, uint64_t wall) {
   if (next + count + count / 4 < due) {
     // Behind (the host ran late, or the device just opened): what was due
     // before this buffer is left out, its phase kept.
-    synth_.render_until(std::min(horizon_, time_of(due - count, rate)), scratch_);
+    synth_.render_until(std::min(horizon, time_of(due - count, rate)), scratch_);
     scratch_.clear();
     next = synth_.samples_rendered();
   }
   // The samples go on one for one from the last buffer, as far as the host
   // has got; short of that, silence after them.
-  synth_.render_until(std::min(horizon_, time_of(next + count, rate)), scratch_);
+  synth_.render_until(std::min(horizon, time_of(next + count, rate)), scratch_);
   rendered_until_.store(synth_.rendered_until());
   const size_t n = std::min(scratch_.size(), count);
   const int volume = volume_.load();

@@ -52,12 +52,17 @@ class BeeperStream {
   uint64_t rendered_until() const { return rendered_until_.load(); }
 
  private:
-  std::mutex mutex_;  // over all below but the atomics
+  std::mutex mutex_;  // over the synthesizer and the scratch
   BeeperSynth synth_;
-  bool reached_ = false;
-  uint64_t horizon_ = 0;
-  uint64_t anchor_machine_ = 0, anchor_wall_ = 0;
   std::vector<int16_t> scratch_;
+  // reach() comes at every event the host runs, without the lock: the
+  // horizon, and the clock as machine time less wall time (the sound plays
+  // only at the real pace, so that is all of the pacer's anchor). Read
+  // apart, an older one of either only renders a buffer as a moment
+  // earlier would have.
+  std::atomic<bool> reached_{false};
+  std::atomic<uint64_t> horizon_{0};
+  std::atomic<int64_t> machine_less_wall_{0};
   std::atomic<int> volume_{kMaxVolume};
   std::atomic<uint64_t> rendered_until_{0};
 };

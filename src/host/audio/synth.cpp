@@ -17,6 +17,12 @@ constexpr double kFadeSeconds = 0.001;
 constexpr uint64_t kCountOfZero = 65536;
 // A wave whose edges come closer than two a sample cannot be carried.
 constexpr double kHighestStep = 0.5;
+// Fewer samples than this are not worth finding the run for.
+constexpr uint64_t kShortestRun = 8;
+// Phase units kept clear of the edges' band-limited samples in a constant
+// run: far more than the double arithmetic's rounding in next_value, which
+// is below a millionth of a unit.
+constexpr uint64_t kEdgeClearance = 2;
 
 // The polyBLEP residual: what takes the corner off an ideal step at phase
 // 0 when the phase advances `step` a sample.
@@ -107,24 +113,62 @@ void BeeperSynth::skip_silence(uint64_t end, std::vector<int16_t>& out) {
   next_sample_ = end;
 }
 
+uint64_t BeeperSynth::constant_run(uint64_t most, std::vector<int16_t>& out) {
+  if (most < kShortestRun || !on_ || gain_ != 1.0) return 0;
+  const uint64_t step = increment_ % period_;
+  int16_t value = 0;
+  uint64_t run = most;
+  if (step_ > 0.0 && step_ < kHighestStep) {
+    // Where next_value adds no edge: phase at least `step` past each edge
+    // and more than `step` before the next; there the wave is exactly 1 or
+    // -1 at full gain. In whole phase units, with a clearance.
+    const uint64_t margin = step + kEdgeClearance;
+    const uint64_t p = position_;
+    uint64_t last = 0;  // the last position of the run
+    if (2 * p < period_) {
+      if (p < margin || 2 * (p + margin) > period_) return 0;
+      last = (period_ - 2 * margin) / 2;
+      value = static_cast<int16_t>(round_half_away(kAmplitude));
+    } else {
+      if (2 * p < period_ + 2 * margin || p + margin > period_) return 0;
+      last = period_ - margin;
+      value = static_cast<int16_t>(round_half_away(-kAmplitude));
+    }
+    run = std::min(most, (last - p) / step + 1);
+    if (run < kShortestRun) return 0;
+    // The run ends before the wave's end: the phase does not wrap.
+    position_ += run * step;
+  } else {
+    // Silent at any phase: the tone is out of reach.
+    const unsigned __int128 advance = static_cast<unsigned __int128>(run) * step;
+    position_ = static_cast<uint64_t>((position_ + advance) % period_);
+  }
+  out.insert(out.end(), run, value);
+  next_sample_ += run;
+  return run;
+}
+
 void BeeperSynth::render_until(uint64_t time_ns, std::vector<int16_t>& out) {
+  const uint64_t end = sample_at(time_ns);
   for (;;) {
-    const uint64_t now = sample_time(next_sample_);
-    while (!pending_.empty() && pending_.front().time <= now) {
+    // A change takes effect at the first sample at or after its time.
+    while (!pending_.empty() && sample_at(pending_.front().time) <= next_sample_) {
       apply(pending_.front());
       pending_.pop_front();
     }
-    if (now >= time_ns) break;
+    if (next_sample_ >= end) break;
+    const uint64_t stop = pending_.empty() ? end : std::min(end, sample_at(pending_.front().time));
     if (!on_ && gain_ == 0.0) {
       // Off and faded out: nothing to compute until the next change.
-      uint64_t until = time_ns;
-      if (!pending_.empty()) until = std::min(until, pending_.front().time);
-      const uint64_t end = std::max(sample_at(until), next_sample_ + 1);
-      skip_silence(end, out);
+      skip_silence(stop, out);
       continue;
     }
-    out.push_back(next_value());
-    ++next_sample_;
+    // Faded out on the way: the rest is skipped as above.
+    while (next_sample_ < stop && (on_ || gain_ != 0.0)) {
+      if (constant_run(stop - next_sample_, out) != 0) continue;
+      out.push_back(next_value());
+      ++next_sample_;
+    }
   }
 }
 

@@ -59,6 +59,10 @@ class BeeperSynth {
   int16_t next_value();
   // Silent samples up to (not including) sample `end`, quickly.
   void skip_silence(uint64_t end, std::vector<int16_t>& out);
+  // Up to `most` samples from here on that are all one value, the wave at
+  // full level between its edges (or too high to be heard), appended at
+  // once; how many (0: the next one needs next_value).
+  uint64_t constant_run(uint64_t most, std::vector<int16_t>& out);
 
   int rate_;
   uint64_t next_sample_ = 0;

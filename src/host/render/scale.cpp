@@ -89,9 +89,14 @@ const uint32_t* Scaler::line(const uint8_t* frame, int y, uint32_t* work, int fr
   const auto from = static_cast<size_t>(std::clamp(from_dot, 0, kFrameWidth));
   const auto to = static_cast<size_t>(std::clamp(to_dot, static_cast<int>(from), kFrameWidth));
   const size_t offset = from * kFrameBytesPerPixel;
-  blend(upper + offset, frame + static_cast<size_t>(source.lower) * line_bytes + offset,
-        source.weight, reinterpret_cast<uint8_t*>(work) + offset,
-        (to - from) * kFrameBytesPerPixel);
+  const size_t bytes = (to - from) * kFrameBytesPerPixel;
+  const uint8_t* lower = frame + static_cast<size_t>(source.lower) * line_bytes;
+  // Two lines alike there mix to either (the cave's cells are bands of them).
+  if (std::memcmp(upper + offset, lower + offset, bytes) == 0) {
+    return reinterpret_cast<const uint32_t*>(upper);
+  }
+  blend(upper + offset, lower + offset, source.weight, reinterpret_cast<uint8_t*>(work) + offset,
+        bytes);
   return work;
 }
 

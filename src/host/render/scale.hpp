@@ -50,7 +50,8 @@ class Scaler {
   int dot_width() const { return scale_; }
 
   // Output line `y` before it is widened: a line of the frame's 640 dots,
-  // either the frame's own or, where two lines are mixed, dots [from_dot,
+  // either the frame's own (also where the two lines it mixes are alike
+  // over [from_dot, to_dot)) or, where two lines are mixed, dots [from_dot,
   // to_dot) of it mixed into `work` (640 pixels).
   const uint32_t* line(const uint8_t* frame, int y, uint32_t* work, int from_dot, int to_dot) const;
 

@@ -42,7 +42,9 @@ class Stretcher {
   // The same from the Scaler's picture of `frame` (the Scaler this was made
   // for), which is never made whole: each line of it comes from the frame
   // as the Scaler makes it, each of its pixels from the dot it widens. The
-  // pixels are those of stretching the Scaler's whole picture.
+  // pixels are those of stretching the Scaler's whole picture. The part
+  // may be widened to whole cache lines of `to` (with the pixels the whole
+  // stretch has there), so that the lines go past the caches unread.
   void stretch(const Scaler& scaler, const uint8_t* frame, uint8_t* to, int to_pitch,
                const Area& area) const;
   void stretch(const Scaler& scaler, const uint8_t* frame, uint8_t* to, int to_pitch) const {
@@ -69,19 +71,25 @@ class Stretcher {
   void mix_across(const uint32_t* line, const std::vector<Tap>& taps, uint32_t* out, int from,
                   int to) const;
   // The stretch, picture line y taken from line(y), its values named by
-  // `taps` (across_ or dots_).
+  // `taps` (across_ or dots_). Where `same` names the values the area's
+  // pixels take from (else empty), a line whose values there are those of
+  // the line last mixed across is not mixed again, and a line mixed down
+  // from two such lines is a copy of either. `past_caches`: the lines go
+  // out past the caches (a full screen's lines are seldom still cached
+  // from one change to the next, and the display server reads them).
   template <typename Line>
-  void stretch_lines(const Line& line, const std::vector<Tap>& taps, uint8_t* to, int to_pitch,
-                     const Area& area) const;
+  void stretch_lines(const Line& line, const std::vector<Tap>& taps, Reach same, bool past_caches,
+                     uint8_t* to, int to_pitch, const Area& area) const;
 
   int dot_width_;  // pixels of the picture to a dot of the frame
   std::vector<Tap> across_, down_;
   std::vector<Tap> dots_;  // across_ by dots of the frame
   std::vector<Reach> from_columns_, from_rows_;
   std::vector<uint16_t> lanes_;  // each weight across four times, once a byte of a pixel
-  // Work: the two picture lines last mixed across, and a line of the
-  // frame mixed down.
-  mutable std::vector<uint32_t> upper_, lower_, work_;
+  // Work: the two picture lines last mixed across, the values each was
+  // mixed from (where they are compared), a line of the frame mixed down,
+  // and a stretched line on its way out.
+  mutable std::vector<uint32_t> mixed_[2], values_[2], work_, line_;
 };
 
 }  // namespace host

@@ -1,6 +1,9 @@
 #include "host/run/blink_flip.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "host/render/render.hpp"
 
@@ -8,11 +11,21 @@ namespace host {
 
 namespace {
 
+// Looked at every frame: the attributes (the even bytes) eight bytes at a
+// time, each even byte's two bits brought down to its lowest one.
 bool any_blinking(const pc98::Panel& panel) {
-  constexpr uint8_t kBlinkShown = pc98::kAttrBlink | pc98::kAttrShown;
+  constexpr int kBlink = std::countr_zero(unsigned{pc98::kAttrBlink});
+  constexpr int kShown = std::countr_zero(unsigned{pc98::kAttrShown});
+  static_assert(pc98::kAttrBlink == 1u << kBlink && pc98::kAttrShown == 1u << kShown);
+  static_assert(pc98::kTextBytes % sizeof(uint64_t) == 0);
+  constexpr uint8_t kEvenLowBit[sizeof(uint64_t)] = {1, 0, 1, 0, 1, 0, 1, 0};
+  uint64_t even_low_bits;
+  std::memcpy(&even_low_bits, kEvenLowBit, sizeof even_low_bits);
   const uint8_t* attrs = panel.text_attrs();
-  for (int at = 0; at < pc98::kTextBytes; at += 2) {
-    if ((attrs[at] & kBlinkShown) == kBlinkShown) return true;
+  for (size_t at = 0; at < static_cast<size_t>(pc98::kTextBytes); at += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, attrs + at, sizeof word);
+    if (((word >> kBlink) & (word >> kShown) & even_low_bits) != 0) return true;
   }
   return false;
 }

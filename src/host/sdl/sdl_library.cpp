@@ -7,6 +7,7 @@
 // the process already (linked, or preloaded by a probe), that copy is the
 // one used.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 
 #include <string>
@@ -129,10 +130,12 @@ PORUTANGA_SDL_VOID(SDL_SetWindowTitle, (SDL_Window* window, const char* title), 
 PORUTANGA_SDL_CALL(Uint32, SDL_GetWindowFlags, (SDL_Window* window), (window), 0)
 PORUTANGA_SDL_CALL(int, SDL_GetWindowBordersSize, (SDL_Window* window, int* top, int* left, int* bottom, int* right), (window, top, left, bottom, right), -1)
 PORUTANGA_SDL_CALL(int, SDL_GetWindowDisplayIndex, (SDL_Window* window), (window), -1)
+PORUTANGA_SDL_CALL(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window* window, SDL_SysWMinfo* info), (window, info), SDL_FALSE)
 PORUTANGA_SDL_CALL(int, SDL_SoftStretchLinear, (SDL_Surface* from, const SDL_Rect* from_rect, SDL_Surface* to, const SDL_Rect* to_rect), (from, from_rect, to, to_rect), -1)
 PORUTANGA_SDL_CALL(SDL_bool, SDL_IsGameController, (int index), (index), SDL_FALSE)
 PORUTANGA_SDL_CALL(SDL_GameController*, SDL_GameControllerOpen, (int index), (index), nullptr)
 PORUTANGA_SDL_VOID(SDL_GameControllerClose, (SDL_GameController* controller), (controller))
 PORUTANGA_SDL_CALL(SDL_Joystick*, SDL_GameControllerGetJoystick, (SDL_GameController* controller), (controller), nullptr)
 PORUTANGA_SDL_CALL(SDL_JoystickID, SDL_JoystickInstanceID, (SDL_Joystick* joystick), (joystick), -1)
+PORUTANGA_SDL_CALL(int, SDL_NumJoysticks, (void), (), 0)
 // clang-format on

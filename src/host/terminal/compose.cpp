@@ -309,7 +309,13 @@ void compose_row(const Screen& screen, int row, const GraphicsCell* graphics, bo
       }
     }
 
-    if (visible && b1 == 0) {
+    if (visible && b1 == 0 && b0 != ' ') {
+      // Most text is ASCII, itself in UTF-8.
+      if (b0 > ' ' && b0 < 0x7F) {
+        const char ascii = static_cast<char>(b0);
+        out[at] = text_cell(std::string_view(&ascii, 1));
+        continue;
+      }
       const std::string glyph = decode_single(b0);
       if (glyph != " ") {
         out[at] = text_cell(glyph);

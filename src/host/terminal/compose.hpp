@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "host/terminal/glyph_width.hpp"
@@ -60,8 +61,18 @@ struct Cell {
   bool underline = false;
 
   std::string_view text() const { return {glyph.data(), size}; }
-  bool operator==(const Cell&) const = default;
+  // Cells are compared by the thousand at every frame: the glyph's bytes as
+  // one word, not through the library's memcmp.
+  bool operator==(const Cell& other) const {
+    uint32_t a;
+    uint32_t b;
+    std::memcpy(&a, glyph.data(), sizeof a);
+    std::memcpy(&b, other.glyph.data(), sizeof b);
+    return a == b && size == other.size && kind == other.kind && fg == other.fg && bg == other.bg &&
+           underline == other.underline;
+  }
 };
+static_assert(sizeof(Cell::glyph) == sizeof(uint32_t));
 
 using Cells = std::array<Cell, kCells>;
 

@@ -6,9 +6,11 @@
 // From one frame to the next only the rows the machine says were written
 // are compared with what was seen before. The dots seen are kept, and each
 // graphics cell is used only for the dots it was worked out from (under the
-// same palette); the graphics' scroll moves the kept dots and cells of the
-// rows wholly inside it as the screen's moved, so that only the cells then
-// differing are worked out. The result is always compose()'s.
+// same palette); the graphics' scroll moves the kept cells of the rows
+// wholly inside it as the screen's moved, and their kept dots are compared
+// where they moved to, so that only the cells then differing are worked
+// out; a row whose graphics cells then come out as
+// they were is not composed again. The result is always compose()'s.
 #pragma once
 
 #include <array>
@@ -38,8 +40,10 @@ class LiveCells {
   void pass(uint64_t frame, const pc98::ScreenWrites& writes);
 
  private:
-  Rows move_with(const pc98::GraphicsScroll& scroll, const Rows& rows);
+  void move_with(const pc98::GraphicsScroll& scroll, const Rows& rows);
   bool update_graphics(const Screen& screen, int row);
+  // Whether the graphics cells of `row` are those it had before this update.
+  bool same_graphics(int row) const;
 
   bool ambiguous_wide_;
   bool fresh_ = true;  // nothing composed yet
@@ -47,6 +51,9 @@ class LiveCells {
   // What the last update saw.
   std::vector<uint8_t> text_;    // characters, then attributes
   std::vector<uint8_t> planes_;  // plane after plane
+  // How many bytes right of where they are on the screen the dots seen of
+  // each row stand, as the scroll moved them in this update.
+  std::array<size_t, kRows> moved_{};
   std::array<uint8_t, kColours> palette_{};
   bool graphics_shown_ = false;
   bool blink_hidden_ = false;
@@ -55,6 +62,7 @@ class LiveCells {
   // Each cell's graphics, as worked out from its dots in `planes_` where
   // `known_`.
   std::vector<GraphicsCell> graphics_;
+  std::vector<GraphicsCell> before_;  // of the rows written, before this update
   std::vector<uint8_t> known_;
   Cells cells_{};
 };

@@ -1,6 +1,10 @@
 #include "host/terminal/render.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include "host/terminal/tty.hpp"
 
@@ -9,9 +13,13 @@ namespace host::term {
 namespace {
 
 constexpr char kCsi[] = "\x1B[";
-constexpr char kCursorPosition = 'H';  // CSI row ; column H
+constexpr int kCsiSize = 2;
+constexpr char kCursorPosition = 'H';  // CSI row ; column H (left out: 1)
 constexpr char kCursorColumn = 'G';    // CSI column G
-constexpr char kDeleteCells = 'P';     // CSI count P: the rest of the row moves left
+constexpr char kCursorForward = 'C';   // CSI count C
+constexpr char kCursorBack = 'D';      // CSI count D
+constexpr char kCarriageReturn = '\r';
+constexpr char kDeleteCells = 'P';  // CSI count P: the rest of the row moves left
 constexpr char kSgr = 'm';
 
 constexpr int kSgrReset = 0;
@@ -32,7 +40,82 @@ bool is_ascii(const Cell& cell) {
   return cell.size == 1 && static_cast<unsigned char>(cell.glyph[0]) < 0x80;
 }
 
-void append_number(std::string& out, int n) { out += std::to_string(n); }
+// Drawn one column wide by every terminal: the cursor's column after it is
+// certain.
+bool one_column(const Cell& cell) {
+  return is_ascii(cell) || glyph_width(first_code_point(cell.text())) == GlyphWidth::One;
+}
+
+// Drawn two columns wide by every terminal.
+bool two_columns(const Cell& cell) {
+  return glyph_width(first_code_point(cell.text())) == GlyphWidth::Two;
+}
+
+int digits(int n) {
+  int count = 1;
+  for (; n >= 10; n /= 10) ++count;
+  return count;
+}
+
+void append_number(std::string& out, int n) {
+  char text[12];
+  int at = sizeof text;
+  do {
+    text[--at] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  out.append(text + at, sizeof text - static_cast<size_t>(at));
+}
+
+// A parameter of 1 is the default, and left out.
+int parameter_size(int n) { return n == 1 ? 0 : digits(n); }
+
+void append_parameter(std::string& out, int n) {
+  if (n != 1) append_number(out, n);
+}
+
+// The first column from `column` on where two rows of cells differ
+// (kColumns: nowhere). A cell is its bytes, all of them compared by ==:
+// the rows are compared eight bytes at a time.
+static_assert(std::has_unique_object_representations_v<Cell>);
+int next_difference(const Cell* a, const Cell* b, int column) {
+  const auto* x = reinterpret_cast<const unsigned char*>(a);
+  const auto* y = reinterpret_cast<const unsigned char*>(b);
+  constexpr size_t kEnd = kColumns * sizeof(Cell);
+  size_t at = static_cast<size_t>(column) * sizeof(Cell);
+  for (; at + sizeof(uint64_t) <= kEnd; at += sizeof(uint64_t)) {
+    uint64_t u;
+    uint64_t v;
+    std::memcpy(&u, x + at, sizeof u);
+    std::memcpy(&v, y + at, sizeof v);
+    if (u != v) {
+      at += static_cast<size_t>(std::countr_zero(u ^ v)) / 8;
+      return static_cast<int>(at / sizeof(Cell));
+    }
+  }
+  for (; at < kEnd; ++at) {
+    if (x[at] != y[at]) break;
+  }
+  return static_cast<int>(at / sizeof(Cell));
+}
+
+// How many cells of two rows differ.
+int differing(const Cell* a, const Cell* b) {
+  int count = 0;
+  for (int column = next_difference(a, b, 0); column < kColumns;
+       column = next_difference(a, b, column + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The ways of moving the cursor, in the order a tie is decided.
+enum class Move : uint8_t { None, Return, Relative, Column, Position };
+
+struct MoveChoice {
+  Move move = Move::None;
+  int size = 0;
+};
 
 }  // namespace
 
@@ -55,161 +138,249 @@ void Renderer::invalidate() {
   cursor_visible_ = -1;
 }
 
-void Renderer::move_to(int row, int column, std::string& out) {
-  if (row == at_row_ && column == at_column_) return;
-  out += kCsi;
-  if (row == at_row_) {
-    append_number(out, origin_column_ + column + 1);
-    out += kCursorColumn;
-  } else {
-    append_number(out, origin_row_ + row + 1);
-    out += ';';
-    append_number(out, origin_column_ + column + 1);
-    out += kCursorPosition;
+namespace {
+
+// The shortest way from `pen_row`, `pen_column` (-1: not known) to the
+// terminal's `row`, `column` (1-based, as the sequences count).
+MoveChoice choose_move(int pen_row, int pen_column, int row, int column) {
+  if (pen_row == row && pen_column == column) return {};
+  const int position = kCsiSize + digits(row) + (column == 1 ? 0 : 1 + digits(column)) + 1;
+  MoveChoice best{Move::Position, position};
+  if (pen_row != row || pen_row < 0) return best;
+  auto consider = [&](Move move, int size) {
+    if (size < best.size) best = {move, size};
+  };
+  if (pen_column >= 0) {
+    consider(Move::Relative, kCsiSize + parameter_size(std::abs(column - pen_column)) + 1);
   }
-  at_row_ = row;
-  at_column_ = column;
+  consider(Move::Column, kCsiSize + parameter_size(column) + 1);
+  // A carriage return goes to the terminal's first column.
+  if (column == 1) consider(Move::Return, 1);
+  return best;
 }
 
-void Renderer::set_style(const Cell& cell, std::string& out) {
+}  // namespace
+
+int Renderer::move_cost(const Pen& pen, int row, int column) const {
+  if (pen.row == row && pen.column == column) return 0;
+  const int pen_row = pen.row < 0 ? -1 : origin_row_ + pen.row + 1;
+  const int pen_column = pen.column < 0 ? -1 : origin_column_ + pen.column + 1;
+  return choose_move(pen_row, pen_column, origin_row_ + row + 1, origin_column_ + column + 1).size;
+}
+
+void Renderer::move_to(Pen& pen, int row, int column, std::string& out) const {
+  if (row == pen.row && column == pen.column) return;
+  const int to_row = origin_row_ + row + 1;
+  const int to_column = origin_column_ + column + 1;
+  const int pen_row = pen.row < 0 ? -1 : origin_row_ + pen.row + 1;
+  const int pen_column = pen.column < 0 ? -1 : origin_column_ + pen.column + 1;
+  switch (choose_move(pen_row, pen_column, to_row, to_column).move) {
+    case Move::None:
+      break;
+    case Move::Return:
+      out += kCarriageReturn;
+      break;
+    case Move::Relative:
+      out += kCsi;
+      append_parameter(out, std::abs(to_column - pen_column));
+      out += to_column > pen_column ? kCursorForward : kCursorBack;
+      break;
+    case Move::Column:
+      out += kCsi;
+      append_parameter(out, to_column);
+      out += kCursorColumn;
+      break;
+    case Move::Position:
+      out += kCsi;
+      append_number(out, to_row);
+      if (to_column != 1) {
+        out += ';';
+        append_number(out, to_column);
+      }
+      out += kCursorPosition;
+      break;
+  }
+  pen.row = row;
+  pen.column = column;
+}
+
+void Renderer::set_style(Pen& pen, const Cell& cell, std::string& out) {
   const int fg = cell.fg == 0 ? kSgrForeground : kSgrBrightForeground + ansi_colour(cell.fg);
   const int bg = cell.bg == 0 ? kSgrBackground : kSgrBrightBackground + ansi_colour(cell.bg);
-  std::string params;
+  const size_t start = out.size();
   auto add = [&](int n) {
-    if (!params.empty()) params += ';';
-    append_number(params, n);
+    out += out.size() == start ? kCsi : ";";
+    append_number(out, n);
   };
-  if (!style_known_) {
+  if (!pen.style_known) {
     add(kSgrReset);
     add(fg);
     add(bg);
     if (cell.underline) add(kSgrUnderline);
-    style_known_ = true;
-    style_fg_ = cell.fg;
-    style_bg_ = cell.bg;
-    style_underline_ = cell.underline;
+    pen.style_known = true;
+    pen.fg = cell.fg;
+    pen.bg = cell.bg;
+    pen.underline = cell.underline;
   } else {
     // A blank shows no foreground: keep whatever is set.
-    if (cell.fg != style_fg_ && !is_blank(cell)) {
+    if (cell.fg != pen.fg && !is_blank(cell)) {
       add(fg);
-      style_fg_ = cell.fg;
+      pen.fg = cell.fg;
     }
-    if (cell.bg != style_bg_) {
+    if (cell.bg != pen.bg) {
       add(bg);
-      style_bg_ = cell.bg;
+      pen.bg = cell.bg;
     }
-    if (cell.underline != style_underline_) {
+    if (cell.underline != pen.underline) {
       add(cell.underline ? kSgrUnderline : kSgrNoUnderline);
-      style_underline_ = cell.underline;
+      pen.underline = cell.underline;
     }
   }
-  if (params.empty()) return;
-  out += kCsi;
-  out += params;
-  out += kSgr;
+  if (out.size() != start) out += kSgr;
 }
 
-void Renderer::draw(int index, std::string& out) {
-  const size_t i = static_cast<size_t>(index);
-  const Cells& next = next_.cells();
-  const Cell& cell = next[i];
-  if (cell.kind == Cell::Kind::WideRight) return;  // drawn with its left half
-  const int row = index / kColumns;
-  const int column = index % kColumns;
-  move_to(row, column, out);
-  set_style(cell, out);
+void Renderer::draw(int row, int column, Pen& pen, std::string& out) const {
+  const Cell& cell = next_.cells()[static_cast<size_t>(row * kColumns + column)];
+  move_to(pen, row, column, out);
+  set_style(pen, cell, out);
   out += cell.text();
-  shown_[i] = cell;
+  int width = 1;
+  bool certain = one_column(cell);
   if (cell.kind == Cell::Kind::Wide) {
-    shown_[i + 1] = next[i + 1];
-    at_column_ = -1;
-  } else {
-    // Only ASCII is one column on every terminal; after anything else the
-    // next cell is placed afresh.
-    at_column_ = is_ascii(cell) ? column + 1 : -1;
+    width = 2;
+    certain = two_columns(cell);
+  }
+  // At the last column the cursor stays where it is, or goes on into a
+  // wider terminal's next one: not known.
+  pen.column = certain && column + width < kColumns ? column + width : -1;
+}
+
+bool Renderer::reprint_over(int row, int column, Pen& pen, std::string& out) const {
+  if (pen.row != row || pen.column < 0 || pen.column >= column || !pen.style_known) return false;
+  const Cell* next = &next_.cells()[static_cast<size_t>(row * kColumns)];
+  const int limit = move_cost(pen, row, column);
+  int size = 0;
+  for (int c = pen.column; c < column; ++c) {
+    const Cell& cell = next[static_cast<size_t>(c)];
+    if (cell.kind != Cell::Kind::Single || !one_column(cell)) return false;
+    // Printed again without a change of colours.
+    if (cell.bg != pen.bg || cell.underline != pen.underline ||
+        (cell.fg != pen.fg && !is_blank(cell))) {
+      return false;
+    }
+    size += cell.size;
+    if (size >= limit) return false;
+  }
+  for (int c = pen.column; c < column; ++c) out += next[static_cast<size_t>(c)].text();
+  pen.column = column;
+  return true;
+}
+
+void Renderer::paint(int row, const Cell* shown, Pen& pen, bool all, std::string& out,
+                     size_t limit) const {
+  const Cell* next = &next_.cells()[static_cast<size_t>(row * kColumns)];
+  auto after = [&](int column) { return all ? column : next_difference(next, shown, column); };
+  // Left of the column at hand the terminal shows the composed cells: those
+  // that differed are drawn.
+  for (int column = after(0); column < kColumns && out.size() < limit;) {
+    if (next[static_cast<size_t>(column)].kind == Cell::Kind::WideRight) {
+      // Drawn with its left half.
+      if (column == 0 || next[static_cast<size_t>(column - 1)].kind != Cell::Kind::Wide) {
+        column = after(column + 1);
+        continue;
+      }
+      --column;
+    }
+    if (!all) reprint_over(row, column, pen, out);
+    draw(row, column, pen, out);
+    column = after(column + (next[static_cast<size_t>(column)].kind == Cell::Kind::Wide ? 2 : 1));
   }
 }
 
-void Renderer::shift_rows(const pc98::GraphicsScroll& scroll) {
-  const int cells = scroll.bytes;
-  if (cells <= 0 || cells >= kColumns) return;
-  // Known to differ from every cell drawn.
-  Cell unknown;
-  unknown.size = 0;
-  for (int row = 0; row < kRows; ++row) {
+int Renderer::shift_of(const pc98::FrameScrolls& scrolls, int row) {
+  int cells = 0;
+  for (int i = 0; i < scrolls.count; ++i) {
+    const pc98::GraphicsScroll& scroll = scrolls.scroll[i];
+    if (scroll.bytes <= 0 || scroll.bytes >= kColumns) continue;
     if (row * kCellDotsHigh < scroll.first_line || (row + 1) * kCellDotsHigh > scroll.end_line) {
       continue;
     }
-    Cell* line = &shown_[static_cast<size_t>(row * kColumns)];
-    std::move(line + cells, line + kColumns, line);
-    std::fill(line + kColumns - cells, line + kColumns, unknown);
-    // A wide character's right half without its left one.
-    if (line[0].kind == Cell::Kind::WideRight) line[0] = unknown;
-    shifts_.push_back(Shift{row, cells});
+    cells += scroll.bytes;
   }
+  return cells < kColumns ? cells : 0;
 }
 
 bool Renderer::render(const Screen& screen, std::string& out) {
   const size_t start = out.size();
   const Rows composed = next_.update(screen);
-  const bool changed = composed.any() || full_;
-  // The graphics' whole-byte scroll (one byte is one cell across): the
-  // rows wholly inside it move on the terminal too, and only what then
-  // differs from the moved row is drawn.
-  shifts_.clear();
-  if (changed && !full_ && !screen.scrolls.overflowed()) {
-    for (int i = 0; i < screen.scrolls.count; ++i) shift_rows(screen.scrolls.scroll[i]);
-  }
-  // Elsewhere the terminal already shows the rows composed as before.
-  Rows differ = composed;
-  for (const Shift& shift : shifts_) differ.set(static_cast<size_t>(shift.row));
-  if (full_) differ.set();
-
-  const Cells& next = next_.cells();
-  const bool want_cursor = screen.cursor.shown && screen.cursor.row >= 0 &&
-                           screen.cursor.row < kRows && screen.cursor.column >= 0 &&
-                           screen.cursor.column < kColumns;
-  bool any = full_ || !shifts_.empty();
-  for (int row = 0; row < kRows && !any; ++row) {
-    if (!composed[static_cast<size_t>(row)]) continue;
-    const size_t first = static_cast<size_t>(row * kColumns);
-    any =
-        !std::equal(next.begin() + first, next.begin() + first + kColumns, shown_.begin() + first);
-  }
-  if (any) {
+  const bool full = full_;
+  if (full) {
     // The cursor would be seen running over the cells as they are drawn.
     if (cursor_visible_ != 0) {
       out += seq::kHideCursor;
       cursor_visible_ = 0;
     }
-    if (full_) {
-      out += seq::kClearScreen;
-      style_known_ = false;
-      at_row_ = at_column_ = -1;
-    }
-    for (const Shift& shift : shifts_) {
-      move_to(shift.row, 0, out);
-      out += kCsi;
-      append_number(out, shift.cells);
-      out += kDeleteCells;
-    }
-    for (int row = 0; row < kRows; ++row) {
-      if (!differ[static_cast<size_t>(row)]) continue;
-      for (int i = row * kColumns; i < (row + 1) * kColumns; ++i) {
-        const size_t at = static_cast<size_t>(i);
-        bool differs = full_ || !(next[at] == shown_[at]);
-        if (!differs && next[at].kind == Cell::Kind::Wide)
-          differs = !(next[at + 1] == shown_[at + 1]);
-        if (differs) draw(i, out);
-      }
-    }
+    out += seq::kClearScreen;
+    pen_ = Pen{};
     full_ = false;
   }
+  // The graphics' whole-byte scroll (one byte is one cell across) may move
+  // the rows wholly inside it on the terminal too.
+  const bool scrolled = !full && screen.scrolls.count > 0 && !screen.scrolls.overflowed();
+  const size_t body = out.size();
+  for (int row = 0; row < kRows; ++row) {
+    // Elsewhere the terminal already shows the rows composed as before.
+    if (!full && !composed[static_cast<size_t>(row)]) continue;
+    Cell* shown = &shown_[static_cast<size_t>(row * kColumns)];
+    const Cell* next = &next_.cells()[static_cast<size_t>(row * kColumns)];
+    const int shift = scrolled ? shift_of(screen.scrolls, row) : 0;
+    if (shift == 0) {
+      paint(row, shown, pen_, full, out);
+    } else if (next_difference(next, shown, 0) < kColumns) {
+      // Known to differ from every cell drawn.
+      Cell unknown;
+      unknown.size = 0;
+      std::copy(shown + shift, shown + kColumns, moved_row_.begin());
+      std::fill(moved_row_.begin() + kColumns - shift, moved_row_.end(), unknown);
+      // A wide character's right half without its left one.
+      if (moved_row_[0].kind == Cell::Kind::WideRight) moved_row_[0] = unknown;
+      Pen moved_pen = pen_;
+      moved_bytes_.clear();
+      move_to(moved_pen, row, 0, moved_bytes_);
+      moved_bytes_ += kCsi;
+      append_parameter(moved_bytes_, shift);
+      moved_bytes_ += kDeleteCells;
+      Pen still_pen = pen_;
+      still_bytes_.clear();
+      // The way with fewer cells to draw is worked out first; the other is
+      // given up as soon as it cannot be shorter (a tie keeps the row where
+      // it stands).
+      if (differing(next, moved_row_.data()) < differing(next, shown)) {
+        paint(row, moved_row_.data(), moved_pen, false, moved_bytes_);
+        paint(row, shown, still_pen, false, still_bytes_, moved_bytes_.size() + 1);
+      } else {
+        paint(row, shown, still_pen, false, still_bytes_);
+        paint(row, moved_row_.data(), moved_pen, false, moved_bytes_, still_bytes_.size());
+      }
+      const bool move = moved_bytes_.size() < still_bytes_.size();
+      out += move ? moved_bytes_ : still_bytes_;
+      pen_ = move ? moved_pen : still_pen;
+    }
+    std::copy(next, next + kColumns, shown);
+  }
+  const bool drew = full || out.size() > body;
+  if (drew && cursor_visible_ != 0) {
+    out.insert(body, seq::kHideCursor);
+    cursor_visible_ = 0;
+  }
 
+  const bool want_cursor = screen.cursor.shown && screen.cursor.row >= 0 &&
+                           screen.cursor.row < kRows && screen.cursor.column >= 0 &&
+                           screen.cursor.column < kColumns;
   if (want_cursor) {
-    if (any || screen.cursor.row != cursor_row_ || screen.cursor.column != cursor_column_ ||
+    if (drew || screen.cursor.row != cursor_row_ || screen.cursor.column != cursor_column_ ||
         cursor_visible_ != 1) {
-      move_to(screen.cursor.row, screen.cursor.column, out);
+      move_to(pen_, screen.cursor.row, screen.cursor.column, out);
       cursor_row_ = screen.cursor.row;
       cursor_column_ = screen.cursor.column;
     }

@@ -1,14 +1,20 @@
 // The bytes that bring a terminal from one picture of the screen to the
 // next.
 //
-// Only changed cells are sent, each placed by explicit cursor positioning,
-// so that a character drawn narrower or wider than we expect cannot shift
-// the rest of its row.
+// Only changed cells are sent. The cursor is moved by whichever sequence is
+// shortest from where it is known to stand, and cells between two changes
+// are printed again when that is shorter than moving over them; after a
+// character whose width terminals may disagree on, the next cell is placed
+// afresh, so that a character drawn narrower or wider than we expect cannot
+// shift the rest of its row. A row wholly inside the graphics' scroll is
+// moved on the terminal too (its cells deleted at the left) when that and
+// the cells then differing take fewer bytes than the cells differing where
+// it stands.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "host/terminal/compose.hpp"
 #include "host/terminal/live_cells.hpp"
@@ -38,35 +44,48 @@ class Renderer {
   const Cells& cells() const { return shown_; }
 
  private:
-  void move_to(int row, int column, std::string& out);
-  void set_style(const Cell& cell, std::string& out);
-  void draw(int index, std::string& out);
-  // Moves the shown rows wholly inside the scroll as the terminal will.
-  void shift_rows(const pc98::GraphicsScroll& scroll);
+  // The terminal's state as our bytes left it; -1 / false: not known.
+  struct Pen {
+    int row = -1;
+    int column = -1;
+    bool style_known = false;
+    uint8_t fg = 0;
+    uint8_t bg = 0;
+    bool underline = false;
+  };
+  using Row = std::array<Cell, kColumns>;
+
+  // The bytes of the shortest way from the pen to a cell.
+  int move_cost(const Pen& pen, int row, int column) const;
+  void move_to(Pen& pen, int row, int column, std::string& out) const;
+  static void set_style(Pen& pen, const Cell& cell, std::string& out);
+  // Appends what brings the terminal's `row`, showing `shown`, to the
+  // composed cells (all of them with `all`); the row then shows them. Stops
+  // short once `out` has come to `limit` bytes.
+  void paint(int row, const Cell* shown, Pen& pen, bool all, std::string& out,
+             size_t limit = std::string::npos) const;
+  void draw(int row, int column, Pen& pen, std::string& out) const;
+  // The cells from the pen's column up to `column`, already shown as
+  // composed, printed again if that is shorter than moving over them.
+  bool reprint_over(int row, int column, Pen& pen, std::string& out) const;
+  // How far the scrolls of this frame move `row` left (0: not at all).
+  static int shift_of(const pc98::FrameScrolls& scrolls, int row);
 
   int origin_row_ = 0;
   int origin_column_ = 0;
   bool full_ = true;  // the next render draws everything
 
-  // Rows moved left on the terminal this frame, by so many cells.
-  struct Shift {
-    int row, cells;
-  };
-  std::vector<Shift> shifts_;
-
   LiveCells next_;  // what the terminal is to show
   Cells shown_{};   // what it shows
-
-  // The terminal's state as our bytes left it; -1 / false: not known.
-  int at_row_ = -1;
-  int at_column_ = -1;
-  bool style_known_ = false;
-  uint8_t style_fg_ = 0;
-  uint8_t style_bg_ = 0;
-  bool style_underline_ = false;
+  Pen pen_;
   int cursor_visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
   int cursor_row_ = -1;
   int cursor_column_ = -1;
+
+  // A row's two ways, worked out side by side.
+  std::string moved_bytes_;
+  std::string still_bytes_;
+  Row moved_row_;
 };
 
 }  // namespace host::term

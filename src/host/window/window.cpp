@@ -7,12 +7,10 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/audio/sdl_beeper.hpp"
@@ -30,6 +28,7 @@
 #include "host/run/status.hpp"
 #include "host/run/wake_plan.hpp"
 #include "host/window/desktop.hpp"
+#include "host/window/event_wait.hpp"
 #include "host/window/gamepad.hpp"
 #include "host/window/kept_settings.hpp"
 #include "host/window/keymap.hpp"
@@ -142,7 +141,7 @@ class WindowHost final : public pc98::Host {
   pc98::Panel* event_panel_ = nullptr;
   uint64_t event_at_ = 0;
 
-  bool waits_for_events_ = false;
+  EventWait event_wait_;
   WakePlan wakes_;
   std::array<int, kKeyCodeLimit> held_{};  // host keys down for each PC-9801 key
   bool closed_by_user_ = false;
@@ -176,11 +175,7 @@ bool WindowHost::open() {
   SDL_GetWindowSize(window_, &asked_width_, &asked_height_);
   windowed_width_ = asked_width_;
   windowed_height_ = asked_height_;
-  // The drivers whose event wait sleeps until an event comes.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  for (const char* waiting : {"x11", "wayland", "windows", "cocoa"}) {
-    if (driver != nullptr && std::strcmp(driver, waiting) == 0) waits_for_events_ = true;
-  }
+  event_wait_.open(window_);
   if (!picture_.open(window_)) return false;
   pads_.open();
 
@@ -234,17 +229,8 @@ uint64_t WindowHost::advance(pc98::Panel& panel, uint64_t target) {
     const uint64_t until = wakes_.until(now, clock, target, sound_.sounding(),
                                         player_ != nullptr ? player_->next_time() : pc98::kNever);
     pacer_.plan(until);
-    const uint64_t slice = pacer_.left_until(until, wall);
-    if (waits_for_events_ && slice >= pc98::kNanosPerMilli) {
-      // Woken at once by a key. The wait counts whole milliseconds: rounded
-      // up, not to wake a second time for the rest.
-      const uint64_t ms = (slice + pc98::kNanosPerMilli - 1) / pc98::kNanosPerMilli;
-      SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
-    } else {
-      // Elsewhere SDL's wait would poll every millisecond; a key waits at
-      // most one sleep.
-      std::this_thread::sleep_for(std::chrono::nanoseconds(slice));
-    }
+    // Woken by a key where the driver can.
+    event_wait_.wait(pacer_.left_until(until, wall));
   }
 }
 

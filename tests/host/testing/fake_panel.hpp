@@ -38,6 +38,8 @@ class FakePanel : public pc98::Panel {
     chars_[at + 3] = static_cast<uint8_t>(second | 0x80);
   }
   void put_attr(int column, int row, uint8_t attr) { attrs_[offset(column, row)] = attr; }
+  // Any byte of the attribute plane, the unused odd ones too.
+  void put_attr_byte(size_t at, uint8_t value) { attrs_[at] = value; }
   uint8_t* plane(int p) { return planes_[static_cast<size_t>(p)].data(); }
 
   uint64_t now() const override { return now_; }
@@ -48,7 +50,7 @@ class FakePanel : public pc98::Panel {
   }
   uint8_t palette(int number) const override { return static_cast<uint8_t>(number); }
   bool graphics_shown() const override { return true; }
-  pc98::Cursor cursor() const override { return {}; }
+  pc98::Cursor cursor() const override { return cursor_; }
   uint64_t frames() const override { return frames_; }
   double timer_clock_hz() const override { return 1996800.0; }
   bool beeper_on() const override { return false; }
@@ -61,6 +63,7 @@ class FakePanel : public pc98::Panel {
 
   uint64_t now_ = 0;
   uint64_t frames_ = 0;  // retraces, for the blink
+  pc98::Cursor cursor_{};
   bool powered_off = false;
 
  private:
