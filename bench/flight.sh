@@ -15,6 +15,10 @@
 #                   fit): on the offscreen driver's only desktop, 1024 x 768,
 #                   and on a 1920 x 1080 one (Xvfb and SDL's X11 driver;
 #                   skipped, with a line, without Xvfb)
+#   window pad      the title screen (20 s) and the flight, --mute, on an X
+#                   display (Xvfb, SDL's X11 driver) with a gamepad plugged
+#                   in (SDL's virtual joystick, from the preloaded probe;
+#                   skipped, with a line, without Xvfb)
 #   terminal play   --terminal --script flight in tmux (80 x 25)
 #   terminal title  --terminal, 20 s of the title screen in tmux
 #
@@ -26,7 +30,7 @@
 # else is forced, so the window decides for itself that there is no GPU.
 #
 # Usage: bench/flight.sh [--runs N] [--only WHAT] EXE [OTHER_EXE]
-#   WHAT: window-play window-title window-gameover window-scale window-full terminal-play
+#   WHAT: window-play window-title window-gameover window-scale window-full window-pad terminal-play
 #         terminal-title
 # porutanga_bench_run is looked for in BENCH_TOOLS (default build/release).
 set -euo pipefail
@@ -69,6 +73,15 @@ measure_with() {  # measure_with VIDEO_DRIVER NAME N EXE ARGS...
   # The player's own settings file stays out of the measurement.
   XDG_CONFIG_HOME="$dir/config" SDL_VIDEODRIVER=$video SDL_AUDIODRIVER=dummy \
     "$run" --out "$dir/r" -- "$@" > /dev/null 2>&1 || true
+  record "$name" "$n" "$l"
+}
+# The same with a gamepad plugged in (bench/sdl_probe.cpp).
+measure_pad() {
+  local name=$1 n=$2; shift 2
+  local l; l=$(load)
+  PORUTANGA_PROBE_GAMEPAD=1 PORUTANGA_PROBE_OUT=/dev/null XDG_CONFIG_HOME="$dir/config" \
+    SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+    "$run" --out "$dir/r" --preload "$tools/libporutanga_sdl_probe.so" -- "$@" > /dev/null 2>&1 || true
   record "$name" "$n" "$l"
 }
 # start_xvfb WIDTHxHEIGHT: a virtual X display of that size, without a
@@ -154,6 +167,19 @@ if want window-full; then
     report window-full-hd "window, the long flight full screen on a 1920 x 1080 X display (Xvfb):"
   else
     echo "window, full screen on 1920 x 1080: skipped (no Xvfb; apt-get install xvfb)"
+  fi
+fi
+if want window-pad; then
+  if ! command -v Xvfb > /dev/null; then
+    echo "window, a gamepad plugged in: skipped (no Xvfb; apt-get install xvfb)"
+  elif [ ! -e "$tools/libporutanga_sdl_probe.so" ]; then
+    echo "window, a gamepad plugged in: skipped (no $tools/libporutanga_sdl_probe.so)"
+  elif start_xvfb 1280x1024; then
+    runs_of measure_pad window-pad-title --window --mute --script "$dir/title.scn"
+    runs_of measure_pad window-pad-play --window --mute --script "$dir/flight.scn"
+    stop_xvfb
+    report window-pad-title "window, 20 s of the title screen with a gamepad plugged in (Xvfb):"
+    report window-pad-play "window, the long flight with a gamepad plugged in (Xvfb):"
   fi
 fi
 if want terminal-play; then

@@ -15,7 +15,9 @@
 //     many, and the wall time between two (the device's period), and how
 //     long the callback took to render it.
 // At exit it writes "key value..." lines to PORUTANGA_PROBE_OUT (default
-// standard error).
+// standard error). With PORUTANGA_PROBE_GAMEPAD set, a gamepad (SDL's
+// virtual joystick) is plugged in as soon as SDL's game-controller part
+// starts, as a player's pad would be.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <time.h>
@@ -153,6 +155,21 @@ SurfaceLook look_at_surface(SDL_Window* window) {
 }  // namespace
 
 extern "C" {
+
+int SDL_InitSubSystem(Uint32 flags) {
+  static auto real = next<int (*)(Uint32)>("SDL_InitSubSystem");
+  const int result = real(flags);
+  if (result == 0 && (flags & SDL_INIT_GAMECONTROLLER) != 0 &&
+      std::getenv("PORUTANGA_PROBE_GAMEPAD") != nullptr) {
+    static bool plugged = false;
+    if (!plugged) {
+      plugged = true;
+      SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    }
+  }
+  return result;
+}
 
 SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
   static auto real =

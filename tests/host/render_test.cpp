@@ -256,6 +256,30 @@ TEST(Render, DotColourIsBluePlusTwiceRedPlusFourTimesGreenThroughThePalette) {
   EXPECT_EQ(picture.at(0, 1), kColourRgb[palette[0]]);
 }
 
+TEST(Render, EveryDotOfEveryByteTakesItsOwnPaletteNumber) {
+  // The planes' bytes in many combinations, line after line, each dot
+  // against the palette number its three bits make.
+  Panel panel;
+  const std::array<uint8_t, 8> palette = {5, 0, 7, 2, 6, 1, 3, 4};
+  panel.palette_ = palette;
+  for (size_t i = 0; i < static_cast<size_t>(pc98::kPlaneBytes); ++i) {
+    panel.plane(0)[i] = static_cast<uint8_t>(i);
+    panel.plane(1)[i] = static_cast<uint8_t>(i / 256 * 37 + i * 11);
+    panel.plane(2)[i] = static_cast<uint8_t>(i / 97 + i * 101);
+  }
+  Picture picture(panel);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const auto at = static_cast<size_t>(y * 80 + x / 8);
+      const int bit = 7 - x % 8;
+      int number = 0;
+      for (int p = 0; p < 3; ++p) number |= ((panel.plane(p)[at] >> bit) & 1) << p;
+      ASSERT_EQ(picture.at(x, y), kColourRgb[palette[static_cast<size_t>(number)]])
+          << x << "," << y;
+    }
+  }
+}
+
 TEST(Render, HiddenGraphicsScreenLeavesTheTextAlone) {
   Panel panel;
   for (int column = 0; column < 80; ++column) panel.fill_cell_graphics(column, 0, 2);
@@ -435,7 +459,7 @@ std::vector<uint8_t> frame_of(uint32_t (*colour)(int x, int y)) {
 TEST(Scaler, SquareDotsBecomeWholeBlocks) {
   auto frame =
       frame_of([](int x, int y) { return static_cast<uint32_t>(x * 7 + y * 13) * 0x10101u; });
-  for (int n : {1, 2, 3}) {
+  for (int n : {1, 2, 3, 4, 5}) {
     Scaler scaler(n, false);
     ASSERT_EQ(scaler.width(), 640 * n);
     ASSERT_EQ(scaler.height(), 400 * n);
@@ -555,6 +579,45 @@ TEST(Scaler, PartOfThePictureScalesAsInTheWhole) {
     std::vector<uint8_t> part(static_cast<size_t>(pitch * (lines.end - lines.first)));
     scaler.scale(changed.data(), part.data(), pitch, lines.first, lines.end);
     EXPECT_TRUE(std::equal(part.begin(), part.end(), after.begin() + lines.first * pitch));
+  }
+}
+
+TEST(Scaler, AnySpanOfDotsScalesAsInTheWhole) {
+  // Spans that start and end anywhere, into lines that start on a 16-byte
+  // boundary or off it (a surface's odd offset), at the scales written out
+  // four dots at a time and at one that is not.
+  auto frame =
+      frame_of([](int x, int y) { return static_cast<uint32_t>(x * 7 + y * 131) * 0x10203u; });
+  struct Case {
+    int scale;
+    bool four_by_three;
+    int offset_pixels;  // where the picture starts in its lines
+  };
+  const Case cases[] = {{1, false, 0}, {1, true, 1},  {2, false, 3}, {2, true, 0},  {3, false, 0},
+                        {3, true, 2},  {4, false, 1}, {4, true, 0},  {5, false, 0}, {5, true, 3}};
+  const Scaler::Span spans[] = {{0, 640}, {0, 1}, {3, 4}, {5, 22}, {8, 16}, {17, 631}, {637, 640}};
+  for (const Case& c : cases) {
+    Scaler scaler(c.scale, c.four_by_three);
+    const int pitch = (scaler.width() + 4) * 4;
+    std::vector<uint8_t> whole(static_cast<size_t>(pitch * scaler.height()));
+    scaler.scale(frame.data(), whole.data(), pitch);
+    const int first = scaler.height() / 3, end = first + 2 * c.scale + 3;
+    for (const Scaler::Span& span : spans) {
+      std::vector<uint8_t> part(static_cast<size_t>(pitch * (end - first) + 64), 0xA5);
+      const auto offset = static_cast<size_t>(c.offset_pixels * 4);
+      scaler.scale_spans(frame.data(), part.data() + offset, pitch, first, end, &span, 1);
+      for (int y = first; y < end; ++y) {
+        for (int x = 0; x < scaler.width(); ++x) {
+          const bool inside = x >= span.from_dot * c.scale && x < span.to_dot * c.scale;
+          const uint8_t* got = &part[static_cast<size_t>((y - first) * pitch + x * 4) + offset];
+          const uint8_t* want = &whole[static_cast<size_t>(y * pitch + x * 4)];
+          const uint8_t untouched[4] = {0xA5, 0xA5, 0xA5, 0xA5};
+          ASSERT_EQ(std::memcmp(got, inside ? want : untouched, 4), 0)
+              << "scale " << c.scale << (c.four_by_three ? " 4:3" : " 1:1") << ", dots "
+              << span.from_dot << ".." << span.to_dot << ", pixel " << x << "," << y;
+        }
+      }
+    }
   }
 }
 

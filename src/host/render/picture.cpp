@@ -1,8 +1,13 @@
 #include "host/render/picture.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace host {
 
@@ -20,6 +25,83 @@ constexpr uint8_t kBlinkHidden = 2;
 const std::bitset<pc98::kGraphicsHeight> kCellLineBits{(1u << kCellLines) - 1};
 // Cells this close together in a row are drawn as one run.
 constexpr int kRunGap = 2;
+// Past the planes as drawn, room for the last loads of a compare with what
+// is drawn a few columns to the right.
+constexpr size_t kPlanesSlack = kLineBytes;
+
+// A set of the columns of a text row, bit c for column c.
+class Columns {
+ public:
+  static Columns all() {
+    Columns c;
+    c.from(0);
+    return c;
+  }
+  void set(int column) { word(column) |= bit(column); }
+  bool test(int column) const { return (words_[index(column)] & bit(column)) != 0; }
+  bool any() const { return (words_[0] | words_[1]) != 0; }
+  int count() const { return std::popcount(words_[0]) + std::popcount(words_[1]); }
+  // Adds the columns from `first` to the end of the row.
+  void from(int first) {
+    for (int c = std::max(first, 0); c < pc98::kTextColumns; ++c) set(c);
+  }
+  // Adds 16 columns from `first` (a multiple of 16), bit i of `bits` for
+  // column first + i.
+  void add16(int first, uint32_t bits) {
+    words_[index(first)] |= static_cast<uint64_t>(bits & 0xFFFFu) << (first % 64);
+  }
+  Columns& operator|=(const Columns& other) {
+    words_[0] |= other.words_[0];
+    words_[1] |= other.words_[1];
+    return *this;
+  }
+
+ private:
+  static size_t index(int column) { return static_cast<size_t>(column) / 64; }
+  static uint64_t bit(int column) { return uint64_t{1} << (column % 64); }
+  uint64_t& word(int column) { return words_[index(column)]; }
+  uint64_t words_[2] = {};
+};
+
+// The columns of a text row at which a plane's band as drawn, `shift`
+// columns to the right, differs from the band shown in any of its lines;
+// and the last `shift` columns, to which nothing drawn comes. `kept` has
+// kPlanesSlack bytes readable past its band.
+Columns differing_columns(const uint8_t* kept, const uint8_t* shown, int shift) {
+  Columns columns;
+  shift = std::clamp(shift, 0, kLineBytes);
+  columns.from(kLineBytes - shift);
+  if (shift == kLineBytes) return columns;
+  const auto from = static_cast<size_t>(shift);
+#if defined(__SSE2__)
+  // Sixteen columns at a time: a byte mask of the bytes that differ.
+  constexpr int kChunk = 16;
+  static_assert(kLineBytes % kChunk == 0);
+  uint32_t differ[kLineBytes / kChunk] = {};
+  for (int line = 0; line < kCellLines; ++line) {
+    const uint8_t* k = kept + static_cast<size_t>(line * kLineBytes) + from;
+    const uint8_t* v = shown + static_cast<size_t>(line * kLineBytes);
+    for (int chunk = 0; chunk < kLineBytes / kChunk; ++chunk) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + chunk * kChunk));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + chunk * kChunk));
+      differ[chunk] |= ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+    }
+  }
+  for (int chunk = 0; chunk < kLineBytes / kChunk; ++chunk) {
+    columns.add16(chunk * kChunk, differ[chunk]);
+  }
+#else
+  for (int line = 0; line < kCellLines; ++line) {
+    const size_t at = static_cast<size_t>(line * kLineBytes);
+    for (int c = 0; c + shift < kLineBytes; ++c) {
+      if (kept[at + from + static_cast<size_t>(c)] != shown[at + static_cast<size_t>(c)]) {
+        columns.set(c);
+      }
+    }
+  }
+#endif
+  return columns;
+}
 
 }  // namespace
 
@@ -127,26 +209,6 @@ uint32_t LivePicture::move(const pc98::GraphicsScroll& scroll) {
   return rows;
 }
 
-bool LivePicture::cell_differs(const pc98::Panel& panel, int row, int column, int from) const {
-  const auto cell = static_cast<size_t>(row * pc98::kTextColumns + column);
-  if (from < 0 || from >= pc98::kTextColumns) return true;
-  if (!same_text(now_[cell], text_[static_cast<size_t>(row * pc98::kTextColumns + from)])) {
-    return true;
-  }
-  if (!global_.graphics) return false;
-  const size_t band = static_cast<size_t>(row) * kBandBytes;
-  for (int p = 0; p < kColourPlanes; ++p) {
-    const uint8_t* kept = &planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band];
-    const uint8_t* shown = panel.graphics_plane(p) + band;
-    for (int line = 0; line < kCellLines; ++line) {
-      const auto at = static_cast<size_t>(line * kLineBytes);
-      if (kept[at + static_cast<size_t>(from)] != shown[at + static_cast<size_t>(column)])
-        return true;
-    }
-  }
-  return false;
-}
-
 bool LivePicture::worth_moving(const pc98::Panel& panel, const pc98::GraphicsScroll& scroll) const {
   // Moving costs about a cell's worth for every cell moved, drawing a cell
   // about two: where the scroll changes few cells (long runs of one
@@ -158,11 +220,31 @@ bool LivePicture::worth_moving(const pc98::Panel& panel, const pc98::GraphicsScr
     const bool touched = bottom > scroll.first_line && top < scroll.end_line;
     const bool whole = top >= scroll.first_line && bottom <= scroll.end_line;
     if (!touched) continue;
+    // The cells that differ from what is drawn where they are, and from
+    // what is drawn `bytes` columns to their right.
+    Columns if_not, if_moved;
+    if (!whole) if_moved = Columns::all();
+    const auto first = static_cast<size_t>(row * pc98::kTextColumns);
     for (int c = 0; c < pc98::kTextColumns; ++c) {
-      ++moved;
-      drawn_if_moved += !whole || cell_differs(panel, row, c, c + bytes) ? 1 : 0;
-      drawn_if_not += cell_differs(panel, row, c, c) ? 1 : 0;
+      const CellText& now = now_[first + static_cast<size_t>(c)];
+      if (!same_text(now, text_[first + static_cast<size_t>(c)])) if_not.set(c);
+      const int from = c + bytes;
+      if (from >= pc98::kTextColumns || !same_text(now, text_[first + static_cast<size_t>(from)])) {
+        if_moved.set(c);
+      }
     }
+    if (global_.graphics) {
+      const size_t band = static_cast<size_t>(row) * kBandBytes;
+      for (int p = 0; p < kColourPlanes; ++p) {
+        const uint8_t* kept = &planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band];
+        const uint8_t* shown = panel.graphics_plane(p) + band;
+        if_not |= differing_columns(kept, shown, 0);
+        if (whole) if_moved |= differing_columns(kept, shown, bytes);
+      }
+    }
+    moved += pc98::kTextColumns;
+    drawn_if_moved += if_moved.count();
+    drawn_if_not += if_not.count();
   }
   return moved + 2 * drawn_if_moved < 2 * drawn_if_not;
 }
@@ -188,7 +270,7 @@ bool LivePicture::update(const pc98::Panel& panel) {
 
   if (whole) {
     global_ = global;
-    planes_.resize(static_cast<size_t>(kColourPlanes) * pc98::kPlaneBytes);
+    planes_.resize(static_cast<size_t>(kColourPlanes) * pc98::kPlaneBytes + kPlanesSlack);
     for (int p = 0; p < kColourPlanes; ++p) {
       std::memcpy(&planes_[static_cast<size_t>(p) * pc98::kPlaneBytes], panel.graphics_plane(p),
                   pc98::kPlaneBytes);
@@ -215,43 +297,39 @@ bool LivePicture::update(const pc98::Panel& panel) {
   }
 
   const bool graphics = global.graphics;
+  const uint8_t* shown[kColourPlanes];
+  for (int p = 0; p < kColourPlanes; ++p) shown[p] = panel.graphics_plane(p);
   for (int row = 0; row < pc98::kTextRows; ++row) {
     const size_t band = static_cast<size_t>(row) * kBandBytes;
-    // Which planes differ over this row at all; most frames none does.
+    // The cells to draw again; which planes differ over this row at all
+    // (most frames none does).
+    Columns dirty;
     bool plane_changed[kColourPlanes] = {};
-    bool any_plane = false;
     // Lines nothing wrote to (nor scrolled) hold what they held.
     const bool written =
         ((writes.graphics_lines >> static_cast<size_t>(row * kCellLines)) & kCellLineBits).any();
     if (graphics && written) {
       for (int p = 0; p < kColourPlanes; ++p) {
-        const size_t at = static_cast<size_t>(p) * pc98::kPlaneBytes + band;
-        plane_changed[p] =
-            std::memcmp(&planes_[at], panel.graphics_plane(p) + band, kBandBytes) != 0;
-        any_plane = any_plane || plane_changed[p];
+        const uint8_t* kept = &planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band];
+        plane_changed[p] = std::memcmp(kept, shown[p] + band, kBandBytes) != 0;
+        if (plane_changed[p]) dirty |= differing_columns(kept, shown[p] + band, 0);
       }
     }
     const uint32_t bit = 1u << row;
     const bool text_moved = (moved_rows & bit) != 0;
-    if (!any_plane && !text_moved && (text_rows & bit) == 0) continue;
+    const bool text_looked = text_moved || (text_rows & bit) != 0;
+    if (!dirty.any() && !text_looked) continue;
+    const auto first = static_cast<size_t>(row * pc98::kTextColumns);
+    for (int c = 0; c < pc98::kTextColumns; ++c) {
+      const int from = source_[first + static_cast<size_t>(c)];
+      if (from < 0 || (text_looked && !same_text(now_[first + static_cast<size_t>(c)],
+                                                 text_[first + static_cast<size_t>(from)]))) {
+        dirty.set(c);
+      }
+    }
     int run_first = -1, run_end = -1;
     for (int c = 0; c < pc98::kTextColumns; ++c) {
-      const auto cell = static_cast<size_t>(row * pc98::kTextColumns + c);
-      const int from = source_[cell];
-      bool dirty =
-          from < 0 ||
-          ((text_moved || (text_rows & bit) != 0) &&
-           !same_text(now_[cell], text_[static_cast<size_t>(row * pc98::kTextColumns + from)]));
-      for (int p = 0; p < kColourPlanes && !dirty; ++p) {
-        if (!plane_changed[p]) continue;
-        const uint8_t* kept = &planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band];
-        const uint8_t* shown = panel.graphics_plane(p) + band;
-        for (int line = 0; line < kCellLines && !dirty; ++line) {
-          const auto at = static_cast<size_t>(line * kLineBytes + c);
-          dirty = kept[at] != shown[at];
-        }
-      }
-      if (!dirty) continue;
+      if (!dirty.test(c)) continue;
       if (run_first >= 0 && c - run_end <= kRunGap) {
         run_end = c + 1;
         continue;
@@ -263,16 +341,13 @@ bool LivePicture::update(const pc98::Panel& panel) {
     if (run_first >= 0) runs_.push_back(Run{row, run_first, run_end});
     for (int p = 0; p < kColourPlanes; ++p) {
       if (!plane_changed[p]) continue;
-      std::memcpy(&planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band],
-                  panel.graphics_plane(p) + band, kBandBytes);
+      std::memcpy(&planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band], shown[p] + band,
+                  kBandBytes);
     }
-    if (text_moved || (text_rows & bit) != 0) {
-      const auto first = static_cast<size_t>(row * pc98::kTextColumns);
-      std::copy_n(&now_[first], pc98::kTextColumns, &text_[first]);
-    }
+    if (text_looked) std::copy_n(&now_[first], pc98::kTextColumns, &text_[first]);
     if (text_moved) {
       for (int c = 0; c < pc98::kTextColumns; ++c) {
-        source_[static_cast<size_t>(row * pc98::kTextColumns + c)] = static_cast<int16_t>(c);
+        source_[first + static_cast<size_t>(c)] = static_cast<int16_t>(c);
       }
     }
   }

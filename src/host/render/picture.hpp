@@ -86,9 +86,6 @@ class LivePicture {
   // Moves what is drawn; gives the text rows it touched.
   uint32_t move(const pc98::GraphicsScroll& scroll);
   bool same_text(const CellText& now, const CellText& before) const;
-  // Whether the cell at `row`, `column` now differs from what was drawn at
-  // column `from` of its row (text as read, planes as kept).
-  bool cell_differs(const pc98::Panel& panel, int row, int column, int from) const;
   // Whether moving what is drawn with the scroll leaves less to do than
   // drawing what the scroll changed where it is.
   bool worth_moving(const pc98::Panel& panel, const pc98::GraphicsScroll& scroll) const;

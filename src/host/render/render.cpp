@@ -64,10 +64,24 @@ struct Rows {
   int left = 0, right = pc98::kTextColumns;
 };
 
+// Two neighbouring dots' palette numbers, the left one in bits 0-2 and the
+// right one in bits 3-5, for each of the four pairs of a byte of the
+// planes, in bytes 0, 2, 4 and 6: the planes' bits side by side.
+constexpr uint64_t pair_numbers(unsigned blue, unsigned red, unsigned green) {
+  const uint64_t numbers = kDotBytes[blue] | kDotBytes[red] << 1 | kDotBytes[green] << 2;
+  return numbers | numbers >> 5;
+}
+constexpr int kPairs = kDotsPerByte / 2;
+constexpr int kPairNumbers = kColours * kColours;
+constexpr unsigned kPairMask = kPairNumbers - 1;
+
 // What the graphics are drawn from: looked up once for all the lines drawn.
 struct Graphics {
   bool shown;
   uint32_t dot[kColours];  // each palette number's pixel
+  // The two pixels of each pair of palette numbers, the left one first in
+  // memory: a byte of the planes is four stores.
+  uint64_t pair[kPairNumbers];
   const uint8_t* blue;
   const uint8_t* red;
   const uint8_t* green;
@@ -79,47 +93,50 @@ Graphics graphics_of(const pc98::Panel& panel, const uint32_t* colours) {
   for (int n = 0; n < kColours; ++n) {
     g.dot[n] = g.shown ? colours[panel.palette(n) & kColourMask] : colours[0];
   }
+  for (unsigned n = 0; n < kPairNumbers; ++n) {
+    const uint32_t two[2] = {g.dot[n % kColours], g.dot[n / kColours]};
+    std::memcpy(&g.pair[n], two, sizeof g.pair[n]);
+  }
   g.blue = panel.graphics_plane(kBluePlane);
   g.red = panel.graphics_plane(kRedPlane);
   g.green = panel.graphics_plane(kGreenPlane);
   return g;
 }
 
-// Plane bytes [begin, end) (80 to a line) as dots.
-void draw_graphics_bytes(const Graphics& g, uint8_t* rgba, size_t begin, size_t end) {
-  if (!g.shown) {
-    for (size_t i = begin * kDotsPerByte; i < end * kDotsPerByte; ++i) store(rgba, i, g.dot[0]);
-    return;
-  }
-  for (size_t i = begin; i < end; ++i) {
-    const unsigned b = g.blue[i], r = g.red[i], gr = g.green[i];
-    const size_t first = i * kDotsPerByte;
-    if ((b | r | gr) == 0) {
-      for (size_t d = 0; d < kDotsPerByte; ++d) store(rgba, first + d, g.dot[0]);
+// The dots of plane bytes [left, right) of lines [first, end), 80 bytes to
+// a line; one call for all the lines of a run of cells.
+void draw_graphics_bytes(const Graphics& g, uint8_t* __restrict rgba, int first, int end, int left,
+                         int right) {
+  constexpr size_t kPairBytes = sizeof(uint64_t);
+  // Held apart from `g` and said not to overlap the pixels: otherwise the
+  // compiler takes a private copy of the table at every call, in case the
+  // stores change it.
+  const uint8_t* __restrict blue = g.blue;
+  const uint8_t* __restrict red = g.red;
+  const uint8_t* __restrict green = g.green;
+  const uint64_t* __restrict pair = g.pair;
+  for (int y = first; y < end; ++y) {
+    const auto line = static_cast<size_t>(y * kPlaneLineBytes);
+    const size_t begin = line + static_cast<size_t>(left), stop = line + static_cast<size_t>(right);
+    if (!g.shown) {
+      for (size_t i = begin * kDotsPerByte; i < stop * kDotsPerByte; ++i) store(rgba, i, g.dot[0]);
       continue;
     }
-    // The eight palette numbers at once, one to a byte, leftmost dot first.
-    const uint64_t numbers = kDotBytes[b] | kDotBytes[r] << 1 | kDotBytes[gr] << 2;
-    for (int d = 0; d < kDotsPerByte; ++d) {
-      store(rgba, first + static_cast<size_t>(d), g.dot[(numbers >> (8 * d)) & kColourMask]);
+    for (size_t i = begin; i < stop; ++i) {
+      const uint64_t pairs = pair_numbers(blue[i], red[i], green[i]);
+      uint8_t* at = rgba + i * kDotsPerByte * kFrameBytesPerPixel;
+      for (int k = 0; k < kPairs; ++k) {
+        const uint64_t two = pair[(pairs >> (16 * k)) & kPairMask];
+        std::memcpy(at + static_cast<size_t>(k) * kPairBytes, &two, kPairBytes);
+      }
     }
   }
 }
 
 void draw_graphics(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba, Rows rows) {
   const Graphics g = graphics_of(panel, colours);
-  const bool whole_lines = rows.left == 0 && rows.right == pc98::kTextColumns;
-  if (!whole_lines) {
-    // Line by line, each a run of whole lines of its own.
-    for (int y = rows.first * kCellLines; y < rows.end * kCellLines; ++y) {
-      draw_graphics_bytes(g, rgba, static_cast<size_t>(y * kPlaneLineBytes + rows.left),
-                          static_cast<size_t>(y * kPlaneLineBytes + rows.right));
-    }
-    return;
-  }
-  const size_t band = static_cast<size_t>(kPlaneLineBytes) * kCellLines;
-  draw_graphics_bytes(g, rgba, static_cast<size_t>(rows.first) * band,
-                      static_cast<size_t>(rows.end) * band);
+  draw_graphics_bytes(g, rgba, rows.first * kCellLines, rows.end * kCellLines, rows.left,
+                      rows.right);
 }
 
 // The 16 lines of dots of one cell before its attribute is applied.

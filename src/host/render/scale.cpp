@@ -111,80 +111,138 @@ void Scaler::scale_spans(const uint8_t* frame, uint8_t* out, int pitch, int firs
   first = std::clamp(first, 0, height_);
   end = std::clamp(end, first, height_);
   const size_t line_bytes = static_cast<size_t>(kFrameWidth) * kFrameBytesPerPixel;
-  const auto n = static_cast<size_t>(scale_);
   mixed_.resize(static_cast<size_t>(kFrameWidth));
-  row_.resize(static_cast<size_t>(width_));
+  // Each output line is widened straight from its frame line (or from the
+  // mix of two) into `out`: one store for every pixel and nothing else.
+  // The mix is made once for the lines that show the same one.
+  const Source* mixed = nullptr;
   for (int y = first; y < end; ++y) {
     const Source& source = lines_[static_cast<size_t>(y)];
     uint8_t* line = out + static_cast<ptrdiff_t>(y - first) * pitch;
-    // A line from the same source as the one above it is the same again.
-    const bool repeat = y > first && source == lines_[static_cast<size_t>(y - 1)];
+    const uint8_t* upper = frame + static_cast<size_t>(source.upper) * line_bytes;
+    const uint32_t* dots = reinterpret_cast<const uint32_t*>(upper);
+    if (source.weight != 0) {
+      if (mixed == nullptr || !(*mixed == source)) {
+        const uint8_t* lower = frame + static_cast<size_t>(source.lower) * line_bytes;
+        for (size_t i = 0; i < count; ++i) {
+          const auto from = static_cast<size_t>(std::clamp(spans[i].from_dot, 0, kFrameWidth));
+          const auto to =
+              static_cast<size_t>(std::clamp(spans[i].to_dot, static_cast<int>(from), kFrameWidth));
+          const size_t offset = from * kFrameBytesPerPixel;
+          blend(upper + offset, lower + offset, source.weight,
+                reinterpret_cast<uint8_t*>(mixed_.data()) + offset,
+                (to - from) * kFrameBytesPerPixel);
+        }
+        mixed = &source;
+      }
+      dots = mixed_.data();
+    }
     for (size_t i = 0; i < count; ++i) {
       const auto from = static_cast<size_t>(std::clamp(spans[i].from_dot, 0, kFrameWidth));
       const auto to =
           static_cast<size_t>(std::clamp(spans[i].to_dot, static_cast<int>(from), kFrameWidth));
-      if (from >= to) continue;
-      const size_t at = from * n * sizeof(uint32_t);
-      const size_t bytes = (to - from) * n * sizeof(uint32_t);
-      if (!repeat) {
-        const size_t part_offset = from * kFrameBytesPerPixel;
-        const size_t part_bytes = (to - from) * kFrameBytesPerPixel;
-        const uint8_t* upper = frame + static_cast<size_t>(source.upper) * line_bytes;
-        const uint32_t* dots = reinterpret_cast<const uint32_t*>(upper);
-        if (source.weight != 0) {
-          blend(upper + part_offset,
-                frame + static_cast<size_t>(source.lower) * line_bytes + part_offset, source.weight,
-                reinterpret_cast<uint8_t*>(mixed_.data()) + part_offset, part_bytes);
-          dots = mixed_.data();
-        }
-        replicate(dots, row_.data(), from, to);
-      }
-      stream(line + at, reinterpret_cast<const uint8_t*>(row_.data()) + at, bytes);
+      widen(dots, line, from, to);
     }
   }
   streamed();
 }
 
-void Scaler::replicate(const uint32_t* line, uint32_t* row, size_t from, size_t to) const {
-  // The common scales spelt out, so that the compiler can widen them.
-  switch (scale_) {
-    case 1:
-      std::memcpy(row + from, line + from, (to - from) * sizeof(uint32_t));
-      return;
-    case 2: {
-      size_t x = from;
+namespace {
+
 #if defined(__SSE2__)
-      // Four dots at a time, each unpacked into a pair of pixels.
-      for (; x + 4 <= to; x += 4) {
-        const __m128i dots = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * x), _mm_unpacklo_epi32(dots, dots));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * x + 4),
-                         _mm_unpackhi_epi32(dots, dots));
-      }
-#endif
-      for (; x < to; ++x) row[2 * x] = row[2 * x + 1] = line[x];
-      return;
-    }
-    case 3:
-      for (size_t x = from; x < to; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = line[x];
-      return;
-    case 4: {
-      size_t x = from;
-#if defined(__SSE2__)
-      for (; x < to; ++x) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * x),
-                         _mm_set1_epi32(static_cast<int>(line[x])));
-      }
-#endif
-      for (; x < to; ++x) std::fill_n(row + 4 * x, 4, line[x]);
-      return;
-    }
-    default: {
-      const auto n = static_cast<size_t>(scale_);
-      for (size_t x = from; x < to; ++x) std::fill_n(row + n * x, n, line[x]);
-      return;
-    }
+// How widened pixels are stored. Past the caches where they can be (see
+// stream() in blend.hpp): the picture is seldom still in the cache from one
+// change to the next, and a plain store would first read every line it
+// lands on, which costs more than the rest of the scaling together. A
+// streaming store needs a 16-byte boundary; an output line that does not
+// start on one (a surface's odd offset) takes plain stores.
+struct StreamingStores {
+  static void put4(uint8_t* at, uint32_t value) {
+    _mm_stream_si32(reinterpret_cast<int*>(at), static_cast<int>(value));
   }
+  static void put16(uint8_t* at, __m128i value) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(at), value);
+  }
+};
+struct PlainStores {
+  static void put4(uint8_t* at, uint32_t value) { std::memcpy(at, &value, sizeof value); }
+  static void put16(uint8_t* at, __m128i value) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), value);
+  }
+};
+
+// Dots [from, to) of `dots`, each `scale` pixels wide, into the output line
+// `out`; four dots at a time for the common scales.
+template <class Stores>
+void widen_with(int scale, const uint32_t* dots, uint8_t* out, size_t from, size_t to) {
+  constexpr size_t kPixel = sizeof(uint32_t);
+  constexpr size_t kVector = 4 * kPixel;
+  const auto n = static_cast<size_t>(scale);
+  size_t x = from;
+  auto four = [dots](size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(dots + at));
+  };
+  switch (scale) {
+    case 1:
+      for (; x + 4 <= to; x += 4) Stores::put16(out + x * kPixel, four(x));
+      break;
+    case 2:
+      for (; x + 4 <= to; x += 4) {
+        const __m128i d = four(x);
+        uint8_t* at = out + 2 * x * kPixel;
+        Stores::put16(at, _mm_unpacklo_epi32(d, d));
+        Stores::put16(at + kVector, _mm_unpackhi_epi32(d, d));
+      }
+      break;
+    case 3:
+      for (; x + 4 <= to; x += 4) {
+        const __m128i d = four(x);
+        uint8_t* at = out + 3 * x * kPixel;
+        Stores::put16(at, _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 0, 0)));
+        Stores::put16(at + kVector, _mm_shuffle_epi32(d, _MM_SHUFFLE(2, 2, 1, 1)));
+        Stores::put16(at + 2 * kVector, _mm_shuffle_epi32(d, _MM_SHUFFLE(3, 3, 3, 2)));
+      }
+      break;
+    case 4:
+      for (; x + 4 <= to; x += 4) {
+        const __m128i d = four(x);
+        uint8_t* at = out + 4 * x * kPixel;
+        Stores::put16(at, _mm_shuffle_epi32(d, _MM_SHUFFLE(0, 0, 0, 0)));
+        Stores::put16(at + kVector, _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 1, 1, 1)));
+        Stores::put16(at + 2 * kVector, _mm_shuffle_epi32(d, _MM_SHUFFLE(2, 2, 2, 2)));
+        Stores::put16(at + 3 * kVector, _mm_shuffle_epi32(d, _MM_SHUFFLE(3, 3, 3, 3)));
+      }
+      break;
+    default:
+      break;
+  }
+  // The other scales, and the last dots of a span.
+  for (; x < to; ++x) {
+    for (size_t k = 0; k < n; ++k) Stores::put4(out + (n * x + k) * kPixel, dots[x]);
+  }
+}
+#endif
+
+}  // namespace
+
+void Scaler::widen(const uint32_t* dots, uint8_t* out, size_t from, size_t to) const {
+#if defined(__SSE2__)
+  // Every vector store of the span lies a whole number of vectors from its
+  // first pixel.
+  constexpr uintptr_t kVectorAlign = 15;
+  const uint8_t* first = out + static_cast<size_t>(scale_) * from * sizeof(uint32_t);
+  if ((reinterpret_cast<uintptr_t>(first) & kVectorAlign) == 0) {
+    widen_with<StreamingStores>(scale_, dots, out, from, to);
+  } else {
+    widen_with<PlainStores>(scale_, dots, out, from, to);
+  }
+#else
+  const auto n = static_cast<size_t>(scale_);
+  for (size_t x = from; x < to; ++x) {
+    for (size_t k = 0; k < n; ++k)
+      std::memcpy(out + (n * x + k) * sizeof dots[x], &dots[x], sizeof dots[x]);
+  }
+#endif
 }
 
 }  // namespace host

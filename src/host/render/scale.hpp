@@ -26,8 +26,7 @@ class Scaler {
 
   // Scales a 640 x 400 frame of 32-bit pixels (in either PixelOrder: the
   // filter treats the four bytes alike) into `out`, height() lines of
-  // width() pixels, `pitch` bytes apart. An output line made from the same
-  // source as the one above it is copied from it: `out` is read back.
+  // width() pixels, `pitch` bytes apart; `out` is only written.
   void scale(const uint8_t* frame, uint8_t* out, int pitch) const {
     scale(frame, out, pitch, 0, height_);
   }
@@ -74,16 +73,17 @@ class Scaler {
     bool operator==(const Source&) const = default;
   };
 
-  // One line of the frame, each dot `scale_` pixels wide.
-  void replicate(const uint32_t* line, uint32_t* row, size_t from, size_t to) const;
+  // Dots [from, to) of a line of the frame, each `scale_` pixels wide, into
+  // the output line `out`.
+  void widen(const uint32_t* dots, uint8_t* out, size_t from, size_t to) const;
 
   int scale_;
   int width_;
   int height_;
   std::vector<Source> lines_;
   std::vector<Lines> showing_;  // for each frame line, the output lines showing it
-  // Work lines: the two source lines mixed, and the line widened.
-  mutable std::vector<uint32_t> mixed_, row_;
+  // Work line: the two source lines mixed.
+  mutable std::vector<uint32_t> mixed_;
 };
 
 }  // namespace host

@@ -26,7 +26,8 @@ bool keep(uint8_t* kept, const uint8_t* now, size_t size) {
 LiveCells::LiveCells(bool ambiguous_wide)
     : ambiguous_wide_(ambiguous_wide),
       text_(2 * static_cast<size_t>(pc98::kTextBytes)),
-      planes_(kColourPlanes * static_cast<size_t>(pc98::kPlaneBytes)),
+      // A moved row's last line is compared up to a line further on.
+      planes_(kColourPlanes * static_cast<size_t>(pc98::kPlaneBytes) + kLineBytes),
       graphics_(kCells),
       before_(kCells),
       known_(kCells, 0) {}
@@ -99,9 +100,10 @@ void LiveCells::pass(uint64_t frame, const pc98::ScreenWrites& writes) {
   writes_.pass(frame, writes);
 }
 
-// The rows of `rows` wholly inside the scroll: the dots seen there and the
-// cells worked out from them move left as the screen's did; the cells at
-// the right, whose dots are new, are not known.
+// The rows of `rows` wholly inside the scroll: the cells worked out there
+// move left as the screen's dots did, and the dots seen are to be compared
+// so many bytes further right (update_graphics); the cells at the right,
+// whose dots are new, are not known.
 void LiveCells::move_with(const pc98::GraphicsScroll& scroll, const Rows& rows) {
   const int cells = scroll.bytes;
   if (cells <= 0 || cells >= kColumns) return;
@@ -111,13 +113,9 @@ void LiveCells::move_with(const pc98::GraphicsScroll& scroll, const Rows& rows) 
         (row + 1) * kCellDotsHigh > scroll.end_line) {
       continue;
     }
-    for (size_t p = 0; p < kColourPlanes; ++p) {
-      uint8_t* first = &planes_[p * kPlane + static_cast<size_t>(row) * kRowDotBytes];
-      for (size_t y = 0; y < kCellDotsHigh; ++y) {
-        uint8_t* line = first + y * kLineBytes;
-        std::memmove(line, line + shift, kLineBytes - shift);
-      }
-    }
+    // The dots seen stay where they are, compared further right.
+    size_t& moved = moved_[static_cast<size_t>(row)];
+    moved = std::min(moved + shift, kLineBytes);
     const auto begin = static_cast<std::ptrdiff_t>(cell(row, 0));
     const auto end = begin + kColumns;
     std::move(graphics_.begin() + begin + cells, graphics_.begin() + end,
@@ -131,14 +129,19 @@ void LiveCells::move_with(const pc98::GraphicsScroll& scroll, const Rows& rows) 
 // known), worked out again; whether there were any.
 bool LiveCells::update_graphics(const Screen& screen, int row) {
   const size_t from = static_cast<size_t>(row) * kRowDotBytes;
+  // The dots seen of the columns still on the screen, so many bytes right
+  // of them when the row moved.
+  const size_t shift = moved_[static_cast<size_t>(row)];
   // A byte a column, eight columns to a word: the changed dots of each
-  // column's 16 lines in three planes gathered a word at a time.
+  // column's 16 lines in three planes gathered a word at a time. The
+  // columns past the moved ones are compared with whatever lies there:
+  // they are not known anyway.
   constexpr size_t kWords = kLineBytes / sizeof(uint64_t);
   static_assert(kWords * sizeof(uint64_t) == kLineBytes);
   std::array<uint64_t, kWords> differ{};
   for (size_t p = 0; p < kColourPlanes; ++p) {
     const uint8_t* now = screen.planes[p] + from;
-    const uint8_t* seen = &planes_[p * kPlane + from];
+    const uint8_t* seen = &planes_[p * kPlane + from + shift];
     for (size_t at = 0; at < kRowDotBytes; at += kLineBytes) {
       for (size_t w = 0; w < kWords; ++w) {
         uint64_t a;
@@ -154,15 +157,17 @@ bool LiveCells::update_graphics(const Screen& screen, int row) {
   bool any = false;
   for (int column = 0; column < kColumns; ++column) {
     const size_t i = cell(row, column);
+    // The columns moved in at the right are not known.
     if (changed[static_cast<size_t>(column)] == 0 && known_[i] != 0) continue;
     graphics_[i] = graphics_of(screen, cell_planes(screen, row, column), ambiguous_wide_);
     known_[i] = 1;
     any = true;
   }
-  if (any) {
+  if (any || shift != 0) {
     for (size_t p = 0; p < kColourPlanes; ++p) {
       std::memcpy(&planes_[p * kPlane + from], screen.planes[p] + from, kRowDotBytes);
     }
+    moved_[static_cast<size_t>(row)] = 0;
   }
   return any;
 }

@@ -6,9 +6,10 @@
 // From one frame to the next only the rows the machine says were written
 // are compared with what was seen before. The dots seen are kept, and each
 // graphics cell is used only for the dots it was worked out from (under the
-// same palette); the graphics' scroll moves the kept dots and cells of the
-// rows wholly inside it as the screen's moved, so that only the cells then
-// differing are worked out; a row whose graphics cells then come out as
+// same palette); the graphics' scroll moves the kept cells of the rows
+// wholly inside it as the screen's moved, and their kept dots are compared
+// where they moved to, so that only the cells then differing are worked
+// out; a row whose graphics cells then come out as
 // they were is not composed again. The result is always compose()'s.
 #pragma once
 
@@ -50,6 +51,9 @@ class LiveCells {
   // What the last update saw.
   std::vector<uint8_t> text_;    // characters, then attributes
   std::vector<uint8_t> planes_;  // plane after plane
+  // How many bytes right of where they are on the screen the dots seen of
+  // each row stand, as the scroll moved them in this update.
+  std::array<size_t, kRows> moved_{};
   std::array<uint8_t, kColours> palette_{};
   bool graphics_shown_ = false;
   bool blink_hidden_ = false;
