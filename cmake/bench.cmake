@@ -9,6 +9,14 @@ option(PORUTANGA_BENCH "Build the benchmark programs of bench/" OFF)
 if(PORUTANGA_BENCH)
   add_custom_target(porutanga_bench)
 
+  # One benchmark program built on the host library.
+  function(porutanga_bench_program name source)
+    add_executable(${name} EXCLUDE_FROM_ALL ${source})
+    target_link_libraries(${name} PRIVATE porutanga_host porutanga_program)
+    target_compile_options(${name} PRIVATE ${PORUTANGA_WARNINGS})
+    add_dependencies(porutanga_bench ${name})
+  endfunction()
+
   # Runs a command and reports its wall time, processor time and peak
   # resident memory.
   add_executable(porutanga_bench_run EXCLUDE_FROM_ALL bench/run_probe.cpp)
@@ -21,10 +29,7 @@ if(PORUTANGA_BENCH)
   if(TARGET porutanga_host)
     # The stretch onto a full screen over the long flight, without a
     # display: only the stretch is timed.
-    add_executable(porutanga_stretch_flight EXCLUDE_FROM_ALL bench/stretch_flight.cpp)
-    target_link_libraries(porutanga_stretch_flight PRIVATE porutanga_host porutanga_program)
-    target_compile_options(porutanga_stretch_flight PRIVATE ${PORUTANGA_WARNINGS})
-    add_dependencies(porutanga_bench porutanga_stretch_flight)
+    porutanga_bench_program(porutanga_stretch_flight bench/stretch_flight.cpp)
   endif()
 
   if(SDL2_FOUND AND TARGET porutanga_host)
@@ -37,9 +42,6 @@ if(PORUTANGA_BENCH)
 
     # The window host's play steps against the real clock. It defines the
     # --trace writer's members itself, in place of the host library's.
-    add_executable(porutanga_step_pacing EXCLUDE_FROM_ALL bench/step_pacing.cpp)
-    target_link_libraries(porutanga_step_pacing PRIVATE porutanga_host porutanga_program)
-    target_compile_options(porutanga_step_pacing PRIVATE ${PORUTANGA_WARNINGS})
-    add_dependencies(porutanga_bench porutanga_step_pacing)
+    porutanga_bench_program(porutanga_step_pacing bench/step_pacing.cpp)
   endif()
 endif()

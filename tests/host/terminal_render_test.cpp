@@ -115,6 +115,15 @@ Cells compose_of(const Vram& v, bool ambiguous_wide = false) {
   return cells;
 }
 
+// What `v` holds drawn and taken in by the terminal; `out` left empty for
+// the next drawing.
+void show(Renderer& renderer, const Vram& v, Vt& vt, std::string& out) {
+  out.clear();
+  renderer.render(v.screen, out);
+  vt.feed(out);
+  out.clear();
+}
+
 const Cell& cell_at(const Cells& cells, int row, int column) {
   return cells[static_cast<size_t>(row * kColumns + column)];
 }
@@ -490,9 +499,7 @@ TEST(TerminalRenderer, AChangedCellIsTheOnlyOneSent) {
   Renderer renderer(false);
   Vt vt(kRows, kColumns);
   std::string out;
-  renderer.render(v.screen, out);
-  vt.feed(out);
-  out.clear();
+  show(renderer, v, vt, out);
   v.put(4, 16, '7');
   ASSERT_TRUE(renderer.render(v.screen, out));
   EXPECT_EQ(out, "\x1B[5;17H7");
@@ -541,9 +548,7 @@ TEST(TerminalRenderer, BlinkRedrawsOnlyTheBlinkingCell) {
   Renderer renderer(false);
   Vt vt(kRows, kColumns);
   std::string out;
-  renderer.render(v.screen, out);
-  vt.feed(out);
-  out.clear();
+  show(renderer, v, vt, out);
   v.screen.frames = 72;
   ASSERT_TRUE(renderer.render(v.screen, out));
   EXPECT_EQ(out, "\x1B[3;3H ");
@@ -613,14 +618,10 @@ TEST(TerminalRenderer, TheCursorGoesTheShortestWay) {
     Renderer renderer(false);
     Vt vt(kRows, kColumns);
     std::string out;
-    renderer.render(v.screen, out);
-    vt.feed(out);
+    show(renderer, v, vt, out);
     // The pen then stands after the last of these.
-    out.clear();
     for (const Put& p : c.before) v.put(p.row, p.column, static_cast<uint8_t>(p.code), p.attr);
-    renderer.render(v.screen, out);
-    vt.feed(out);
-    out.clear();
+    show(renderer, v, vt, out);
     for (const Put& p : c.then) v.put(p.row, p.column, static_cast<uint8_t>(p.code), p.attr);
     ASSERT_TRUE(renderer.render(v.screen, out));
     EXPECT_EQ(out, c.bytes);
@@ -647,9 +648,7 @@ TEST(TerminalRenderer, OnlyTheRowsCheaperMovedAreMovedWithTheScroll) {
   Renderer renderer(false);
   Vt vt(kRows, kColumns);
   std::string out;
-  renderer.render(v.screen, out);
-  vt.feed(out);
-  out.clear();
+  show(renderer, v, vt, out);
   v.scroll_left(0, pc98::kGraphicsHeight, 2, [] { return uint8_t{0}; });
   ASSERT_TRUE(renderer.render(v.screen, out));
   vt.feed(out);
