@@ -25,15 +25,8 @@ if(NOT PORUTANGA_PCF2BDF)
     "Install the Debian package pcf2bdf (scripts/deps.sh does).")
 endif()
 
-if(CMAKE_CROSSCOMPILING)
-  include(cmake/native-tool.cmake)
-  porutanga_native_tool(fontgen tools/fontgen/fontgen.cpp)
-  set(PORUTANGA_FONTGEN ${PORUTANGA_TOOL_fontgen})
-else()
-  add_executable(porutanga_fontgen tools/fontgen/fontgen.cpp)
-  target_compile_options(porutanga_fontgen PRIVATE ${PORUTANGA_WARNINGS})
-  set(PORUTANGA_FONTGEN porutanga_fontgen)
-endif()
+include(cmake/native-tool.cmake)
+porutanga_generator(fontgen tools/fontgen/fontgen.cpp)
 
 set(PORUTANGA_FONT_OUT ${CMAKE_BINARY_DIR}/generated/font)
 set(PORUTANGA_FONT_SOURCE ${PORUTANGA_FONT_OUT}/font_glyphs.cpp)
@@ -42,9 +35,9 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PORUTANGA_FONT_OUT}
   COMMAND ${PORUTANGA_PCF2BDF} -o ${PORUTANGA_FONT_OUT}/narrow.bdf ${PORUTANGA_FONT_NARROW}
   COMMAND ${PORUTANGA_PCF2BDF} -o ${PORUTANGA_FONT_OUT}/wide.bdf ${PORUTANGA_FONT_WIDE}
-  COMMAND ${PORUTANGA_FONTGEN} ${PORUTANGA_FONT_OUT}/narrow.bdf ${PORUTANGA_FONT_OUT}/wide.bdf
+  COMMAND ${PORUTANGA_GENERATOR_fontgen} ${PORUTANGA_FONT_OUT}/narrow.bdf ${PORUTANGA_FONT_OUT}/wide.bdf
           ${PORUTANGA_FONT_SOURCE}
-  DEPENDS ${PORUTANGA_FONTGEN} ${PORUTANGA_FONT_NARROW} ${PORUTANGA_FONT_WIDE}
+  DEPENDS ${PORUTANGA_GENERATOR_fontgen} ${PORUTANGA_FONT_NARROW} ${PORUTANGA_FONT_WIDE}
   COMMENT "Embedding the Shinonome 16-dot fonts"
   VERBATIM)
 

@@ -37,22 +37,14 @@ porutanga_host_part(porutanga_common DIRS common LIBS pc98_machine)
 # Code page 932 as this computer's iconv converts it, made at build time
 # (src/host/common/cp932_table.hpp): the text is decoded through it without
 # the C library's code page module, which the browser's C library lacks.
-if(CMAKE_CROSSCOMPILING)
-  include(cmake/native-tool.cmake)
-  porutanga_native_tool(cp932gen tools/cp932gen/cp932gen.cpp)
-  set(PORUTANGA_CP932GEN ${PORUTANGA_TOOL_cp932gen})
-else()
-  add_executable(porutanga_cp932gen tools/cp932gen/cp932gen.cpp)
-  target_include_directories(porutanga_cp932gen PRIVATE ${CMAKE_SOURCE_DIR}/src)
-  target_compile_options(porutanga_cp932gen PRIVATE ${PORUTANGA_WARNINGS})
-  set(PORUTANGA_CP932GEN porutanga_cp932gen)
-endif()
+include(cmake/native-tool.cmake)
+porutanga_generator(cp932gen tools/cp932gen/cp932gen.cpp)
 set(PORUTANGA_CP932_SOURCE ${CMAKE_BINARY_DIR}/generated/cp932_tables.cpp)
 add_custom_command(
   OUTPUT ${PORUTANGA_CP932_SOURCE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-  COMMAND ${PORUTANGA_CP932GEN} ${PORUTANGA_CP932_SOURCE}
-  DEPENDS ${PORUTANGA_CP932GEN}
+  COMMAND ${PORUTANGA_GENERATOR_cp932gen} ${PORUTANGA_CP932_SOURCE}
+  DEPENDS ${PORUTANGA_GENERATOR_cp932gen}
   COMMENT "Code page 932 from this computer's iconv"
   VERBATIM)
 target_sources(porutanga_common PRIVATE ${PORUTANGA_CP932_SOURCE})

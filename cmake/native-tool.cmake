@@ -16,3 +16,18 @@ function(porutanga_native_tool name source)
     VERBATIM)
   set(PORUTANGA_TOOL_${name} ${tool} PARENT_SCOPE)
 endfunction()
+
+# porutanga_generator(NAME SOURCE): a tool the build runs to make a source
+# file, built for this computer in a cross build and as an ordinary target
+# otherwise; what to run (and depend on) is in PORUTANGA_GENERATOR_<NAME>.
+function(porutanga_generator name source)
+  if(CMAKE_CROSSCOMPILING)
+    porutanga_native_tool(${name} ${source})
+    set(PORUTANGA_GENERATOR_${name} ${PORUTANGA_TOOL_${name}} PARENT_SCOPE)
+  else()
+    add_executable(porutanga_${name} ${source})
+    target_include_directories(porutanga_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+    target_compile_options(porutanga_${name} PRIVATE ${PORUTANGA_WARNINGS})
+    set(PORUTANGA_GENERATOR_${name} porutanga_${name} PARENT_SCOPE)
+  endif()
+endfunction()
