@@ -153,8 +153,7 @@ uint32_t LivePicture::read_text(const pc98::Panel& panel, bool all,
       if (phase.cursor.shown && row == phase.cursor.row && column == phase.cursor.column) {
         text.state |= kCursorHere;
       }
-      const bool blinking = (text.attr & (pc98::kAttrBlink | pc98::kAttrShown)) ==
-                            (pc98::kAttrBlink | pc98::kAttrShown);
+      const bool blinking = attr_blinks(text.attr);
       blinks = blinks || blinking;
       if (!phase.blink_on && blinking) text.state |= kBlinkHidden;
     }

@@ -300,8 +300,7 @@ bool PictureKey::update(const pc98::Panel& panel) {
     if (blink != blink_) {
       // The blink phase shows only where something blinks.
       for (size_t cell = at; cell < at + kRowBytes && !row_changed; cell += 2) {
-        row_changed = (attrs[cell] & (pc98::kAttrBlink | pc98::kAttrShown)) ==
-                      (pc98::kAttrBlink | pc98::kAttrShown);
+        row_changed = attr_blinks(attrs[cell]);
       }
     }
     // A hidden graphics screen shows nothing of its planes.

@@ -28,6 +28,10 @@ constexpr uint64_t kCursorPhaseFrames = 24;
 
 // Whether the cursor is lit at that retrace count.
 constexpr bool cursor_lit(uint64_t frames) { return (frames / kCursorPhaseFrames) % 2 == 0; }
+// Whether a cell's text blinks: shown, with the blink attribute.
+constexpr bool attr_blinks(uint8_t attr) {
+  return (attr & (pc98::kAttrBlink | pc98::kAttrShown)) == (pc98::kAttrBlink | pc98::kAttrShown);
+}
 
 // The RGB of a colour number (bit 0 blue, 1 red, 2 green, full intensity).
 struct Rgb {

@@ -11,8 +11,9 @@ namespace host {
 
 namespace {
 
-// Looked at every frame: the attributes (the even bytes) eight bytes at a
-// time, each even byte's two bits brought down to its lowest one.
+// Whether any cell's attribute blinks (attr_blinks), looked at every
+// frame: the attributes (the even bytes) eight bytes at a time, each even
+// byte's two bits brought down to its lowest one.
 bool any_blinking(const pc98::Panel& panel) {
   constexpr int kBlink = std::countr_zero(unsigned{pc98::kAttrBlink});
   constexpr int kShown = std::countr_zero(unsigned{pc98::kAttrShown});
