@@ -18,6 +18,7 @@ echo "source: $(git rev-parse --short HEAD 2>/dev/null || echo unknown)$(git dif
 
 # The figures of the goals: the long flight in play and the title screen,
 # against BASE (another build's executable, for ratios) when given.
+load; "$build/porutanga_wake_cost"
 load; bench/flight.sh ${BASE:+"$BASE"} "$exe"
 load; bench/headless_flight.sh "$exe"
 load; bench/dosbox.sh "$exe"

@@ -26,6 +26,14 @@ if(PORUTANGA_BENCH)
     add_dependencies(porutanga_bench porutanga)
   endif()
 
+  # What one wake from a sleep costs this machine: the floor under the
+  # real-time hosts' figures.
+  find_package(Threads REQUIRED)
+  add_executable(porutanga_wake_cost EXCLUDE_FROM_ALL bench/wake_cost.cpp)
+  target_link_libraries(porutanga_wake_cost PRIVATE Threads::Threads)
+  target_compile_options(porutanga_wake_cost PRIVATE ${PORUTANGA_WARNINGS})
+  add_dependencies(porutanga_bench porutanga_wake_cost)
+
   if(TARGET porutanga_host)
     # The stretch onto a full screen over the long flight, without a
     # display: only the stretch is timed.
