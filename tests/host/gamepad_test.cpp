@@ -76,7 +76,8 @@ class VirtualPad : public ::testing::Test {
   }
 
   Changes changes_;
-  Gamepads pads_{[this](uint8_t code, bool held) { changes_.emplace_back(code, held); }};
+  PadWatch watch_;
+  Gamepads pads_{[this](uint8_t code, bool held) { changes_.emplace_back(code, held); }, &watch_};
   SDL_Joystick* joystick_ = nullptr;
   int index_ = -1;
 };
@@ -156,6 +157,19 @@ TEST_F(VirtualPad, APadPulledOutLetsGoAndOnePluggedInLaterCounts) {
   button(SDL_CONTROLLER_BUTTON_START, true);
   pads_.release_all();
   EXPECT_EQ(changes_, (Changes{{kKeyReturn, true}, {kKeyReturn, false}}));
+}
+
+TEST_F(VirtualPad, EachOpenPadIsWatchedUntilItIsPulledOut) {
+  // SDL's virtual pad has no device node: the host cannot be woken by it,
+  // and polls for it.
+  EXPECT_TRUE(watch_.all_watched());
+  plug();
+  EXPECT_FALSE(watch_.all_watched());
+  unplug();
+  EXPECT_TRUE(watch_.all_watched());
+  plug();
+  pads_.close();
+  EXPECT_TRUE(watch_.all_watched());
 }
 
 TEST(GamepadKeys, TheTableCoversEveryInputOnce) {

@@ -138,4 +138,7 @@ PORUTANGA_SDL_VOID(SDL_GameControllerClose, (SDL_GameController* controller), (c
 PORUTANGA_SDL_CALL(SDL_Joystick*, SDL_GameControllerGetJoystick, (SDL_GameController* controller), (controller), nullptr)
 PORUTANGA_SDL_CALL(SDL_JoystickID, SDL_JoystickInstanceID, (SDL_Joystick* joystick), (joystick), -1)
 PORUTANGA_SDL_CALL(int, SDL_NumJoysticks, (void), (), 0)
+#if SDL_VERSION_ATLEAST(2, 24, 0)
+PORUTANGA_SDL_CALL(const char*, SDL_GameControllerPath, (SDL_GameController* controller), (controller), nullptr)
+#endif
 // clang-format on

@@ -7,25 +7,54 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace host {
 
-Wait plan_wait(uint64_t ns, bool sdl_waits, bool joysticks, bool display) {
-  if (display && !joysticks) return {WaitKind::kDisplay, ns};
-  if (!joysticks) {
+namespace {
+
+uint64_t steady_ns() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+}  // namespace
+
+Wait plan_wait(uint64_t ns, const WaitScene& scene) {
+  if (scene.display && !scene.joysticks) return {WaitKind::kDisplay, ns};
+  if (!scene.joysticks) {
     // SDL counts whole milliseconds: rounded up, not to wake a second time
     // for the rest. Elsewhere its wait would look every millisecond; a key
     // waits at most one sleep.
-    if (sdl_waits && ns >= pc98::kNanosPerMilli) {
+    if (scene.sdl_waits && ns >= pc98::kNanosPerMilli) {
       const uint64_t ms = (ns + pc98::kNanosPerMilli - 1) / pc98::kNanosPerMilli;
       return {WaitKind::kSdl, ms * pc98::kNanosPerMilli};
     }
     return {WaitKind::kSleep, ns};
   }
-  return {display ? WaitKind::kDisplay : WaitKind::kSleep, std::min(ns, kPadPoll)};
+  const WaitKind kind = scene.display ? WaitKind::kDisplay : WaitKind::kSleep;
+  if (!scene.pads_watched) return {kind, std::min(ns, kPadPoll)};
+  if (scene.pads_resting > 0) return {kind, std::min({ns, scene.pads_resting, kPadPoll})};
+  // Without the display's connection (Wayland) the keyboard is read only
+  // at a wake: the pads wake the host at once, but it sleeps no longer.
+  return {kind, std::min(ns, scene.display ? kPadWatchCap : kPadPoll), true};
 }
 
-void EventWait::open(SDL_Window* window) {
+Woken wait_on(int display, PadWatch* pads, uint64_t ns) {
+  std::vector<pollfd> fds;
+  if (display >= 0) fds.push_back(pollfd{display, POLLIN, 0});
+  if (pads != nullptr) pads->descriptors(fds);
+  const timespec limit = {static_cast<time_t>(ns / pc98::kNanosPerSecond),
+                          static_cast<long>(ns % pc98::kNanosPerSecond)};
+  if (::ppoll(fds.data(), fds.size(), &limit, nullptr) <= 0) return Woken::kTime;
+  const size_t first_pad = display >= 0 ? 1 : 0;
+  if (pads != nullptr && pads->settle(fds.data() + first_pad, fds.size() - first_pad))
+    return Woken::kPad;
+  return display >= 0 && fds[0].revents != 0 ? Woken::kDisplay : Woken::kTime;
+}
+
+void EventWait::open(SDL_Window* window, PadWatch* pads) {
   // The drivers whose event wait sleeps until an event comes.
   const char* driver = SDL_GetCurrentVideoDriver();
   sdl_waits_ = false;
@@ -34,6 +63,8 @@ void EventWait::open(SDL_Window* window) {
   }
   display_ = -1;
   connection_ = nullptr;
+  pads_ = pads;
+  rest_until_ = 0;
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -48,30 +79,41 @@ void EventWait::open(SDL_Window* window) {
 }
 
 Wait EventWait::plan(uint64_t ns) const {
-  return plan_wait(ns, sdl_waits_, SDL_NumJoysticks() > 0, display_ >= 0);
+  WaitScene scene;
+  scene.sdl_waits = sdl_waits_;
+  scene.joysticks = SDL_NumJoysticks() > 0;
+  scene.display = display_ >= 0;
+  scene.pads_watched = pads_ != nullptr && pads_->all_watched();
+  if (rest_until_ != 0) {
+    const uint64_t now = steady_ns();
+    scene.pads_resting = rest_until_ > now ? rest_until_ - now : 0;
+  }
+  return plan_wait(ns, scene);
 }
 
-void EventWait::wait(uint64_t ns) const {
+void EventWait::wait(uint64_t ns) {
   const Wait plan = this->plan(ns);
+  Woken woken = Woken::kTime;
   switch (plan.kind) {
     case WaitKind::kSdl:
       SDL_WaitEventTimeout(nullptr, static_cast<int>(plan.ns / pc98::kNanosPerMilli));
       return;
-    case WaitKind::kDisplay: {
+    case WaitKind::kDisplay:
 #if defined(SDL_VIDEO_DRIVER_X11)
       // Events Xlib has read in already (with a reply) are not waited for.
       if (QLength(static_cast<Display*>(connection_)) > 0) return;
 #endif
-      struct pollfd fd = {display_, POLLIN, 0};
-      const timespec limit = {static_cast<time_t>(plan.ns / pc98::kNanosPerSecond),
-                              static_cast<long>(plan.ns % pc98::kNanosPerSecond)};
-      ::ppoll(&fd, 1, &limit, nullptr);
-      return;
-    }
+      woken = wait_on(display_, plan.pads ? pads_ : nullptr, plan.ns);
+      break;
     case WaitKind::kSleep:
-      std::this_thread::sleep_for(std::chrono::nanoseconds(plan.ns));
-      return;
+      if (plan.pads) {
+        woken = wait_on(-1, pads_, plan.ns);
+      } else {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(plan.ns));
+      }
+      break;
   }
+  if (woken == Woken::kPad) rest_until_ = steady_ns() + kPadRest;
 }
 
 }  // namespace host

@@ -10,16 +10,18 @@
 // SDL's own wait sleeps on the display until an event comes, but only
 // while no joystick is open: with one (a gamepad plugged in) SDL 2 looks
 // for events every millisecond instead, a thousand wakes a second. SDL
-// reads a gamepad only when asked, so nothing can wake the host for one;
-// with a joystick open the host sleeps at most kPadPoll at a time and SDL
-// reads the pads at each wake, while the keyboard still wakes it at once
-// through the display's connection (X11) where that can be had.
+// reads a gamepad only when asked, so the host sleeps on the pads' device
+// nodes too (pad_watch.hpp) and SDL reads the pads at the wake. Where a
+// pad's node cannot be watched, the host sleeps at most kPadPoll at a time
+// and SDL reads the pads at each wake, while the keyboard still wakes it at
+// once through the display's connection (X11) where that can be had.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 
+#include "host/window/pad_watch.hpp"
 #include "machine/host.hpp"
 
 namespace host {
@@ -33,31 +35,63 @@ enum class WaitKind {
 struct Wait {
   WaitKind kind;
   uint64_t ns;
+  bool pads = false;  // the pads' nodes wake it too
 };
 
-// The longest a gamepad's button waits to be seen (a little under a
-// PC-9801 frame).
+// The longest a gamepad's button waits to be seen where its node is not
+// watched (a little under a PC-9801 frame).
 constexpr uint64_t kPadPoll = 16 * pc98::kNanosPerMilli;
+// The longest the host sleeps with every pad's node watched. SDL may read a
+// pad through more than the node it names (a second interface, its motion
+// sensors, a driver of its own), which nothing here wakes for: input from
+// there is still seen within this.
+constexpr uint64_t kPadWatchCap = 100 * pc98::kNanosPerMilli;
+// After a pad's node woke the host, the nodes are left alone this long.
+// Some pads send reports all the time, held or not (hundreds a second over
+// hidraw): they then wake the host no more often than kPadPoll did, and
+// a button is still seen within it.
+constexpr uint64_t kPadRest = kPadPoll;
 
-// How to sleep `ns`: `sdl_waits`, SDL's wait sleeps on this video driver;
-// `joysticks`, one is open; `display`, the display's connection can be
-// waited on.
-Wait plan_wait(uint64_t ns, bool sdl_waits, bool joysticks, bool display);
+// What the host can sleep on now.
+struct WaitScene {
+  bool sdl_waits = false;     // SDL's wait sleeps on this video driver
+  bool joysticks = false;     // one is open
+  bool display = false;       // the display's connection can be waited on
+  bool pads_watched = false;  // every open pad's node is watched
+  uint64_t pads_resting = 0;  // how much longer the nodes are left alone (kPadRest)
+};
+
+// How to sleep `ns` in `scene`.
+Wait plan_wait(uint64_t ns, const WaitScene& scene);
+
+enum class Woken {
+  kTime,     // the time was up, or a signal came
+  kDisplay,  // the display's connection has something to read
+  kPad,      // a pad's node had input, or failed (then no longer watched)
+};
+
+// Sleeps at most `ns` on the descriptor `display` (-1: none) and, given
+// `pads`, the pads' nodes, whose input is then thrown away (SDL reads its
+// own copy).
+Woken wait_on(int display, PadWatch* pads, uint64_t ns);
 
 class EventWait {
  public:
-  // What the window's video driver allows.
-  void open(SDL_Window* window);
+  // What the window's video driver allows; `pads`, the open pads' nodes
+  // (nullptr: none watched).
+  void open(SDL_Window* window, PadWatch* pads = nullptr);
   // How it would sleep `ns` now.
   Wait plan(uint64_t ns) const;
   // Sleeps `ns`, or less when input comes; right after SDL's events were
   // all taken in (SDL_PollEvent until none).
-  void wait(uint64_t ns) const;
+  void wait(uint64_t ns);
 
  private:
   bool sdl_waits_ = false;
   int display_ = -1;            // the display connection's descriptor
   void* connection_ = nullptr;  // and the connection (X11's Display)
+  PadWatch* pads_ = nullptr;
+  uint64_t rest_until_ = 0;  // steady clock, ns: the pads' nodes left alone until then
 };
 
 }  // namespace host

@@ -41,9 +41,20 @@ std::optional<PadInput> axis_input(Uint8 axis) {
 
 constexpr double kAxisFull = 32767.0;
 
+// The device node SDL reads the pad from; nullptr where it names none (a
+// virtual pad, an SDL before 2.24).
+const char* node_path(SDL_GameController* controller) {
+#if SDL_VERSION_ATLEAST(2, 24, 0)
+  return SDL_GameControllerPath(controller);
+#else
+  (void)controller;
+  return nullptr;
+#endif
+}
+
 }  // namespace
 
-Gamepads::Gamepads(Sink sink) : sink_(std::move(sink)) {}
+Gamepads::Gamepads(Sink sink, PadWatch* watch) : sink_(std::move(sink)), watch_(watch) {}
 
 Gamepads::~Gamepads() { close(); }
 
@@ -56,6 +67,7 @@ void Gamepads::close() {
   release_all();
   for (Pad& pad : pads_) SDL_GameControllerClose(pad.controller);
   pads_.clear();
+  if (watch_ != nullptr) watch_->clear();
   if (opened_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   opened_ = false;
 }
@@ -79,6 +91,7 @@ bool Gamepads::add(int device_index) {
     return false;
   }
   pads_.push_back(Pad{controller, id, {}});
+  if (watch_ != nullptr) watch_->add(id, node_path(controller));
   return false;
 }
 
@@ -89,6 +102,7 @@ bool Gamepads::remove(SDL_JoystickID id) {
   for (int i = 0; i < kPadInputs; ++i)
     changed = set(*pad, static_cast<PadInput>(i), false) || changed;
   SDL_GameControllerClose(pad->controller);
+  if (watch_ != nullptr) watch_->remove(id);
   pads_.erase(pads_.begin() + (pad - pads_.data()));
   return changed;
 }

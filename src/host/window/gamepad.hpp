@@ -1,6 +1,7 @@
 // Gamepads through SDL's game-controller API, as the game's keys (the
 // table in host/common/gamepad_keys.hpp). A gamepad plugged in while the
-// game runs is taken at once; one pulled out lets go of what it held.
+// game runs is taken at once; one pulled out lets go of what it held. The
+// open pads' device nodes are kept in a PadWatch, for the host to sleep on.
 #pragma once
 
 #include <SDL.h>
@@ -12,6 +13,7 @@
 
 #include "host/common/gamepad_keys.hpp"
 #include "host/common/keys.hpp"
+#include "host/window/pad_watch.hpp"
 
 namespace host {
 
@@ -20,7 +22,8 @@ class Gamepads {
   // Called for each change of a PC-9801 key the gamepads hold.
   using Sink = std::function<void(uint8_t code, bool held)>;
 
-  explicit Gamepads(Sink sink);
+  // `watch`: where the open pads' nodes go (nullptr: nowhere).
+  explicit Gamepads(Sink sink, PadWatch* watch = nullptr);
   ~Gamepads();
   Gamepads(const Gamepads&) = delete;
   Gamepads& operator=(const Gamepads&) = delete;
@@ -52,6 +55,7 @@ class Gamepads {
   bool set(Pad& pad, PadInput input, bool on);
 
   Sink sink_;
+  PadWatch* watch_;
   bool opened_ = false;
   std::vector<Pad> pads_;
   std::array<uint8_t, kKeyCodeLimit> count_{};  // inputs holding each key

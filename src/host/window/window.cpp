@@ -77,7 +77,7 @@ class WindowHost final : public pc98::Host {
         recorder_(recorder),
         pacer_(options.speed),
         picture_(kept.run().aspect == Aspect::k4to3, kept.run().fit),
-        pads_([this](uint8_t code, bool held) { gamepad_key(code, held); }) {}
+        pads_([this](uint8_t code, bool held) { gamepad_key(code, held); }, &pad_watch_) {}
   ~WindowHost() override { close(); }
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -136,6 +136,7 @@ class WindowHost final : public pc98::Host {
   int asked_width_ = 0, asked_height_ = 0;
   int windowed_width_ = 0, windowed_height_ = 0;  // to go back to from full screen
 
+  PadWatch pad_watch_;  // the open pads' nodes, which wake the host
   Gamepads pads_;
   // Where the keys of the events being handled go, for the gamepads.
   pc98::Panel* event_panel_ = nullptr;
@@ -175,7 +176,7 @@ bool WindowHost::open() {
   SDL_GetWindowSize(window_, &asked_width_, &asked_height_);
   windowed_width_ = asked_width_;
   windowed_height_ = asked_height_;
-  event_wait_.open(window_);
+  event_wait_.open(window_, &pad_watch_);
   if (!picture_.open(window_)) return false;
   pads_.open();
 
@@ -229,7 +230,7 @@ uint64_t WindowHost::advance(pc98::Panel& panel, uint64_t target) {
     const uint64_t until = wakes_.until(now, clock, target, sound_.sounding(),
                                         player_ != nullptr ? player_->next_time() : pc98::kNever);
     pacer_.plan(until);
-    // Woken by a key where the driver can.
+    // Woken by a key or a pad where the driver can.
     event_wait_.wait(pacer_.left_until(until, wall));
   }
 }
