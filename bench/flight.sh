@@ -18,7 +18,10 @@
 #   window pad      the title screen (20 s) and the flight, --mute, on an X
 #                   display (Xvfb, SDL's X11 driver) with a gamepad plugged
 #                   in (SDL's virtual joystick, from the preloaded probe;
-#                   skipped, with a line, without Xvfb)
+#                   skipped, with a line, without Xvfb), left alone: with a
+#                   device node the host can sleep on (the probe's named
+#                   pipe, as a real pad's /dev/input node), and the title
+#                   screen again with none (the host then polls for it)
 #   terminal play   --terminal --script flight in tmux (80 x 25)
 #   terminal title  --terminal, 20 s of the title screen in tmux
 #
@@ -75,11 +78,14 @@ measure_with() {  # measure_with VIDEO_DRIVER NAME N EXE ARGS...
     "$run" --out "$dir/r" -- "$@" > /dev/null 2>&1 || true
   record "$name" "$n" "$l"
 }
-# The same with a gamepad plugged in (bench/sdl_probe.cpp).
-measure_pad() {
-  local name=$1 n=$2; shift 2
+# The same with a gamepad plugged in (bench/sdl_probe.cpp), with a node to
+# sleep on or (measure_bare_pad) none.
+measure_pad() { measure_pad_with node "$@"; }
+measure_bare_pad() { measure_pad_with 1 "$@"; }
+measure_pad_with() {  # measure_pad_with PROBE_GAMEPAD NAME N EXE ARGS...
+  local pad=$1 name=$2 n=$3; shift 3
   local l; l=$(load)
-  PORUTANGA_PROBE_GAMEPAD=1 PORUTANGA_PROBE_OUT=/dev/null XDG_CONFIG_HOME="$dir/config" \
+  PORUTANGA_PROBE_GAMEPAD=$pad PORUTANGA_PROBE_OUT=/dev/null XDG_CONFIG_HOME="$dir/config" \
     SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
     "$run" --out "$dir/r" --preload "$tools/libporutanga_sdl_probe.so" -- "$@" > /dev/null 2>&1 || true
   record "$name" "$n" "$l"
@@ -177,9 +183,11 @@ if want window-pad; then
   elif start_xvfb 1280x1024; then
     runs_of measure_pad window-pad-title --window --mute --script "$dir/title.scn"
     runs_of measure_pad window-pad-play --window --mute --script "$dir/flight.scn"
+    runs_of measure_bare_pad window-pad-bare-title --window --mute --script "$dir/title.scn"
     stop_xvfb
     report window-pad-title "window, 20 s of the title screen with a gamepad plugged in (Xvfb):"
     report window-pad-play "window, the long flight with a gamepad plugged in (Xvfb):"
+    report window-pad-bare-title "window, 20 s of the title screen with a gamepad that has no device node (Xvfb):"
   fi
 fi
 if want terminal-play; then

@@ -17,14 +17,24 @@
 // At exit it writes "key value..." lines to PORUTANGA_PROBE_OUT (default
 // standard error). With PORUTANGA_PROBE_GAMEPAD set, a gamepad (SDL's
 // virtual joystick) is plugged in as soon as SDL's game-controller part
-// starts, as a player's pad would be.
+// starts, as a player's pad would be. SDL's virtual joystick has no device
+// node, so the host cannot sleep on it and polls for it; with
+// PORUTANGA_PROBE_GAMEPAD=node the probe gives it one, as a real pad's
+// /dev/input/eventN would be: a named pipe of its own, which it answers
+// SDL_GameControllerPath with, and whose writing end it holds open (a pad
+// left alone: nothing is written to it).
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -52,6 +62,9 @@ struct Probe {
   long long last_buffer = -1;
   std::vector<long long> gaps;     // ns between two buffers
   std::vector<long long> renders;  // ns in the host's callback
+  std::string pad_dir;             // the folder of the pad's node, made by the probe
+  std::string pad_node;            // the node
+  int pad_writer = -1;
 };
 
 Probe& probe() {
@@ -100,7 +113,34 @@ __attribute__((constructor)) void on_load() {
   if (const char* t0 = std::getenv("PORUTANGA_PROBE_T0")) p.t0 = std::atoll(t0);
 }
 
+// The virtual pad's node: a named pipe, its writing end held open so that
+// the host's reader never sees it hang up.
+void make_pad_node() {
+  Probe& p = probe();
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/porutanga-pad-XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr) return;
+  const std::string node = dir + "/event0";
+  if (::mkfifo(node.c_str(), 0600) != 0) {
+    ::rmdir(dir.c_str());
+    return;
+  }
+  p.pad_dir = dir;
+  p.pad_node = node;
+  p.pad_writer = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+}
+
+void remove_pad_node() {
+  Probe& p = probe();
+  if (p.pad_writer >= 0) ::close(p.pad_writer);
+  p.pad_writer = -1;
+  if (!p.pad_node.empty()) ::unlink(p.pad_node.c_str());
+  if (!p.pad_dir.empty()) ::rmdir(p.pad_dir.c_str());
+}
+
 __attribute__((destructor)) void on_unload() {
+  remove_pad_node();
   const Probe& p = probe();
   FILE* out = stderr;
   const char* path = std::getenv("PORUTANGA_PROBE_OUT");
@@ -164,11 +204,20 @@ int SDL_InitSubSystem(Uint32 flags) {
     static bool plugged = false;
     if (!plugged) {
       plugged = true;
+      if (std::strcmp(std::getenv("PORUTANGA_PROBE_GAMEPAD"), "node") == 0) make_pad_node();
       SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                 SDL_CONTROLLER_BUTTON_MAX, 0);
     }
   }
   return result;
+}
+
+// The virtual pad, which SDL names no node for, gets the probe's.
+const char* SDL_GameControllerPath(SDL_GameController* controller) {
+  static auto real = next<const char* (*)(SDL_GameController*)>("SDL_GameControllerPath");
+  const char* path = real != nullptr ? real(controller) : nullptr;
+  if (path == nullptr && !probe().pad_node.empty()) return probe().pad_node.c_str();
+  return path;
 }
 
 SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
