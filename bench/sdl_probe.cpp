@@ -22,7 +22,12 @@
 // PORUTANGA_PROBE_GAMEPAD=node the probe gives it one, as a real pad's
 // /dev/input/eventN would be: a named pipe of its own, which it answers
 // SDL_GameControllerPath with, and whose writing end it holds open (a pad
-// left alone: nothing is written to it).
+// left alone: nothing is written to it). With PORUTANGA_PROBE_PAD_PRESSES=N
+// as well, the pad's button X (which the game has no use for; or
+// PORUTANGA_PROBE_PAD_BUTTON=start) is pressed N times, from 2 s on, a
+// little over a quarter of a second apart, each press also written to the
+// node as a real pad's would be; it keeps how long each press waited for
+// the host to take in its event.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -31,10 +36,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -65,6 +73,9 @@ struct Probe {
   std::string pad_dir;             // the folder of the pad's node, made by the probe
   std::string pad_node;            // the node
   int pad_writer = -1;
+  int pad_index = -1;                  // the virtual pad's device index
+  std::atomic<long long> pressed{-1};  // the pad's latest press not yet taken in
+  std::vector<long long> press_seen;   // ns from a press to the host taking in its event
 };
 
 Probe& probe() {
@@ -131,6 +142,48 @@ void make_pad_node() {
   p.pad_writer = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
 }
 
+// What a real pad's node gets for a change: an evdev event and its report.
+void write_pad_node() {
+  const Probe& p = probe();
+  if (p.pad_writer < 0) return;
+  const char event[48] = {};
+  if (::write(p.pad_writer, event, sizeof event) < 0) return;
+}
+
+void press_pad(int presses, SDL_GameControllerButton button) {
+  Probe& p = probe();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  SDL_Joystick* pad = SDL_JoystickOpen(p.pad_index);
+  if (pad == nullptr) return;
+  for (int i = 0; i < presses; ++i) {
+    // Not in step with any period of the host's.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150 + 7 * (i % 11)));
+    p.pressed.store(monotonic_ns());
+    SDL_JoystickSetVirtualButton(pad, button, SDL_PRESSED);
+    write_pad_node();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SDL_JoystickSetVirtualButton(pad, button, SDL_RELEASED);
+    write_pad_node();
+  }
+}
+
+void start_pressing() {
+  const char* presses = std::getenv("PORUTANGA_PROBE_PAD_PRESSES");
+  if (presses == nullptr || std::atoi(presses) <= 0) return;
+  const char* name = std::getenv("PORUTANGA_PROBE_PAD_BUTTON");
+  const SDL_GameControllerButton button = name != nullptr && std::strcmp(name, "start") == 0
+                                              ? SDL_CONTROLLER_BUTTON_START
+                                              : SDL_CONTROLLER_BUTTON_X;
+  std::thread(press_pad, std::atoi(presses), button).detach();
+}
+
+double ms_at(std::vector<long long> v, double f) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const size_t i = static_cast<size_t>(f * static_cast<double>(v.size() - 1) + 0.5);
+  return static_cast<double>(v[std::min(i, v.size() - 1)]) / 1e6;
+}
+
 void remove_pad_node() {
   Probe& p = probe();
   if (p.pad_writer >= 0) ::close(p.pad_writer);
@@ -152,6 +205,10 @@ __attribute__((destructor)) void on_unload() {
   std::fprintf(out, "first_present_ms %.3f\n", since_t0_ms(p.first_present));
   std::fprintf(out, "first_picture_ms %.3f\n", since_t0_ms(p.first_picture));
   std::fprintf(out, "presents %lld\n", p.presents);
+  if (!p.press_seen.empty()) {
+    std::fprintf(out, "pad_press_seen_ms presses %zu median %.3f max %.3f\n", p.press_seen.size(),
+                 ms_at(p.press_seen, 0.5), ms_at(p.press_seen, 1.0));
+  }
   if (p.opened_audio) {
     std::fprintf(out, "audio_want freq %d samples %u channels %u format 0x%04X\n", p.want.freq,
                  static_cast<unsigned>(p.want.samples), static_cast<unsigned>(p.want.channels),
@@ -205,8 +262,9 @@ int SDL_InitSubSystem(Uint32 flags) {
     if (!plugged) {
       plugged = true;
       if (std::strcmp(std::getenv("PORUTANGA_PROBE_GAMEPAD"), "node") == 0) make_pad_node();
-      SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                SDL_CONTROLLER_BUTTON_MAX, 0);
+      probe().pad_index = SDL_JoystickAttachVirtual(
+          SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+      if (probe().pad_index >= 0) start_pressing();
     }
   }
   return result;
@@ -230,8 +288,14 @@ SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint
 
 int SDL_PollEvent(SDL_Event* event) {
   static auto real = next<int (*)(SDL_Event*)>("SDL_PollEvent");
-  if (probe().first_poll < 0) probe().first_poll = monotonic_ns();
-  return real(event);
+  Probe& p = probe();
+  if (p.first_poll < 0) p.first_poll = monotonic_ns();
+  const int got = real(event);
+  if (got != 0 && event != nullptr && event->type == SDL_CONTROLLERBUTTONDOWN) {
+    const long long pressed = p.pressed.exchange(-1);
+    if (pressed >= 0) p.press_seen.push_back(monotonic_ns() - pressed);
+  }
+  return got;
 }
 
 int SDL_UpdateWindowSurface(SDL_Window* window) {
