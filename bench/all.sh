@@ -20,6 +20,7 @@ echo "source: $(git rev-parse --short HEAD 2>/dev/null || echo unknown)$(git dif
 # against BASE (another build's executable, for ratios) when given.
 load; "$build/porutanga_wake_cost"
 load; bench/flight.sh ${BASE:+"$BASE"} "$exe"
+load; BENCH_TOOLS=$build bench/pad_press.sh ${BASE:+"$BASE"} "$exe"
 load; bench/headless_flight.sh "$exe"
 load; bench/dosbox.sh "$exe"
 load; for _ in 1 2 3 4 5; do bench/headless_speed.sh "$exe"; done
