@@ -163,7 +163,7 @@ TEST(EventWait, AGamepadPluggedInShortensTheSleepUnlessItsNodeIsWatched) {
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
-TEST(PadWatch, OnlyADeviceOrAPipeIsWatched) {
+TEST(PadWatch, OnlyAPadsInputDeviceOrAPipeIsWatched) {
   const FifoPad fifo("kinds");
   const std::string file = porutanga_test::scratch_path("pad-file").string();
   { std::ofstream(file) << "a file is always ready to read"; }
@@ -173,8 +173,8 @@ TEST(PadWatch, OnlyADeviceOrAPipeIsWatched) {
   };
   const Case cases[] = {
       {fifo.path.c_str(), true},
-      {"/dev/null", true},  // a device, as /dev/input/eventN is
-      {nullptr, false},     // SDL names no node (its virtual pads)
+      {nullptr, false},      // SDL names no node (its virtual pads)
+      {"/dev/null", false},  // a device, but not one of a pad's input
       {"", false},
       {"relative/event0", false},
       {"/nonexistent/dev/input/event0", false},

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 namespace host {
 
@@ -21,6 +22,16 @@ void close_fd(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
+// The nodes known to give every reader its own copy of a pad's input and
+// to be ready to read when there is some: evdev and hidraw devices, and a
+// pipe (what stands in for a pad without one). Another device (a USB
+// device's own node, through libusb) may never be ready, or always.
+bool watchable(const std::string& path, const struct stat& about) {
+  if (S_ISFIFO(about.st_mode)) return true;
+  if (!S_ISCHR(about.st_mode)) return false;
+  return path.rfind("/dev/input/", 0) == 0 || path.rfind("/dev/hidraw", 0) == 0;
+}
+
 }  // namespace
 
 PadWatch::~PadWatch() { clear(); }
@@ -31,8 +42,7 @@ bool PadWatch::add(int32_t id, const char* path) {
   if (path != nullptr && *path == '/') {
     fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat about {};
-    if (fd >= 0 &&
-        (::fstat(fd, &about) != 0 || !(S_ISCHR(about.st_mode) || S_ISFIFO(about.st_mode)))) {
+    if (fd >= 0 && (::fstat(fd, &about) != 0 || !watchable(path, about))) {
       close_fd(fd);
       fd = -1;
     }

@@ -27,8 +27,9 @@ class PadWatch {
 
   // The pad `id` was opened, SDL reading it from `path` (nullptr: SDL
   // names none). False, the pad then unwatched, where the node cannot be
-  // opened or is neither a device nor a pipe (a file would always be
-  // ready, and the host would never sleep).
+  // opened or is not an evdev or hidraw device or a pipe (a file would
+  // always be ready, and the host would never sleep; another device may
+  // never be).
   bool add(int32_t id, const char* path);
   void remove(int32_t id);
   void clear();
