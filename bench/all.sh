@@ -6,7 +6,7 @@
 # The build directory holds porutanga and the benchmark programs
 # (cmake -DPORUTANGA_BENCH=ON, target porutanga_bench). WEB=1 adds the
 # browser host's benchmark (bench/web_cpu.sh, which builds build/web).
-# About 12 minutes: most benchmarks play against the real clock.
+# About 25 minutes: most benchmarks play against the real clock.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
