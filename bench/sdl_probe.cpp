@@ -177,6 +177,7 @@ void start_pressing() {
   std::thread(press_pad, std::atoi(presses), button).detach();
 }
 
+// The value at fraction `f` of the way through `v` sorted, in ms.
 double ms_at(std::vector<long long> v, double f) {
   if (v.empty()) return 0.0;
   std::sort(v.begin(), v.end());
@@ -216,17 +217,11 @@ __attribute__((destructor)) void on_unload() {
     std::fprintf(out, "audio_have freq %d samples %u channels %u format 0x%04X\n", p.have.freq,
                  static_cast<unsigned>(p.have.samples), static_cast<unsigned>(p.have.channels),
                  static_cast<unsigned>(p.have.format));
-    auto at = [](std::vector<long long> v, double f) {
-      if (v.empty()) return 0.0;
-      std::sort(v.begin(), v.end());
-      const size_t i = static_cast<size_t>(f * static_cast<double>(v.size() - 1) + 0.5);
-      return static_cast<double>(v[std::min(i, v.size() - 1)]) / 1e6;
-    };
     std::fprintf(out, "buffers %zu\n", p.renders.size());
-    std::fprintf(out, "buffer_gap_ms median %.3f p99 %.3f max %.3f\n", at(p.gaps, 0.5),
-                 at(p.gaps, 0.99), at(p.gaps, 1.0));
-    std::fprintf(out, "render_ms median %.4f p99 %.4f max %.4f\n", at(p.renders, 0.5),
-                 at(p.renders, 0.99), at(p.renders, 1.0));
+    std::fprintf(out, "buffer_gap_ms median %.3f p99 %.3f max %.3f\n", ms_at(p.gaps, 0.5),
+                 ms_at(p.gaps, 0.99), ms_at(p.gaps, 1.0));
+    std::fprintf(out, "render_ms median %.4f p99 %.4f max %.4f\n", ms_at(p.renders, 0.5),
+                 ms_at(p.renders, 0.99), ms_at(p.renders, 1.0));
   }
   if (out != stderr) std::fclose(out);
 }
