@@ -9,17 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/run/pacer.hpp"
+
 namespace host {
-
-namespace {
-
-uint64_t steady_ns() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
-
-}  // namespace
 
 Wait plan_wait(uint64_t ns, const WaitScene& scene) {
   if (scene.display && !scene.joysticks) return {WaitKind::kDisplay, ns};
@@ -85,7 +77,7 @@ Wait EventWait::plan(uint64_t ns) const {
   scene.display = display_ >= 0;
   scene.pads_watched = pads_ != nullptr && pads_->all_watched();
   if (rest_until_ != 0) {
-    const uint64_t now = steady_ns();
+    const uint64_t now = Pacer::monotonic_ns();
     scene.pads_resting = rest_until_ > now ? rest_until_ - now : 0;
   }
   return plan_wait(ns, scene);
@@ -113,7 +105,7 @@ void EventWait::wait(uint64_t ns) {
       }
       break;
   }
-  if (woken == Woken::kPad) rest_until_ = steady_ns() + kPadRest;
+  if (woken == Woken::kPad) rest_until_ = Pacer::monotonic_ns() + kPadRest;
 }
 
 }  // namespace host

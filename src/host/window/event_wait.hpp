@@ -91,7 +91,7 @@ class EventWait {
   int display_ = -1;            // the display connection's descriptor
   void* connection_ = nullptr;  // and the connection (X11's Display)
   PadWatch* pads_ = nullptr;
-  uint64_t rest_until_ = 0;  // steady clock, ns: the pads' nodes left alone until then
+  uint64_t rest_until_ = 0;  // the pacer's clock, ns: the pads' nodes left alone until then
 };
 
 }  // namespace host
