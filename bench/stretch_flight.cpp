@@ -60,12 +60,7 @@ class StretchingHost final : public pc98::Host {
 
   uint64_t next_event() override { return player_.next_time(); }
   uint64_t advance(pc98::Panel& panel, uint64_t target) override {
-    const uint64_t now = panel.now();
-    if (!player_.run_due(panel, now)) return target;
-    uint64_t reached = std::min(target, player_.next_time());
-    if (reached <= now) reached = std::min(target, now + 1);
-    player_.run_due(panel, reached);
-    return reached;
+    return player_.advance(panel, target);
   }
   void frame(pc98::Panel& panel) override {
     if (!picture_.update(panel)) return;
@@ -150,10 +145,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   host::Scenario scenario = std::get<host::Scenario>(std::move(loaded));
-  std::erase_if(scenario.commands, [](const host::ScenarioCommand& c) {
-    using Op = host::ScenarioCommand::Op;
-    return c.op == Op::Text || c.op == Op::Attrs || c.op == Op::Cells || c.op == Op::Png;
-  });
+  host::drop_dumps(scenario);
 
   const host::Scaler scaler(scale, four_by_three);
   const host::Stretcher stretcher(scaler, width, height);

@@ -31,9 +31,6 @@ using Op = ScenarioCommand::Op;
 const std::string kFileName = "fuzz.scn";
 
 bool is_key_op(Op op) { return op == Op::Press || op == Op::Release; }
-bool is_dump_op(Op op) {
-  return op == Op::Text || op == Op::Attrs || op == Op::Cells || op == Op::Png;
-}
 
 void check_error(const ScenarioError& error, int lines) {
   const std::string& m = error.message;
@@ -63,7 +60,7 @@ void check_command(const ScenarioCommand& c, int lines) {
   } else {
     FUZZ_CHECK(c.keys.empty(), "%s with keys", host::op_name(c.op));
   }
-  if (is_dump_op(c.op)) {
+  if (host::is_dump(c.op)) {
     FUZZ_CHECK(!c.file.empty(), "%s without a file", host::op_name(c.op));
   } else {
     FUZZ_CHECK(c.file.empty(), "%s with a file", host::op_name(c.op));

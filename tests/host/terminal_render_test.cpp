@@ -733,7 +733,7 @@ TEST(TerminalRenderer, TheLongFlightScrollsTheCaveAndStaysExactlyInStep) {
       Watch(ScenarioPlayer& player, bool passing) : player_(player), passing_(passing) {}
       uint64_t next_event() override { return player_.next_time(); }
       uint64_t advance(pc98::Panel& panel, uint64_t target) override {
-        return host::testing::advance_by_script(player_, panel, target);
+        return player_.advance(panel, target);
       }
       void frame(pc98::Panel& panel) override {
         if (::testing::Test::HasFailure()) return;

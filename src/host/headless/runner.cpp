@@ -35,13 +35,8 @@ uint64_t HeadlessHost::advance(pc98::Panel& panel, uint64_t target) {
     panel.power_off();
     return target;
   }
-  uint64_t now = panel.now();
-  // Commands the machine ran past (it may first ask after time 0) take
-  // effect now, before time moves on.
-  if (!player_.run_due(panel, now)) return target;
-  uint64_t reached = std::min({target, player_.next_time(), max_time_});
-  if (reached <= now) reached = std::min(target, now + 1);
-  if (!player_.run_due(panel, reached)) return reached;
+  const uint64_t reached = player_.advance(panel, target, max_time_);
+  if (player_.failed()) return reached;
   if (reached >= max_time_ && !player_.ended()) {
     timed_out_ = true;
     panel.power_off();

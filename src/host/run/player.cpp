@@ -1,5 +1,7 @@
 #include "host/run/player.hpp"
 
+#include <algorithm>
+
 #include "host/common/duration.hpp"
 #include "host/run/dumps.hpp"
 
@@ -53,6 +55,17 @@ bool ScenarioPlayer::run_due(pc98::Panel& panel, uint64_t time) {
     }
   }
   return true;
+}
+
+uint64_t ScenarioPlayer::advance(pc98::Panel& panel, uint64_t target, uint64_t limit) {
+  const uint64_t now = panel.now();
+  // Commands the machine ran past (it may first ask after time 0) take
+  // effect now, before time moves on.
+  if (!run_due(panel, now)) return target;
+  uint64_t reached = std::min({target, next_time(), limit});
+  if (reached <= now) reached = std::min(target, now + 1);
+  run_due(panel, reached);
+  return reached;
 }
 
 bool ScenarioPlayer::run_at_exit(const pc98::Panel& panel) {

@@ -25,6 +25,12 @@ class ScenarioPlayer {
   // which powers it off too and fails this call and every later one
   // (false; error() says which line).
   bool run_due(pc98::Panel& panel, uint64_t time);
+  // A host's advance() on the virtual clock: carries out what the machine
+  // ran past, then lets it go on to `target`, the next command or `limit`,
+  // whichever comes first (at least 1 ns, up to `target`), and carries out
+  // what is due there. The machine time reached; `target` when what was
+  // due at once failed (failed() says so).
+  uint64_t advance(pc98::Panel& panel, uint64_t target, uint64_t limit = pc98::kNever);
   // The commands at "exit", on the final state.
   bool run_at_exit(const pc98::Panel& panel);
 

@@ -243,6 +243,14 @@ struct Parser {
 
 }  // namespace
 
+bool is_dump(ScenarioCommand::Op op) {
+  return op == Op::Text || op == Op::Attrs || op == Op::Cells || op == Op::Png;
+}
+
+void drop_dumps(Scenario& scenario) {
+  std::erase_if(scenario.commands, [](const ScenarioCommand& c) { return is_dump(c.op); });
+}
+
 const char* op_name(ScenarioCommand::Op op) {
   switch (op) {
     case Op::Press:

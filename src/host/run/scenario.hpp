@@ -61,6 +61,12 @@ std::variant<Scenario, ScenarioError> load_scenario(const std::string& path);
 
 const char* op_name(ScenarioCommand::Op op);
 
+// The commands that write a dump of the screen.
+bool is_dump(ScenarioCommand::Op op);
+// The script without its dumps: its keys alone, for a run that is not there
+// to check the screen at those moments.
+void drop_dumps(Scenario& scenario);
+
 constexpr uint64_t kDefaultTapHold = 100 * 1000 * 1000;         // 100 ms
 constexpr uint64_t kCutRecordingGrace = 1000ull * 1000 * 1000;  // 1 s
 

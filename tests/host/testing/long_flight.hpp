@@ -31,22 +31,8 @@ inline std::optional<Scenario> long_flight_keys() {
     return std::nullopt;
   }
   Scenario scenario = std::get<Scenario>(std::move(loaded));
-  std::erase_if(scenario.commands, [](const ScenarioCommand& c) {
-    using Op = ScenarioCommand::Op;
-    return c.op == Op::Text || c.op == Op::Attrs || c.op == Op::Cells || c.op == Op::Png;
-  });
+  drop_dumps(scenario);
   return scenario;
-}
-
-// A host's advance() with no clock: the script's commands run at their
-// machine times, and the machine goes on to its next event or command.
-inline uint64_t advance_by_script(ScenarioPlayer& player, pc98::Panel& panel, uint64_t target) {
-  const uint64_t now = panel.now();
-  if (!player.run_due(panel, now)) return target;
-  uint64_t reached = std::min(target, player.next_time());
-  if (reached <= now) reached = std::min(target, now + 1);
-  player.run_due(panel, reached);
-  return reached;
 }
 
 }  // namespace host::testing
