@@ -66,8 +66,8 @@ file, see below, and given here for this run only):
 Runs (for this run only, never kept):
   --record FILE         write the keys pressed and released as a scenario
                         that replays the run (see Recordings below)
-  --wav FILE            window, headless: write the beeper's sound over
-                        machine time to FILE
+  --wav FILE            write the beeper's sound over machine time to
+                        FILE
   --speed N             window, terminal: machine seconds per real second
                         (default 1)
 

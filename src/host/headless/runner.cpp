@@ -1,32 +1,14 @@
 #include "host/headless/runner.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <variant>
-#include <vector>
+#include <optional>
 
-#include "host/common/atomic_file.hpp"
-#include "host/common/duration.hpp"
-#include "host/common/say.hpp"
-#include "host/common/text_decode.hpp"
-#include "host/common/trace_file.hpp"
-#include "host/run/outcome.hpp"
-#include "host/run/recording.hpp"
-#include "host/run/run_files.hpp"
+#include "host/run/session.hpp"
 
 namespace host {
 
 HeadlessHost::HeadlessHost(ScenarioPlayer& player, uint64_t max_time)
     : player_(player), max_time_(max_time) {}
-
-void HeadlessHost::record_beeper(BeeperSynth* synth, double clock_hz) {
-  synth_ = synth;
-  clock_hz_ = clock_hz;
-}
-
-void HeadlessHost::beeper(uint64_t time, bool on, uint16_t count) {
-  if (synth_ != nullptr) synth_->change(time, on, count, clock_hz_);
-}
 
 uint64_t HeadlessHost::next_event() { return std::min(player_.next_time(), max_time_); }
 
@@ -44,46 +26,28 @@ uint64_t HeadlessHost::advance(pc98::Panel& panel, uint64_t target) {
   return reached;
 }
 
-int run_headless(const Options& given, pc98::ProgramEntry entry) {
-  Options options = given;
-  RunFiles files;
-  if (!open_run_files(options, options.headless_script, files)) return kStatusUsage;
-  ScenarioPlayer& player = *files.player;
-  TraceFile& trace = files.trace;
+namespace {
 
-  if (!options.wav_file.empty()) {
-    // Found out now rather than after a long run.
-    std::string error = check_writable(options.wav_file);
-    if (!error.empty()) {
-      say("--wav: " + error);
-      return kStatusUsage;
-    }
+// The headless runner as a run's host: the script on the virtual clock.
+class HeadlessRun final : public RunHost {
+ public:
+  bool open(const Options& options, RunFiles& files, double timer_clock_hz) override {
+    (void)timer_clock_hz;
+    host_.emplace(*files.player, options.max_time);
+    return true;
   }
+  pc98::Host& machine_host() override { return *host_; }
+  bool timed_out() const override { return host_->timed_out(); }
 
-  pc98::Computer computer(options.settings);
-  if (!options.trace_file.empty()) computer.set_trace(&trace);
-  HeadlessHost headless(player, options.max_time);
-  BeeperSynth synth;
-  if (!options.wav_file.empty()) headless.record_beeper(&synth, computer.panel().timer_clock_hz());
-  pc98::RunResult result = computer.run(headless, entry, options.command_line());
-  pc98::Panel& panel = computer.panel();
-  files.recorder.finish(result, panel.now());
+ private:
+  std::optional<HeadlessHost> host_;
+};
 
-  Outcome outcome =
-      end_of_run(result, panel, RunEnd{&player, false, headless.timed_out(), options.max_time});
-  for (const std::string& message : outcome.messages) say(message);
-  int status = outcome.status;
+}  // namespace
 
-  if (!options.wav_file.empty() && result.end != pc98::RunResult::End::Fault) {
-    std::vector<int16_t> samples;
-    synth.render_until(panel.now(), samples);
-    std::string error;
-    if (!write_wav(options.wav_file, samples, synth.rate(), &error)) {
-      say("--wav: " + error);
-      if (status == 0) status = kStatusUsage;
-    }
-  }
-  return close_run_files(options, files, status, outcome.screen);
+int run_headless(const Options& options, pc98::ProgramEntry entry) {
+  HeadlessRun run;
+  return run_session(options, options.headless_script, run, entry);
 }
 
 }  // namespace host

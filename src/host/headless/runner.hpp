@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "host/audio/synth.hpp"
 #include "host/cli/options.hpp"
 #include "host/run/player.hpp"
 #include "host/run/status.hpp"
@@ -18,13 +17,8 @@ class HeadlessHost final : public pc98::Host {
  public:
   HeadlessHost(ScenarioPlayer& player, uint64_t max_time);
 
-  // Hands every beeper change to `synth` (for --wav), the tone's clock being
-  // `clock_hz`.
-  void record_beeper(BeeperSynth* synth, double clock_hz);
-
   uint64_t next_event() override;
   uint64_t advance(pc98::Panel& panel, uint64_t target) override;
-  void beeper(uint64_t time, bool on, uint16_t count) override;
 
   bool timed_out() const { return timed_out_; }
   // A dump could not be written; the player's error says which.
@@ -34,8 +28,6 @@ class HeadlessHost final : public pc98::Host {
   ScenarioPlayer& player_;
   uint64_t max_time_;
   bool timed_out_ = false;
-  BeeperSynth* synth_ = nullptr;
-  double clock_hz_ = 0;
 };
 
 // Runs the program that starts at `entry` under options.headless_script;

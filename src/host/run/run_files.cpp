@@ -1,6 +1,5 @@
 #include "host/run/run_files.hpp"
 
-#include <cstdio>
 #include <variant>
 
 #include "host/common/say.hpp"
@@ -17,15 +16,10 @@ constexpr char kVersion[] = PORUTANGA_VERSION;
 constexpr char kVersion[] = "unknown";
 #endif
 
-bool fail(const std::string& message) {
-  say(message);
-  return false;
-}
-
-OutputErrorReport reporter(const std::string& option, std::vector<std::string>& said) {
-  return [option, &said](const std::string& message) {
-    said.push_back(option + ": " + message);
-    fail(said.back());
+OutputErrorReport reporter(const std::string& option, RunFiles& files) {
+  return [option, &files](const std::string& message) {
+    files.write_errors.push_back(option + ": " + message);
+    files.say(files.write_errors.back());
   };
 }
 
@@ -54,10 +48,16 @@ std::optional<std::string> check_outputs(const Options& options, const std::stri
 
 }  // namespace
 
-bool open_run_files(Options& options, const std::string& script, RunFiles& files) {
+bool open_run_files(Options& options, const std::string& script, const std::string& script_name,
+                    RunFiles& files) {
+  if (!files.say) files.say = say;
+  auto fail = [&files](const std::string& message) {
+    files.say(message);
+    return false;
+  };
   std::optional<Scenario> scenario;
   if (!script.empty()) {
-    auto loaded = load_scenario(script);
+    auto loaded = load_scenario(script, script_name);
     if (auto* error = std::get_if<ScenarioError>(&loaded)) return fail(error->message);
     // A recording brings the settings it was made with.
     if (auto error = apply_settings(std::get<Scenario>(loaded), options)) {
@@ -72,34 +72,30 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
   }
   if (scenario) {
     if (!scenario->cut_short.empty()) {
-      say(scenario->cut_short);
+      files.say(scenario->cut_short);
     }
     files.player.emplace(std::move(*scenario));
     auto unsupported = files.player->unsupported();
     if (!unsupported.empty()) return fail(unsupported.front());
   }
   if (!options.trace_file.empty()) {
-    std::string error =
-        files.trace.open(options.trace_file, reporter("--trace", files.write_errors));
+    std::string error = files.trace.open(options.trace_file, reporter("--trace", files));
     if (!error.empty()) return fail("--trace: " + error);
   }
   if (!options.record_file.empty()) {
-    std::string error = files.recorder.open(options.record_file, options, kVersion,
-                                            reporter("--record", files.write_errors));
+    std::string error =
+        files.recorder.open(options.record_file, options, kVersion, reporter("--record", files));
     if (!error.empty()) return fail("--record: " + error);
     if (files.player) files.player->set_recorder(&files.recorder);
   }
   return true;
 }
 
-int close_run_files(const Options& options, RunFiles& files, int status,
-                    const std::string& final_rows) {
+int close_run_files(const Options& options, RunFiles& files, int status) {
   // Each failed write has said so as it happened; the run still fails.
   bool written = options.trace_file.empty() || files.trace.finish().empty();
   if (files.recorder.failed()) written = false;
   if (!written && status == 0) status = kStatusUsage;
-  std::fwrite(final_rows.data(), 1, final_rows.size(), stdout);
-  std::fflush(stdout);
   return status;
 }
 

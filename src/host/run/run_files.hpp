@@ -1,9 +1,10 @@
-// What every host opens from the options before the machine starts: the
-// script (whose recorded settings go into the options), the trace file and
-// the recording. One place, so that the three hosts refuse the same bad
-// input with the same words.
+// What a run opens from the options before the machine starts: the script
+// (whose recorded settings go into the options), the trace file and the
+// recording. run_session (host/run/session.hpp) opens them for every host,
+// so that the hosts refuse the same bad input with the same words.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,19 +22,22 @@ struct RunFiles {
   Recorder recorder;                     // open when options.record_file is set
   // Each failed write of the trace or the recording, as it was said.
   std::vector<std::string> write_errors;
+  // Where what is wrong is said, a line each.
+  std::function<void(const std::string&)> say;
 };
 
-// Opens `script` (none when empty), the trace and the recording, and takes a
-// recording's settings into `options`; an output that would overwrite the
-// script or another output is refused first. On failure it has said why in
-// one line on standard error and returns false. A write that fails later
-// in the run says so at once, in one line.
-bool open_run_files(Options& options, const std::string& script, RunFiles& files);
+// Opens `script` (none when empty; `script_name` names it in messages,
+// empty: its path), the trace and the recording, and takes a recording's
+// settings into `options`; an output that would overwrite the script or
+// another output is refused first. On failure it has said why in one line
+// (files.say) and returns false. A write that fails later in the run says
+// so at once, in one line.
+bool open_run_files(Options& options, const std::string& script, const std::string& script_name,
+                    RunFiles& files);
 
-// After the run (the recording finished): finishes the trace (a trace or a
-// recording that could not be written turns a good status into 2) and
-// prints `final_rows`, what stays on the screen. Returns the status.
-int close_run_files(const Options& options, RunFiles& files, int status,
-                    const std::string& final_rows);
+// After the run (the recording finished): finishes the trace. A trace or a
+// recording that could not be written turns a good status into 2; returns
+// the status.
+int close_run_files(const Options& options, RunFiles& files, int status);
 
 }  // namespace host

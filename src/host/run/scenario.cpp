@@ -311,13 +311,15 @@ std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
 
 // Read with the system's calls: the C++ streams would set up their locale,
 // most of the instructions of a short run's start.
-std::variant<Scenario, ScenarioError> load_scenario(const std::string& path) {
+std::variant<Scenario, ScenarioError> load_scenario(const std::string& path,
+                                                    const std::string& name) {
+  const std::string& said = name.empty() ? path : name;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ScenarioError{path + ": cannot read the script: " + std::strerror(errno)};
+  if (fd < 0) return ScenarioError{said + ": cannot read the script: " + std::strerror(errno)};
   struct stat info;
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
-    return ScenarioError{path + ": cannot read the script: it is a directory"};
+    return ScenarioError{said + ": cannot read the script: it is a directory"};
   }
   std::string content;
   char chunk[8192];
@@ -327,12 +329,12 @@ std::variant<Scenario, ScenarioError> load_scenario(const std::string& path) {
     if (got < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
-      return ScenarioError{path + ": cannot read the script"};
+      return ScenarioError{said + ": cannot read the script"};
     }
     content.append(chunk, static_cast<size_t>(got));
   }
   ::close(fd);
-  return parse_scenario(content, path);
+  return parse_scenario(content, said);
 }
 
 }  // namespace host

@@ -57,7 +57,9 @@ struct ScenarioError {
 std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
                                                      const std::string& file_name);
 // Reads and parses a script file; an unreadable file is an error too.
-std::variant<Scenario, ScenarioError> load_scenario(const std::string& path);
+// `name` names it in messages (empty: its path).
+std::variant<Scenario, ScenarioError> load_scenario(const std::string& path,
+                                                    const std::string& name = {});
 
 const char* op_name(ScenarioCommand::Op op);
 
