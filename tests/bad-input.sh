@@ -45,6 +45,12 @@ for opt in --headless --trace --timer-clock --dos-memory --start-time --max-time
            --aspect --wav --record --speed --key-linger --script; do
   check 2 "$opt" "$opt"
 done
+# An empty file name names no file: refused, never taken for "none given".
+check 2 "--headless: an empty file name" --headless ""
+for opt in --trace --wav --record; do
+  check 2 "$opt: an empty file name" --headless ok.scn "$opt" ""
+done
+check 2 "--script: an empty file name" --script "" --terminal
 # Bad values.
 check 2 "--timer-clock" --timer-clock 8 --headless ok.scn
 check 2 "--dos-memory" --dos-memory -1 --headless ok.scn
