@@ -53,6 +53,12 @@ for opt in --headless --trace --timer-clock --dos-memory --start-time --max-time
            --aspect --wav --record --speed --key-linger --script; do
   check 2 "$opt" "$opt"
 done
+# An empty file name names no file: refused, never taken for "none given".
+check 2 "--headless: an empty file name" --headless ""
+for opt in --trace --wav --record; do
+  check 2 "$opt: an empty file name" --headless ok.scn "$opt" ""
+done
+check 2 "--script: an empty file name" --script "" --terminal
 # Bad values.
 check 2 "--timer-clock" --timer-clock 8 --headless ok.scn
 check 2 "--dos-memory" --dos-memory -1 --headless ok.scn
@@ -176,6 +182,55 @@ else
   else
     skipped "no full device to write onto"
   fi
+fi
+
+# Names as long as a folder entry can be (247 to 255 bytes) are written like
+# any other: a dump, the trace, the sound and the recording.
+mkdir -p long
+for length in 247 255; do
+  name=long/$(head -c "$((length - 4))" /dev/zero | tr '\0' n).txt
+  printf '1s text %s\n+0 end\n' "$name" > long-name.scn
+  outcome 0 "" "grep -q PRESENTS $name && [[ \$(ls -A long | wc -l) -eq 1 ]] && rm $name" \
+    --headless long-name.scn
+  for opt in --trace --wav --record; do
+    outcome 0 "" "[[ -s $name ]] && [[ \$(ls -A long | wc -l) -eq 1 ]] && rm $name" \
+      --headless short.scn "$opt" "$name"
+  done
+done
+
+# A loop of symlinks, or a chain longer than the kernel follows, leads to no
+# file: refused before the run, the links left as they were.
+ln -s loop-b loop-a
+ln -s loop-a loop-b
+for i in $(seq 0 44); do ln -s "chain$((i + 1))" "chain$i"; done
+printf '1s text loop-a\n+0 end\n' > via-loop.scn
+outcome 2 "via-loop.scn:1: text loop-a: " '[[ -L loop-a ]]' --headless via-loop.scn
+for out in loop-a chain0; do
+  for opt in --trace --wav --record; do
+    outcome 2 "$opt $out: " "[[ -L $out ]] && [[ ! -e chain45 ]]" --headless short.scn "$opt" "$out"
+  done
+done
+# In a sticky folder that anyone may write to (as /tmp), a symlink that
+# another user planted is not followed (the rule of the kernel's
+# protected_symlinks); one of the folder's owner, or of this user, is.
+if [[ $(id -u) -eq 0 ]]; then
+  mkdir -m 1777 sticky
+  printf 'mine\n' > mine.txt
+  ln -s ../mine.txt sticky/planted.scn
+  chown -h 65534:65534 sticky/planted.scn
+  ln -s ../mine.txt sticky/own.txt
+  for opt in --trace --wav --record; do
+    outcome 2 "$opt sticky/planted.scn: " \
+      '[[ -L sticky/planted.scn ]] && [[ $(cat mine.txt) == mine ]]' \
+      --headless short.scn "$opt" sticky/planted.scn
+  done
+  printf '1s text sticky/planted.scn\n+0 end\n' > via-planted.scn
+  outcome 2 "via-planted.scn:1: text sticky/planted.scn: " '[[ $(cat mine.txt) == mine ]]' \
+    --headless via-planted.scn
+  outcome 0 "" '[[ -L sticky/own.txt ]] && grep -q " cli$" mine.txt' \
+    --headless short.scn --trace sticky/own.txt
+else
+  skipped "a symlink of another user needs root to make"
 fi
 
 # Outputs that would overwrite the script or each other are refused before

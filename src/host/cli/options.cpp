@@ -101,6 +101,14 @@ struct Parser {
     return args[++i];
   }
 
+  // Every option that names a file: an empty name is no file at all (the
+  // run would otherwise go on as if the option had not been given).
+  bool file_name(const std::string& name, const std::string& value, std::string& into) {
+    if (value.empty()) return fail(name, "an empty file name");
+    into = value;
+    return true;
+  }
+
   bool choose(const std::string& name, HostKind kind) {
     if (options.kind != HostKind::Auto && options.kind != kind) {
       return fail(name, "only one of --headless, --window and --terminal may be given");
@@ -131,13 +139,12 @@ struct Parser {
     const Valued valued[] = {
         {"--headless",
          [&](const std::string& v) {
-           options.headless_script = v;
-           return choose(name, HostKind::Headless);
+           return file_name(name, v, options.headless_script) && choose(name, HostKind::Headless);
          }},
-        {"--script", [&](const std::string& v) { return options.script = v, true; }},
-        {"--trace", [&](const std::string& v) { return options.trace_file = v, true; }},
-        {"--wav", [&](const std::string& v) { return options.wav_file = v, true; }},
-        {"--record", [&](const std::string& v) { return options.record_file = v, true; }},
+        {"--script", [&](const std::string& v) { return file_name(name, v, options.script); }},
+        {"--trace", [&](const std::string& v) { return file_name(name, v, options.trace_file); }},
+        {"--wav", [&](const std::string& v) { return file_name(name, v, options.wav_file); }},
+        {"--record", [&](const std::string& v) { return file_name(name, v, options.record_file); }},
         {"--timer-clock",
          [&](const std::string& v) {
            options.timer_clock_given = true;

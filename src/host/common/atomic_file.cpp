@@ -16,9 +16,13 @@ namespace {
 
 std::string reason(int error) { return std::strerror(error); }
 
-// Beside the target, so that the rename stays on one file system.
+// Beside the target, so that the rename stays on one file system; short,
+// so that a target whose own name is as long as a name can be still has one.
 std::string temp_name(const std::string& path) {
-  return path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+  static unsigned serial = 0;
+  std::string folder = folder_of(path);
+  return (folder == "/" ? "" : folder) + "/.porutanga-" +
+         std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(++serial);
 }
 
 // A file in `folder` with no name at all until it is complete: nothing is
@@ -64,6 +68,7 @@ std::string write_file_atomic(const std::string& path, std::string_view content)
 
 std::string check_writable(const std::string& path) {
   OutputPath out = resolve_output(path);
+  if (!out.refusal.empty()) return "cannot write " + path + ": " + out.refusal;
   if (out.own_fd >= 0) {
     int fd = open_in_place(out);
     if (fd < 0) return "cannot write " + quote_name(path) + ": " + reason(errno);
@@ -92,6 +97,7 @@ std::string AtomicFile::open(const std::string& path) {
   failed_ = false;
   error_ = 0;
   OutputPath out = resolve_output(path);
+  if (!out.refusal.empty()) return "cannot write " + path + ": " + out.refusal;
   target_ = out.path;
   temp_path_.clear();
   in_place_ = out.in_place;

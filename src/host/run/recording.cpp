@@ -119,6 +119,7 @@ std::string Recorder::open(const std::string& path, const Options& options,
   // Written in place as it goes (not atomically), so that a run cut short
   // keeps what it recorded.
   OutputPath out = resolve_output(path);
+  if (!out.refusal.empty()) return path + ": " + out.refusal;
   fd_ = out.in_place ? open_in_place(out)
                      : ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) return quote_name(path) + ": " + std::strerror(errno);

@@ -297,7 +297,9 @@ std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
     }
     ScenarioCommand end;
     end.op = Op::End;
-    end.time = last + kCutRecordingGrace;
+    // A last event within a second of the clock's end stops at the end, not
+    // at a time that wrapped round to before it.
+    end.time = last > UINT64_MAX - kCutRecordingGrace ? UINT64_MAX : last + kCutRecordingGrace;
     end.line = parser.line;
     auto at = std::find_if(entries.begin(), entries.end(),
                            [](const ScenarioCommand& c) { return c.at_exit; });
