@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser host's tests, for `make test`:
 #   tests/web/page.test.mjs  the page's own pieces, in node
+#   tests/web/serve.test.mjs the development server, hostile requests and load
 #   tests/web/e2e.test.mjs   the page in headless Chromium (playwright-core)
 # Whatever this machine cannot run is skipped with a line saying why; the
 # rest must pass.
@@ -12,7 +13,7 @@ if ! command -v node >/dev/null 2>&1; then
   exit 0
 fi
 
-node --test tests/web/page.test.mjs
+node --test tests/web/page.test.mjs tests/web/serve.test.mjs
 
 chromium=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 if [[ -z $chromium ]]; then
