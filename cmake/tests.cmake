@@ -63,6 +63,9 @@ add_test(NAME soak.ten_minutes COMMAND porutanga_soak --minutes 10 --seed 1)
 
 if(TARGET porutanga)
   add_test(NAME bad_input COMMAND ${CMAKE_SOURCE_DIR}/tests/bad-input.sh $<TARGET_FILE:porutanga>)
+  # The byte-identity check between two builds, held to what it says.
+  add_test(NAME compare_runs
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/compare-runs-check.sh $<TARGET_FILE:porutanga>)
 endif()
 
 # The fuzz corpora, run once each as regression tests.
