@@ -69,7 +69,7 @@ std::string check_writable(const std::string& path) {
   OutputPath out = resolve_output(path);
   if (!out.refusal.empty()) return "cannot write " + path + ": " + out.refusal;
   if (out.own_fd >= 0) {
-    int fd = open_in_place(out);
+    int fd = open_in_place(out, path);
     if (fd < 0) return "cannot write " + path + ": " + reason(errno);
     ::close(fd);
     return {};
@@ -101,7 +101,7 @@ std::string AtomicFile::open(const std::string& path) {
   in_place_ = out.in_place;
   anonymous_ = false;
   if (in_place_) {
-    fd_ = open_in_place(out);
+    fd_ = open_in_place(out, path);
     if (fd_ < 0) return "cannot write " + path + ": " + reason(errno);
     return {};
   }

@@ -119,7 +119,7 @@ std::string Recorder::open(const std::string& path, const Options& options,
   // keeps what it recorded.
   OutputPath out = resolve_output(path);
   if (!out.refusal.empty()) return path + ": " + out.refusal;
-  fd_ = out.in_place ? open_in_place(out)
+  fd_ = out.in_place ? open_in_place(out, path)
                      : ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) return path + ": " + std::strerror(errno);
   std::time_t now = std::time(nullptr);
