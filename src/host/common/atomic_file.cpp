@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/common/output_path.hpp"
+#include "host/common/output_write.hpp"
 
 namespace host {
 
@@ -128,7 +129,7 @@ std::string AtomicFile::open(const std::string& path) {
 bool AtomicFile::write(std::string_view bytes) {
   if (fd_ < 0 || failed_) return false;
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    ssize_t n = write_output(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       failed_ = true;

@@ -25,18 +25,8 @@ struct Slot {
 // touches the slots' pages.
 constinit Slot g_slots[kSlots];
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2};
-
-// Ignored unless someone has taken it already: the process then goes on,
-// and the write that met the limit or the closed pipe fails and is reported
-// like any other.
-void ignore_if_default(int sig) {
-  struct sigaction now;
-  if (::sigaction(sig, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 &&
-      now.sa_handler == SIG_DFL) {
-    ::signal(sig, SIG_IGN);
-  }
-}
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
+                                  SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 
 void on_ending_signal(int sig) {
   remove_temp_files();
@@ -75,11 +65,13 @@ void remove_temp_files_on_ending_signals() {
     action.sa_flags = SA_RESTART;
     ::sigaction(sig, &action, nullptr);
   }
-  // Beyond the file size limit a write fails (EFBIG), and to a pipe or a
-  // FIFO whose reader has gone (EPIPE), instead of the process dying
-  // mid-file with no word said.
-  ignore_if_default(SIGXFSZ);
-  ignore_if_default(SIGPIPE);
+  // Beyond the file size limit a write fails (EFBIG) and is reported like
+  // any other failed write, instead of the process dying mid-file.
+  struct sigaction limit;
+  if (::sigaction(SIGXFSZ, nullptr, &limit) == 0 && (limit.sa_flags & SA_SIGINFO) == 0 &&
+      limit.sa_handler == SIG_DFL) {
+    ::signal(SIGXFSZ, SIG_IGN);
+  }
 }
 
 void TempFileSlot::hold(const std::string& path) {

@@ -8,8 +8,7 @@
 
 namespace host {
 
-// Installs the handler for the ending signals, and ignores SIGPIPE and
-// SIGXFSZ so that a write they would end fails instead (once; later calls do
+// Installs the handler for the ending signals (once; later calls do
 // nothing). A host that installs its own handlers for them (the terminal)
 // calls remove_temp_files() from those.
 void remove_temp_files_on_ending_signals();

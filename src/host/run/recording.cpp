@@ -10,6 +10,7 @@
 
 #include "host/common/keys.hpp"
 #include "host/common/output_path.hpp"
+#include "host/common/output_write.hpp"
 
 namespace host {
 
@@ -156,7 +157,7 @@ void Recorder::line(const std::string& text) {
   std::string bytes = text + '\n';
   std::string_view rest = bytes;
   while (!rest.empty()) {
-    ssize_t n = ::write(fd_, rest.data(), rest.size());
+    ssize_t n = write_output(fd_, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return fail(n < 0 ? errno : EIO, bytes.size() - rest.size());
     rest.remove_prefix(static_cast<size_t>(n));
