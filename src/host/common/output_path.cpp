@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/common/quote.hpp"
 #include "host/common/say.hpp"
 
 namespace host {
@@ -149,7 +150,7 @@ int open_in_place(const OutputPath& out, const std::string& name) {
     fd = ::open(out.path.c_str(), kFlags | O_NONBLOCK);
   }
   if (fd < 0 && errno == ENXIO) {
-    say(name + ": waiting for a reader of the FIFO " + out.path);
+    say(quote_name(name) + ": waiting for a reader of the FIFO " + quote_name(out.path));
     do {
       fd = ::open(out.path.c_str(), kFlags);
     } while (fd < 0 && errno == EINTR);
