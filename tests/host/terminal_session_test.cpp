@@ -120,7 +120,7 @@ const char kWreck[] = "\xE6\xAD\xBB";  // 死
 class PtySession {
  public:
   PtySession(const std::string& options, bool kitty, bool as_job = false,
-             const char* crash = nullptr)
+             const char* crash = nullptr, int ignored_signal = 0)
       : kitty_(kitty), vt_(pc98::kTextRows, 80) {
     struct winsize size = {static_cast<unsigned short>(pc98::kTextRows), 80, 0, 0};
     const std::string self = self_path();
@@ -128,6 +128,8 @@ class PtySession {
     if (pid_ != 0) return;
     ::setenv(kDriverVariable, options.c_str(), 1);
     if (crash != nullptr) ::setenv(kCrashVariable, crash, 1);
+    // Ignored, it stays ignored across exec, as a parent's ignoring does.
+    if (ignored_signal != 0) ::signal(ignored_signal, SIG_IGN);
     // SIGQUIT and the crashes would leave core files about.
     struct rlimit no_core = {0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
@@ -414,7 +416,8 @@ TEST(TerminalSession, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
 }
 
 TEST(TerminalSession, EveryEndingSignalLeavesTheTerminalRestored) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                  SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX}) {
     PtySession s("--terminal", true);
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.pump_until([&] { return s.shows("ポルタンガ"); })) << strsignal(sig);
@@ -423,6 +426,24 @@ TEST(TerminalSession, EveryEndingSignalLeavesTheTerminalRestored) {
     int status = s.wait_exit();
     ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(sig) << ": " << status;
     EXPECT_EQ(WTERMSIG(status), sig) << "ended by the signal itself";
+    expect_restored(s);
+  }
+}
+
+// A signal the process was started ignoring (an output's reader may leave
+// without ending the run) ends nothing, so the game plays on.
+TEST(TerminalSession, AnIgnoredSignalStaysIgnored) {
+  for (int sig : {SIGPIPE, SIGUSR1}) {
+    PtySession s("--terminal", true, false, nullptr, sig);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.pump_until([&] { return s.shows("ポルタンガ"); })) << strsignal(sig);
+    ::kill(s.pid(), sig);
+    start_game(s, kitty_press(kKittyEnter), kitty_release(kKittyEnter));
+    EXPECT_TRUE(s.vt().alternate_screen()) << strsignal(sig);
+    s.send(kKittyPowerOff);
+    int status = s.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << strsignal(sig) << ": " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << strsignal(sig);
     expect_restored(s);
   }
 }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace host {
@@ -49,6 +50,17 @@ int own_descriptor(const std::string& folder, const std::string& leaf) {
   return std::stoi(leaf);
 }
 
+// Whether a symlink in `folder` may be followed: not one that a stranger
+// planted in a folder where anyone may create files but only remove their
+// own (the sticky bit), where it could point this user's write at any file
+// of theirs.
+bool may_follow(const std::string& folder, const struct stat& link) {
+  struct stat dir;
+  if (::stat(folder.c_str(), &dir) != 0) return true;
+  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
+}
+
 std::string read_link(const std::string& path) {
   std::string target(PATH_MAX, '\0');
   ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
@@ -81,6 +93,12 @@ OutputPath resolve_output(const std::string& name) {
       return out;
     }
     if (S_ISLNK(link.st_mode) && !under_proc(folder)) {
+      if (!may_follow(folder_of(at), link)) {
+        out.path = at;
+        out.refusal =
+            "a symlink of another user in a sticky folder that anyone may write to: not followed";
+        return out;
+      }
       std::string target = read_link(at);
       if (target.empty()) break;
       at = target[0] == '/' ? target : join(folder_of(at), target);
@@ -99,8 +117,10 @@ OutputPath resolve_output(const std::string& name) {
     out.inode = file.st_ino;
     return out;
   }
-  // A loop of links: left to the open to refuse (ELOOP).
+  // A loop of links: writing beside the name and renaming would replace the
+  // link itself, so it is not written at all.
   out.path = name;
+  out.refusal = std::strerror(ELOOP);
   return out;
 }
 
