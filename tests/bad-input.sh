@@ -265,6 +265,24 @@ check 2 "after-end.scn:2" --headless after-end.scn
   for _ in $(seq 1 3000); do echo "+50ms tap SPACE 20ms"; done
   echo "+1s end"
 } > keys.scn
+# A FIFO whose reader goes away: said in one line, the game plays on to its
+# end (its last screen printed), status 2; not a silent death by SIGPIPE.
+mkfifo gone
+for opt in --trace --record; do
+  head -c 100 gone > /dev/null &
+  outcome 2 "$opt: cannot write gone: Broken pipe" 'wait $! && [[ -s out.txt ]]' \
+    --headless keys.scn "$opt" gone
+done
+# A FIFO that nobody reads yet (for half a second): the run says that it
+# waits for a reader, and goes on once one comes.
+printf '1s text fifo\n+0 end\n' > to-fifo.scn
+for args in "short.scn --trace fifo" "short.scn --record fifo" "to-fifo.scn"; do
+  (sleep 2 && timeout 20 cat fifo > fifo.txt) &
+  # shellcheck disable=SC2086 # the words of $args are the arguments
+  outcome 0 "fifo: waiting for a reader" 'wait $! && [[ -p fifo ]] && [[ -s fifo.txt ]]' \
+    --headless $args
+done
+
 mkdir -p small
 full_disk_rows() {
   local reason=$1

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/common/output_path.hpp"
+#include "host/common/output_write.hpp"
 #include "host/common/quote.hpp"
 
 namespace host {
@@ -68,9 +69,9 @@ std::string write_file_atomic(const std::string& path, std::string_view content)
 
 std::string check_writable(const std::string& path) {
   OutputPath out = resolve_output(path);
-  if (!out.refusal.empty()) return "cannot write " + path + ": " + out.refusal;
+  if (!out.refusal.empty()) return "cannot write " + quote_name(path) + ": " + out.refusal;
   if (out.own_fd >= 0) {
-    int fd = open_in_place(out);
+    int fd = open_in_place(out, path);
     if (fd < 0) return "cannot write " + quote_name(path) + ": " + reason(errno);
     ::close(fd);
     return {};
@@ -97,13 +98,13 @@ std::string AtomicFile::open(const std::string& path) {
   failed_ = false;
   error_ = 0;
   OutputPath out = resolve_output(path);
-  if (!out.refusal.empty()) return "cannot write " + path + ": " + out.refusal;
+  if (!out.refusal.empty()) return "cannot write " + quote_name(path) + ": " + out.refusal;
   target_ = out.path;
   temp_path_.clear();
   in_place_ = out.in_place;
   anonymous_ = false;
   if (in_place_) {
-    fd_ = open_in_place(out);
+    fd_ = open_in_place(out, path);
     if (fd_ < 0) return "cannot write " + quote_name(path) + ": " + reason(errno);
     return {};
   }
@@ -130,7 +131,7 @@ std::string AtomicFile::open(const std::string& path) {
 bool AtomicFile::write(std::string_view bytes) {
   if (fd_ < 0 || failed_) return false;
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    ssize_t n = write_output(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       failed_ = true;

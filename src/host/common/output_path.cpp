@@ -10,12 +10,19 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/common/quote.hpp"
+#include "host/common/say.hpp"
+
 namespace host {
 
 namespace {
 
 // The longest chain of symlinks the kernel itself would follow.
 constexpr int kMaxLinks = 40;
+// How long a FIFO's reader may take to come before the run says it waits
+// for one: half a second.
+constexpr int kReaderGraceSteps = 50;
+constexpr useconds_t kReaderGraceStepUs = 10000;
 
 std::string leaf_of(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -124,7 +131,7 @@ OutputPath resolve_output(const std::string& name) {
   return out;
 }
 
-int open_in_place(const OutputPath& out) {
+int open_in_place(const OutputPath& out, const std::string& name) {
   if (out.own_fd >= 0) {
     int mode = ::fcntl(out.own_fd, F_GETFL);
     if (mode < 0) return -1;
@@ -134,7 +141,30 @@ int open_in_place(const OutputPath& out) {
     }
     return ::fcntl(out.own_fd, F_DUPFD_CLOEXEC, 0);
   }
-  return ::open(out.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  constexpr int kFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+  // Without blocking first: a FIFO with no reader says so (ENXIO). A
+  // reader started with the run gets a moment to open its end.
+  int fd = ::open(out.path.c_str(), kFlags | O_NONBLOCK);
+  for (int wait = 0; fd < 0 && errno == ENXIO && wait < kReaderGraceSteps; ++wait) {
+    ::usleep(kReaderGraceStepUs);
+    fd = ::open(out.path.c_str(), kFlags | O_NONBLOCK);
+  }
+  if (fd < 0 && errno == ENXIO) {
+    say(quote_name(name) + ": waiting for a reader of the FIFO " + quote_name(out.path));
+    do {
+      fd = ::open(out.path.c_str(), kFlags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  }
+  if (fd < 0) return -1;
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace host

@@ -40,8 +40,9 @@ struct OutputPath {
 OutputPath resolve_output(const std::string& name);
 
 // Opens what resolve_output() found to be written in place, for writing;
-// -1 with errno set when it cannot be.
-int open_in_place(const OutputPath& out);
+// -1 with errno set when it cannot be. A FIFO that nobody reads yet would
+// hold the run without a word: `name` is said to wait for a reader first.
+int open_in_place(const OutputPath& out, const std::string& name);
 
 // The folder part of a path ("." for a bare name).
 std::string folder_of(const std::string& path);

@@ -10,6 +10,7 @@
 
 #include "host/common/keys.hpp"
 #include "host/common/output_path.hpp"
+#include "host/common/output_write.hpp"
 #include "host/common/quote.hpp"
 
 namespace host {
@@ -119,8 +120,8 @@ std::string Recorder::open(const std::string& path, const Options& options,
   // Written in place as it goes (not atomically), so that a run cut short
   // keeps what it recorded.
   OutputPath out = resolve_output(path);
-  if (!out.refusal.empty()) return path + ": " + out.refusal;
-  fd_ = out.in_place ? open_in_place(out)
+  if (!out.refusal.empty()) return quote_name(path) + ": " + out.refusal;
+  fd_ = out.in_place ? open_in_place(out, path)
                      : ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) return quote_name(path) + ": " + std::strerror(errno);
   std::time_t now = std::time(nullptr);
@@ -157,7 +158,7 @@ void Recorder::line(const std::string& text) {
   std::string bytes = text + '\n';
   std::string_view rest = bytes;
   while (!rest.empty()) {
-    ssize_t n = ::write(fd_, rest.data(), rest.size());
+    ssize_t n = write_output(fd_, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return fail(n < 0 ? errno : EIO, bytes.size() - rest.size());
     rest.remove_prefix(static_cast<size_t>(n));
