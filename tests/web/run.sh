@@ -38,7 +38,8 @@ if [[ $(node -p "process.allowedNodeEnvironmentFlags.has('--experimental-detect-
   node+=(--no-experimental-detect-module)
 fi
 
-"${node[@]}" --test tests/web/page.test.mjs tests/web/serve.test.mjs
+"${node[@]}" --test tests/web/page.test.mjs
+"${node[@]}" --test tests/web/serve.test.mjs
 
 chromium=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 [[ -n $chromium ]] || missing chromium
