@@ -430,6 +430,32 @@ TEST(TerminalSession, EveryEndingSignalLeavesTheTerminalRestored) {
   }
 }
 
+// Ctrl-C in play leaves as a terminal player expects: at once, the
+// terminal put back, and as the power-off key does, not as a signal.
+TEST(TerminalSession, CtrlCLeavesCleanlyInEveryForm) {
+  struct Case {
+    const char* name;
+    bool kitty;
+    std::string ctrl_c;
+  };
+  const Case cases[] = {
+      {"a plain byte", false, "\x03"},
+      {"a kitty key", true, "\x1B[99;5u"},
+      {"a kitty key, Ctrl-Shift", true, "\x1B[99;6u"},
+  };
+  for (const Case& c : cases) {
+    PtySession s("--terminal", c.kitty);
+    ASSERT_TRUE(s.started());
+    start_game(s, c.kitty ? kitty_press(kKittyEnter) : "\r",
+               c.kitty ? kitty_release(kKittyEnter) : "");
+    s.send(c.ctrl_c);
+    int status = s.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << c.name << ": " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+    expect_restored(s);
+  }
+}
+
 // A signal the process was started ignoring (an output's reader may leave
 // without ending the run) ends nothing, so the game plays on.
 TEST(TerminalSession, AnIgnoredSignalStaysIgnored) {

@@ -105,7 +105,8 @@ const Tables& tables() {
 }  // namespace
 
 bool is_power_off(const InputEvent& event) {
-  return event.type == InputEvent::Type::Key && event.key == '\\' && (event.mods & kModCtrl) != 0;
+  return event.type == InputEvent::Type::Key && (event.key == '\\' || event.key == 'c') &&
+         (event.mods & kModCtrl) != 0;
 }
 
 bool key_code(uint32_t key, uint8_t& code) {

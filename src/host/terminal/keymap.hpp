@@ -7,8 +7,11 @@
 // '"' is SHIFT with 2 there, as printed on its key tops.
 //
 // Host keys (not passed to the machine):
-//   Ctrl-\    switches the machine off at once (the game never needs it,
-//             and a terminal sends it even where Ctrl-C is taken).
+//   Ctrl-C    switches the machine off at once, as a terminal player
+//   Ctrl-\    expects of Ctrl-C (the game reads neither CTRL nor C: it
+//             senses only the groups of ESC, RETURN, SPACE and XFER, and
+//             →); Ctrl-\ too, which a terminal sends even where Ctrl-C is
+//             taken.
 //   F12       XFER, for keyboards without a 変換 key (Right Alt is XFER too
 //             where the terminal reports it as a key of its own).
 #pragma once
@@ -34,7 +37,7 @@ struct KeyChord {
   bool operator==(const KeyChord&) const = default;
 };
 
-// Ctrl-\, the host's power-off key, in any form.
+// Ctrl-C or Ctrl-\, the host's power-off keys, in any form.
 bool is_power_off(const InputEvent& event);
 
 // The matrix key of a key by its place on the keyboard; false for keys the
