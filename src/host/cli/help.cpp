@@ -32,7 +32,7 @@ terminal when standard input and output are terminals):
                         window, terminal or sound device
   --window              a window (640 x 400 picture, beeper through the sound
                         device)
-  --terminal            an 80 x 25 UTF-8 terminal
+  --terminal            an 80 x 24 UTF-8 terminal
   --script FILE         window, terminal: play the scenario FILE against the
                         real clock
 

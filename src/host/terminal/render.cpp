@@ -176,6 +176,7 @@ void Renderer::plan_notes(const Screen& screen) {
     // A note's cells are not the picture's: the row is drawn whole when
     // the picture comes back to it, or another note goes there.
     if (note_over_[r] != 0 && (over[r] != note_over_[r] || notes_changed_)) forced_[r] = true;
+    note_moved_[r] = over[r] != note_over_[r];
     note_over_[r] = over[r];
   }
 }
@@ -206,7 +207,9 @@ void Renderer::draw_notes(bool full, std::string& out) {
   }
   for (int row = 0; row < kRows; ++row) {
     const auto r = static_cast<size_t>(row);
-    if (note_over_[r] == 0 || !(full || repainted_[r] || notes_changed_)) continue;
+    if (note_over_[r] == 0 || !(full || repainted_[r] || notes_changed_ || note_moved_[r])) {
+      continue;
+    }
     write_line(terminal_row(row), notes_[static_cast<size_t>(note_over_[r] - 1)]);
     Cell unknown;
     unknown.size = 0;

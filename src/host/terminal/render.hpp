@@ -112,10 +112,11 @@ class Renderer {
   std::vector<std::string> notes_;
   int rows_below_ = 0;
   bool notes_changed_ = false;
-  std::array<int, kRows> note_over_{};   // 1 + the note over each row, 0 none
-  int notes_below_ = 0;                  // lines drawn below the picture
-  std::array<bool, kRows> forced_{};     // rows to paint whatever changed
-  std::array<bool, kRows> repainted_{};  // rows painted in this render
+  std::array<int, kRows> note_over_{};    // 1 + the note over each row, 0 none
+  int notes_below_ = 0;                   // lines drawn below the picture
+  std::array<bool, kRows> forced_{};      // rows to paint whatever changed
+  std::array<bool, kRows> repainted_{};   // rows painted in this render
+  std::array<bool, kRows> note_moved_{};  // rows whose note is new in this render
 
   LiveCells next_;  // what the terminal is to show
   Cells shown_{};   // what it shows
