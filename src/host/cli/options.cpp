@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/common/duration.hpp"
+#include "host/common/quote.hpp"
 #include "host/common/text_decode.hpp"
 
 namespace host {
@@ -84,11 +85,11 @@ struct Parser {
   std::optional<OptionError> error;
 
   bool fail(const std::string& name, const std::string& what) {
-    error = OptionError{name + ": " + what};
+    error = OptionError{quote_name(name) + ": " + what};
     return false;
   }
   bool bad(const std::string& name, const std::string& value, const std::string& expected) {
-    return fail(name, "'" + value + "' is not " + expected);
+    return fail(name, quote(value) + " is not " + expected);
   }
 
   // The value after option `name`; an option in its place counts as missing.
@@ -247,7 +248,7 @@ struct Parser {
     }
     std::string dos;
     if (!utf8_to_cp932(joined, dos)) {
-      return fail("program arguments", "'" + joined + "' has characters DOS cannot take");
+      return fail("program arguments", quote(joined) + " has characters DOS cannot take");
     }
     if (dos.size() > kMaxCommandLine) {
       return fail("program arguments", "longer than the 125 characters DOS can take");
@@ -275,7 +276,7 @@ struct Parser {
       const std::string& later = args[k];
       if (later == "--") return;
       if (!later.starts_with("--") || !is_host_option(later)) continue;
-      options.notes.push_back(later + ": comes after the program's argument " + first +
+      options.notes.push_back(later + ": comes after the program's argument " + quote_name(first) +
                               ", so the program gets it, not porutanga (host options go first)");
       return;
     }
