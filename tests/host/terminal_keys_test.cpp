@@ -246,6 +246,31 @@ TEST(TerminalKeymap, CtrlCAndCtrlBackslashAreThePowerOffKeysAndNoMatrixKeys) {
   }
 }
 
+// The keypad's * (as a key, or typed as the character) is the mute key:
+// the host's, so no matrix key; * in other forms and the keypad's others
+// stay the machine's.
+TEST(TerminalKeymap, TheKeypadStarIsTheMuteKeyAndNoMatrixKey) {
+  for (const InputEvent& e : {key(key::kKpMultiply), typed('*')}) {
+    EXPECT_TRUE(is_mute(e)) << e.key;
+    EXPECT_TRUE(is_host_key(e)) << e.key;
+    EXPECT_EQ(chord_of(e, true).count, 0) << e.key;
+  }
+  for (const InputEvent& e : {typed(':'), typed('8'), key(key::kKpAdd), key(key::kKpSubtract)}) {
+    EXPECT_FALSE(is_mute(e)) << e.key;
+    EXPECT_GT(chord_of(e, true).count, 0) << e.key;
+  }
+  // Reported keys too: a kitty press and release of it tell the matrix
+  // nothing.
+  std::vector<std::pair<uint8_t, bool>> told;
+  HeldKeys keys(550ull * 1000 * 1000, [&](uint8_t c, bool held) { told.emplace_back(c, held); });
+  InputEvent press = key(key::kKpMultiply);
+  InputEvent release = press;
+  release.action = KeyAction::Release;
+  keys.key(press, true, 0);
+  keys.key(release, true, 1);
+  EXPECT_TRUE(told.empty());
+}
+
 // Records what the matrix is told.
 struct Matrix {
   std::vector<std::pair<uint8_t, bool>> changes;

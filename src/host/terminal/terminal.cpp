@@ -144,6 +144,7 @@ class TerminalHost final : public pc98::Host {
   // The sound device, when the beeper is to be heard.
   void set_sound(SdlBeeper* sound, double clock_hz) {
     sound_ = sound;
+    volume_ = sound->volume();
     clock_hz_ = clock_hz;
   }
 
@@ -259,6 +260,13 @@ class TerminalHost final : public pc98::Host {
     }
   }
 
+  // The sound off, or back at its volume; nothing to do without sound.
+  void toggle_mute() {
+    if (sound_ == nullptr) return;
+    muted_ = !muted_;
+    sound_->set_volume(muted_ ? 0 : volume_);
+  }
+
   static bool inside_tmux() {
     const char* tmux = std::getenv("TMUX");
     return tmux != nullptr && *tmux != '\0';
@@ -333,6 +341,10 @@ class TerminalHost final : public pc98::Host {
       case InputEvent::Type::Key:
         if (term::is_power_off(e)) {
           if (e.action != term::KeyAction::Release) power_off_ = true;
+          return;
+        }
+        if (term::is_mute(e)) {
+          if (e.action == term::KeyAction::Press) toggle_mute();
           return;
         }
         if (!paused_) keys_.key(e, kitty_ && !e.character, wall);
@@ -439,6 +451,8 @@ class TerminalHost final : public pc98::Host {
   bool power_off_ = false;
   term::Surroundings around_;
   bool started_ = false;  // RETURN has reached the machine
+  bool muted_ = false;    // by the mute key
+  int volume_ = 0;        // the sound's, to come back to
   int rows_ = term::kRows;
   int picture_rows_ = term::kRows;
   int origin_row_ = 0;
