@@ -430,6 +430,53 @@ TEST(TerminalSession, EveryEndingSignalLeavesTheTerminalRestored) {
   }
 }
 
+// Until the first game the keys and the way out show over the title's
+// blank rows; a terminal without key releases is told what that costs and
+// what to use; none of it stays once RETURN has started the game.
+TEST(TerminalSession, TheStartNotesShowUntilTheFirstGame) {
+  for (const bool kitty : {true, false}) {
+    PtySession s("--terminal", kitty);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.pump_until([&] { return s.shows("リターンキー") && s.shows("Ctrl-C quits"); }))
+        << "kitty " << kitty;
+    EXPECT_TRUE(s.shows("Hold SPACE to sink, let go to climb; \xE2\x86\x92 fires; ESC hides"));
+    EXPECT_EQ(s.shows("no key releases"), !kitty);
+    start_game(s, kitty ? kitty_press(kKittyEnter) : "\r", kitty ? kitty_release(kKittyEnter) : "");
+    EXPECT_TRUE(s.pump_until([&] { return !s.shows("Ctrl-C quits"); })) << "kitty " << kitty;
+    EXPECT_FALSE(s.shows("SPACE to sink"));
+    EXPECT_FALSE(s.shows("no key releases"));
+    s.send(kitty ? kKittyPowerOff : "\x1C");
+    const int status = s.wait_exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+}
+
+// Ctrl-C in play leaves as a terminal player expects: at once, the
+// terminal put back, and as the power-off key does, not as a signal.
+TEST(TerminalSession, CtrlCLeavesCleanlyInEveryForm) {
+  struct Case {
+    const char* name;
+    bool kitty;
+    std::string ctrl_c;
+  };
+  const Case cases[] = {
+      {"a plain byte", false, "\x03"},
+      {"a kitty key", true, "\x1B[99;5u"},
+      {"a kitty key, Ctrl-Shift", true, "\x1B[99;6u"},
+  };
+  for (const Case& c : cases) {
+    PtySession s("--terminal", c.kitty);
+    ASSERT_TRUE(s.started());
+    start_game(s, c.kitty ? kitty_press(kKittyEnter) : "\r",
+               c.kitty ? kitty_release(kKittyEnter) : "");
+    s.send(c.ctrl_c);
+    int status = s.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << c.name << ": " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+    expect_restored(s);
+  }
+}
+
 // A signal the process was started ignoring (an output's reader may leave
 // without ending the run) ends nothing, so the game plays on.
 TEST(TerminalSession, AnIgnoredSignalStaysIgnored) {

@@ -203,7 +203,8 @@ struct termios raw_of(const struct termios& t) {
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                         IXON | IXOFF);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  // No ISIG: Ctrl-C, Ctrl-\ and Ctrl-Z are keys of the game (or ours).
+  // No ISIG: Ctrl-C and Ctrl-\ are read as keys, the host's own (in the
+  // kitty protocol they come as keys all the same), Ctrl-Z as the game's.
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw.c_cflag |= CS8;
