@@ -1,8 +1,10 @@
 #include "host/run/run_files.hpp"
 
+#include <utility>
 #include <variant>
 
-#include "host/common/say.hpp"
+#include "host/common/atomic_file.hpp"
+#include "host/common/quote.hpp"
 #include "host/run/output_check.hpp"
 #include "host/run/status.hpp"
 
@@ -16,6 +18,11 @@ constexpr char kVersion[] = PORUTANGA_VERSION;
 constexpr char kVersion[] = "unknown";
 #endif
 
+bool fail(RunFiles& files, const std::string& message) {
+  files.say(message);
+  return false;
+}
+
 OutputErrorReport reporter(const std::string& option, RunFiles& files) {
   return [option, &files](const std::string& message) {
     files.write_errors.push_back(option + ": " + message);
@@ -27,10 +34,10 @@ OutputErrorReport reporter(const std::string& option, RunFiles& files) {
 std::optional<std::string> check_outputs(const Options& options, const std::string& script,
                                          const Scenario* scenario) {
   std::vector<RunFile> inputs;
-  if (!script.empty()) inputs.push_back({"the script " + script, script});
+  if (!script.empty()) inputs.push_back({"the script " + quote_name(script), script});
   std::vector<RunFile> outputs;
   auto option = [&](const char* name, const std::string& file) {
-    if (!file.empty()) outputs.push_back({std::string(name) + " " + file, file});
+    if (!file.empty()) outputs.push_back({std::string(name) + " " + quote_name(file), file});
   };
   option("--trace", options.trace_file);
   option("--record", options.record_file);
@@ -39,7 +46,7 @@ std::optional<std::string> check_outputs(const Options& options, const std::stri
     for (const ScenarioCommand& command : scenario->commands) {
       if (command.file.empty()) continue;
       outputs.push_back({scenario->file_name + ":" + std::to_string(command.line) + ": " +
-                             op_name(command.op) + " " + command.file,
+                             op_name(command.op) + " " + quote_name(command.file),
                          command.file});
     }
   }
@@ -50,25 +57,20 @@ std::optional<std::string> check_outputs(const Options& options, const std::stri
 
 bool open_run_files(Options& options, const std::string& script, const std::string& script_name,
                     RunFiles& files) {
-  if (!files.say) files.say = say;
-  auto fail = [&files](const std::string& message) {
-    files.say(message);
-    return false;
-  };
   std::optional<Scenario> scenario;
   if (!script.empty()) {
     auto loaded = load_scenario(script, script_name);
-    if (auto* error = std::get_if<ScenarioError>(&loaded)) return fail(error->message);
+    if (auto* error = std::get_if<ScenarioError>(&loaded)) return fail(files, error->message);
     // A recording brings the settings it was made with.
     if (auto error = apply_settings(std::get<Scenario>(loaded), options)) {
-      return fail(error->message);
+      return fail(files, error->message);
     }
     scenario = std::move(std::get<Scenario>(loaded));
   }
   // Nothing is opened (and so nothing truncated) before every output is
   // known to be safe to write.
   if (auto clash = check_outputs(options, script, scenario ? &*scenario : nullptr)) {
-    return fail(*clash);
+    return fail(files, *clash);
   }
   if (scenario) {
     if (!scenario->cut_short.empty()) {
@@ -76,17 +78,28 @@ bool open_run_files(Options& options, const std::string& script, const std::stri
     }
     files.player.emplace(std::move(*scenario));
     auto unsupported = files.player->unsupported();
-    if (!unsupported.empty()) return fail(unsupported.front());
+    if (!unsupported.empty()) return fail(files, unsupported.front());
   }
+  // Found out now; opened only when the run can start.
+  for (const auto& [option, file] :
+       {std::pair{"--trace", &options.trace_file}, std::pair{"--record", &options.record_file}}) {
+    if (file->empty()) continue;
+    std::string error = check_writable(*file);
+    if (!error.empty()) return fail(files, std::string(option) + ": " + error);
+  }
+  if (files.player && !options.record_file.empty()) files.player->set_recorder(&files.recorder);
+  return true;
+}
+
+bool start_run_files(const Options& options, RunFiles& files) {
   if (!options.trace_file.empty()) {
     std::string error = files.trace.open(options.trace_file, reporter("--trace", files));
-    if (!error.empty()) return fail("--trace: " + error);
+    if (!error.empty()) return fail(files, "--trace: " + error);
   }
   if (!options.record_file.empty()) {
     std::string error =
         files.recorder.open(options.record_file, options, kVersion, reporter("--record", files));
-    if (!error.empty()) return fail("--record: " + error);
-    if (files.player) files.player->set_recorder(&files.recorder);
+    if (!error.empty()) return fail(files, "--record: " + error);
   }
   return true;
 }

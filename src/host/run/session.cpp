@@ -76,6 +76,7 @@ int run_session(const Options& given, const std::string& script, RunHost& host,
     }
   }
 
+  if (!host.prepare(options, files) || !start_run_files(options, files)) return refuse();
   pc98::Computer computer(options.settings);
   pc98::Panel& panel = computer.panel();
   if (!options.trace_file.empty()) computer.set_trace(&files.trace);

@@ -7,6 +7,8 @@
 // A host plugs in as a RunHost: it gets ready once the options are final,
 // hands over the pc98::Host the machine runs with, and gives the screen back
 // at the end; where its words go is its choice too (the page shows them).
+// No output is opened before the host is up, so that a run that cannot
+// start leaves a recording it was to replace as it was.
 #pragma once
 
 #include <string>
@@ -21,10 +23,13 @@ namespace host {
 class RunHost {
  public:
   virtual ~RunHost() = default;
-  // The options are final (a recording's settings in them) and the run's
-  // files open; the machine's timer clock is `timer_clock_hz`. Gets ready
-  // to play (a window opened, the terminal taken); false when it cannot,
-  // having said why.
+  // The options are final (a recording's settings in them), the script
+  // loaded and the outputs checked, none opened yet: whether the host can
+  // play here (a window opened); false when it cannot, having said why.
+  virtual bool prepare(const Options& /*options*/, RunFiles& /*files*/) { return true; }
+  // The outputs are open too; the machine's timer clock is
+  // `timer_clock_hz`. Gets ready to play (the terminal taken); false when
+  // it cannot, having said why.
   virtual bool open(const Options& options, RunFiles& files, double timer_clock_hz) = 0;
   // The machine's host for the run, once open.
   virtual pc98::Host& machine_host() = 0;

@@ -336,19 +336,23 @@ void WindowHost::finish(const pc98::Panel& panel) {
 // The window as a run's host: the settings file kept, SDL for the run.
 class WindowRun final : public RunHost {
  public:
-  bool open(const Options& options, RunFiles& files, double timer_clock_hz) override {
+  ~WindowRun() override { shut(); }
+
+  bool prepare(const Options& options, RunFiles& files) override {
     kept_.emplace(options, settings_path());
     window_.emplace(options, *kept_, files.player ? &*files.player : nullptr, files.recorder);
     if (!window_->open()) {
-      window_.reset();
-      SDL_Quit();
+      shut();
       return false;
     }
+    scripted_ = files.player.has_value();
+    real_pace_ = options.speed == Pacer::kRealSpeed;
+    return true;
+  }
+  bool open(const Options&, RunFiles&, double timer_clock_hz) override {
     // After SDL, which makes SIGINT and SIGTERM a quit event of its own.
     remove_temp_files_on_ending_signals();
     window_->set_timer_clock(timer_clock_hz);
-    scripted_ = files.player.has_value();
-    real_pace_ = options.speed == Pacer::kRealSpeed;
     return true;
   }
   pc98::Host& machine_host() override { return *window_; }
@@ -361,14 +365,20 @@ class WindowRun final : public RunHost {
     if (result.end == pc98::RunResult::End::Exit && !closed_by_user_ && !scripted_ && real_pace_) {
       window_->show_last_screen(panel);
     }
-    window_.reset();
-    SDL_Quit();
+    shut();
     kept_->save();
   }
   // Closing the window is the user's "enough": nothing left unreached.
   bool switched_off() const override { return closed_by_user_; }
 
  private:
+  // The window closed and SDL with it, once.
+  void shut() {
+    if (!window_) return;
+    window_.reset();
+    SDL_Quit();
+  }
+
   std::optional<KeptSettings> kept_;
   std::optional<WindowHost> window_;
   bool scripted_ = false;
