@@ -133,6 +133,11 @@ void WebHost::hand_sound(uint64_t horizon, uint64_t clock, uint64_t /*wall*/) {
   feed_sound(std::min(horizon, clock));
 }
 
+// The page's sound runs dry and starts again only once a lead has built
+// up (web/sample-queue.js): while it can be heard, silence too is handed
+// over on time, so that a note comes in its place.
+bool WebHost::sounding() const { return pacer().real_pace() && page_.sound_wanted(); }
+
 void WebHost::feed_sound(uint64_t machine_time) {
   samples_.clear();
   // Rendered even when nobody listens, so that the wave runs on in time

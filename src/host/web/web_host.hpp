@@ -103,6 +103,7 @@ class WebHost final : public LiveHost {
   bool show(pc98::Panel& panel) override;
   void unseen(pc98::Panel& panel) override;
   void hand_sound(uint64_t horizon, uint64_t clock, uint64_t wall) override;
+  bool sounding() const override;
 
   void give_turn(double ms);
   void draw(const pc98::Panel& panel);
