@@ -521,7 +521,7 @@ int run_window(const Options& given, pc98::ProgramEntry entry) {
   std::string final_rows;
   {
     WindowHost window(options, kept, player ? &*player : nullptr, recorder);
-    if (!window.open()) {
+    if (!window.open() || !start_run_files(options, files)) {
       window.close();
       SDL_Quit();
       return kStatusUsage;
