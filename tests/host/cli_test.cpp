@@ -241,7 +241,7 @@ TEST(Options, HelpDocumentsTheContract) {
         "--scale N|auto",
         "--fit fill|integer",
         "--volume N",
-        "How to play: RETURN starts; hold SPACE to sink, let go to climb; → fires; ESC hides.",
+        "How to play: Hold SPACE to sink, let go to climb; → fires; ESC hides; RETURN starts.",
         "--aspect 4:3|1:1",
         "--fullscreen",
         "--mute",

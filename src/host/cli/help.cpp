@@ -6,8 +6,8 @@
 
 #include "host/cli/options.hpp"
 #include "host/common/gamepad_keys.hpp"
-#include "host/common/how_to_play.hpp"
 #include "host/common/keys.hpp"
+#include "host/common/play_hint.hpp"
 
 namespace host {
 
@@ -19,7 +19,8 @@ std::string version_text(std::string_view version) {
 std::string help_text() {
   std::string text = R"(Usage: porutanga [HOST OPTIONS] [--] [PROGRAM ARGUMENTS]
 
-How to play: RETURN starts; )" + std::string(kHowToPlay) + R"(.
+How to play: )" + std::string(kPlayHint) +
+                     R"(; RETURN starts.
 
 Runs the game on an emulated NEC PC-9801 under MS-DOS. Host options begin
 with "--" and come first; the first argument that does not begin with "--",

@@ -15,8 +15,8 @@
 
 #include "host/audio/sdl_beeper.hpp"
 #include "host/audio/synth.hpp"
-#include "host/common/how_to_play.hpp"
 #include "host/common/keys.hpp"
+#include "host/common/play_hint.hpp"
 #include "host/common/say.hpp"
 #include "host/common/temp_files.hpp"
 #include "host/common/trace_file.hpp"
@@ -146,7 +146,7 @@ class WindowHost final : public pc98::Host {
   SDL_Window* window_ = nullptr;
   WindowPicture picture_;
   OverlayPanel overlay_;
-  // The keys a new player needs, under the title screen until the first
+  // The keys a new player needs (play_hint.hpp), under the title screen until the first
   // game's cave is in sight; in live play only (a script's run shows the
   // picture as the machine has it).
   bool hint_ = false;
@@ -208,7 +208,7 @@ bool WindowHost::open() {
   if (!options_.wav_file.empty()) wav_synth_ = std::make_unique<BeeperSynth>(kAudioRate);
   show_title();
   hint_ = player_ == nullptr;
-  overlay_.set(hint_ ? kHowToPlay : "", "");
+  overlay_.set(hint_ ? kPlayHint : "", "");
   return true;
 }
 
@@ -287,7 +287,7 @@ void WindowHost::update_overlay(const pc98::Panel& panel, uint64_t wall) {
     const PlayerSettings& run = kept_.run();
     volume = (run.mute ? "sound off, volume " : "volume ") + std::to_string(run.volume);
   }
-  overlay_.set(hint_ ? kHowToPlay : "", volume);
+  overlay_.set(hint_ ? kPlayHint : "", volume);
 }
 
 bool WindowHost::run_script(pc98::Panel& panel, uint64_t time) {
