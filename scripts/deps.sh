@@ -28,7 +28,7 @@ test=(
   build-essential debhelper dpkg-dev lintian desktop-file-utils appstream man-db
   emscripten chromium
   python3
-  tmux xvfb
+  tmux xvfb openbox x11-utils
 )
 
 list=0
