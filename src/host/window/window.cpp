@@ -75,7 +75,7 @@ class WindowHost final : public pc98::Host {
         kept_(kept),
         player_(player),
         recorder_(recorder),
-        pacer_(options.speed),
+        pacer_(options.player.speed),
         picture_(kept.run().aspect == Aspect::k4to3, kept.run().fit),
         pads_([this](uint8_t code, bool held) { gamepad_key(code, held); }, &pad_watch_) {}
   ~WindowHost() override { close(); }
@@ -466,7 +466,7 @@ int run_window(const Options& given, pc98::ProgramEntry entry) {
     // A program that ended by itself leaves its last screen a moment for a
     // player to read; a script or a replay at another pace goes on at once.
     if (result.end == pc98::RunResult::End::Exit && !window.closed_by_user() && !player &&
-        options.speed == Pacer::kRealSpeed) {
+        options.player.speed == Pacer::kRealSpeed) {
       window.show_last_screen(panel);
     }
 
