@@ -7,6 +7,7 @@
 #include "host/cli/options.hpp"
 #include "host/common/gamepad_keys.hpp"
 #include "host/common/keys.hpp"
+#include "host/common/play_hint.hpp"
 #include "host/common/player_settings.hpp"
 
 namespace host {
@@ -78,7 +79,8 @@ std::string settings_file_help() {
       "Settings file: $XDG_CONFIG_HOME/porutanga/settings (~/.config/porutanga/settings "
       "without it), \"key = value\" lines: " +
       keys +
-      ". When the window closes, what was changed in it (F11, a resize, the volume keys) is "
+      ". When the window closes, what was changed in it (F11, a resize, the volume and mute keys) "
+      "is "
       "written into the file as it is then; every other line stays. A line it cannot read is "
       "reported with its number (the first " +
       std::to_string(kMaxSettingsProblemsSaid) + ") and left out. Only a regular file of at most " +
@@ -96,7 +98,8 @@ std::string version_text(std::string_view version) {
 std::string help_text() {
   std::string text = R"(Usage: porutanga [HOST OPTIONS] [--] [PROGRAM ARGUMENTS]
 
-How to play: hold SPACE to sink, let go to climb; RETURN starts.
+How to play: )" + std::string(kPlayHint) +
+                     R"(; RETURN starts.
 
 Runs the game on an emulated NEC PC-9801 under MS-DOS. Host options begin
 with "--" and come first; the first argument that does not begin with "--",
@@ -110,7 +113,7 @@ terminal when standard input and output are terminals):
                         window, terminal or sound device
   --window              a window (640 x 400 picture, beeper through the sound
                         device)
-  --terminal            an 80 x 25 UTF-8 terminal
+  --terminal            an 80 x 24 UTF-8 terminal
   --script FILE         window, terminal: play the scenario FILE against the
                         real clock
 
@@ -206,29 +209,35 @@ Keys (KEY is a name below, in any case, or a key code 0x00..0x7F):
   }
 #if defined(PORUTANGA_HAVE_WINDOW)
   // The window's host keys are kFullscreenKey, kScreenshotKey,
-  // kPowerOffKey, kVolumeDownKey and kVolumeUpKey of host/window/keymap.hpp.
+  // kPowerOffKey, kVolumeDownKey, kVolumeUpKey and kMuteKey of
+  // host/window/keymap.hpp.
   text += R"(
 Window keys: the PC keyboard is the PC-9801's by physical key (Page Down is
 ROLL UP, Page Up ROLL DOWN, End HELP, Home HOME/CLR, Pause STOP, Print Screen
 COPY, Left Alt and 無変換 NFER, Right Ctrl GRPH). XFER is 変換, Right Alt or
 the Menu key. Host keys, which press no PC-9801 key: F11 full screen on/off,
-F12 screenshot (porutanga-YYYYMMDD-HHMMSS.png in the current directory),
-Scroll Lock switch off (as closing the window does), - and + on the numeric
-pad the volume down and up. The window can be resized: the picture fills it
-as --fit says, black around. When the program ends, its last screen stays
-for two seconds, or until a key or a click.
+F12 screenshot (porutanga-YYYYMMDD-HHMMSS.png in the pictures folder,
+XDG_PICTURES_DIR, else ~/Pictures, else home; the path is said), Scroll Lock
+switch off (as closing the window does), - and + on the numeric pad the
+volume down and up, * on it the sound off and on (shown on the picture for a
+moment). The window can be resized: the picture fills it as --fit says,
+black around. Until the first game starts, the keys are shown under the
+title screen. While the game hides behind its DOS prompt, the window's
+title is "MS-DOS Prompt". When the program ends, its last screen stays for
+two seconds, or until a key or a click.
 
 )";
   text += gamepad_help();
   text += '\n';
 #endif
   text += R"(Terminal keys: by position as in the window; F12 or Right Alt is XFER, Left
-Alt NFER. Ctrl-\ switches off at once. Where the terminal has no key-release
-events (tmux, xterm) a key counts as held until no repeat of it has come for
---key-linger milliseconds, then for the terminal's own repeat delay once the
-first repeat has shown it, and only a little longer than one repeat apart
-while the key repeats; another key pressed lets it go, since the terminal
-repeats only the last key.
+Alt NFER. Ctrl-C or Ctrl-\ switches off at once; * (the keypad's, or typed)
+mutes and unmutes. Where the terminal has no key-release events (tmux,
+xterm) a key counts as held until no repeat of it has come for --key-linger
+milliseconds, then for the terminal's own repeat delay once the first repeat
+has shown it, and only a little longer than one repeat apart while the key
+repeats; another key pressed lets it go, since the terminal repeats only the
+last key.
 
 )";
   text += R"(The game's keys: RETURN starts, SPACE held moves the ship down, RIGHT fires,

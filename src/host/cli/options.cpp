@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/common/duration.hpp"
+#include "host/common/quote.hpp"
 #include "host/common/text_decode.hpp"
 
 namespace host {
@@ -62,7 +63,7 @@ constexpr std::string_view kUnknownOption = "unknown option (see --help)";
 using Apply = Result<> (*)(const std::string& value, Options& options);
 
 Error not_a(const std::string& value, std::string_view expected) {
-  std::string message = "'" + value + "' is not ";
+  std::string message = quote(value) + " is not ";
   message += expected;
   return Error{message};
 }
@@ -189,7 +190,7 @@ std::string joined(const std::vector<std::string>& words) {
 Result<> check_program_args(const std::vector<std::string>& args) {
   std::string dos;
   if (!utf8_to_cp932(joined(args), dos)) {
-    return Error{"'" + joined(args) + "' has characters DOS cannot take"};
+    return Error{quote(joined(args)) + " has characters DOS cannot take"};
   }
   if (dos.size() > kMaxCommandLine) return Error{"longer than the 125 characters DOS can take"};
   for (char c : dos) {
@@ -220,7 +221,9 @@ class Parser {
         if (arg != "--") note_misplaced_option(arg);
         break;
       }
-      if (auto taken = option(arg); !taken) return Error{arg + ": " + taken.error().message};
+      if (auto taken = option(arg); !taken) {
+        return Error{quote_name(arg) + ": " + taken.error().message};
+      }
     }
     if (auto checked = check_program_args(options_.program_args); !checked) {
       return Error{"program arguments: " + checked.error().message};
@@ -283,7 +286,7 @@ class Parser {
       const std::string& later = args_[k];
       if (later == "--") return;
       if (!is_host_option(later)) continue;
-      options_.notes.push_back(later + ": comes after the program's argument " + first +
+      options_.notes.push_back(later + ": comes after the program's argument " + quote_name(first) +
                                ", so the program gets it, not porutanga (host options go first)");
       return;
     }

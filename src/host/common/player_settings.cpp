@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "host/common/atomic_file.hpp"
+#include "host/common/quote.hpp"
 #include "host/common/say.hpp"
 
 namespace host {
@@ -170,14 +171,6 @@ constexpr PlayerSetting kSettings[] = {
      write_speed},
 };
 
-// 'text', built piece by piece (GCC 12 misreads "'" + std::string(...)).
-std::string quoted(std::string_view text) {
-  std::string out = "'";
-  out.append(text);
-  out += '\'';
-  return out;
-}
-
 // A line of the file: blank or a comment (no key), or "key = value".
 struct FileLine {
   std::string_view key;
@@ -225,7 +218,7 @@ const PlayerSetting* find_player_setting(std::string_view key) {
 }
 
 std::string not_expected(const PlayerSetting& setting, std::string_view text) {
-  std::string message = quoted(text);
+  std::string message = quote(text);
   message += " is not ";
   message += setting.expected;
   return message;
@@ -276,13 +269,13 @@ std::vector<SettingsProblem> parse_settings(std::string_view text, PlayerSetting
     const FileLine line = split_line(raw);
     if (!line.setting) {
       if (!line.key.empty())
-        problems.push_back({number, quoted(line.key) + " is not \"key = value\""});
+        problems.push_back({number, quote(line.key) + " is not \"key = value\""});
       continue;
     }
     const PlayerSetting* setting = find_player_setting(line.key);
     if (setting == nullptr) {
       std::string message = "unknown setting ";
-      message += quoted(line.key);
+      message += quote(line.key);
       message += " (left as it is)";
       problems.push_back({number, message});
     } else if (!setting->kept) {
@@ -345,7 +338,7 @@ Result<std::string> read_settings_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::string();
-    return Error{"cannot read " + path + ": " + std::strerror(errno)};
+    return Error{"cannot read " + quote_name(path) + ": " + std::strerror(errno)};
   }
   const std::string too_large =
       "larger than " + std::to_string(kMaxSettingsBytes / 1024) + " kilobytes";
@@ -370,7 +363,7 @@ Result<std::string> read_settings_file(const std::string& path) {
     if (text.size() > kMaxSettingsBytes) problem = too_large;
   }
   ::close(fd);
-  if (!problem.empty()) return Error{"cannot read " + path + ": " + problem};
+  if (!problem.empty()) return Error{"cannot read " + quote_name(path) + ": " + problem};
   return text;
 }
 
@@ -384,10 +377,10 @@ PlayerSettings load_settings(const std::string& path) {
   }
   const std::vector<SettingsProblem> problems = parse_settings(*text, settings);
   for (size_t i = 0; i < problems.size() && i < kMaxSettingsProblemsSaid; ++i) {
-    say(path + ":" + std::to_string(problems[i].line) + ": " + problems[i].message);
+    say(quote_name(path) + ":" + std::to_string(problems[i].line) + ": " + problems[i].message);
   }
   if (problems.size() > kMaxSettingsProblemsSaid) {
-    say(path + ": " + std::to_string(problems.size() - kMaxSettingsProblemsSaid) +
+    say(quote_name(path) + ": " + std::to_string(problems.size() - kMaxSettingsProblemsSaid) +
         " more lines not used");
   }
   return settings;
@@ -403,7 +396,7 @@ Result<> save_settings(const std::string& path, const std::vector<SettingChoice>
   std::error_code error;
   const fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent, error);
-  if (error) return Error{"cannot make " + parent.string() + ": " + error.message()};
+  if (error) return Error{"cannot make " + quote_name(parent.string()) + ": " + error.message()};
   const std::string problem = write_file_atomic(path, merge_settings(base, changes));
   if (!problem.empty()) return Error{problem};
   return {};

@@ -1,9 +1,12 @@
 #include "host/run/run_files.hpp"
 
 #include <cstdio>
+#include <utility>
 #include <variant>
 
+#include "host/common/atomic_file.hpp"
 #include "host/common/player_settings.hpp"
+#include "host/common/quote.hpp"
 #include "host/common/say.hpp"
 #include "host/run/output_check.hpp"
 #include "host/run/status.hpp"
@@ -34,14 +37,16 @@ OutputErrorReport reporter(const std::string& option, std::vector<std::string>& 
 std::optional<std::string> check_outputs(const Options& options, const std::string& script,
                                          const Scenario* scenario) {
   std::vector<RunFile> inputs;
-  if (!script.empty()) inputs.push_back({"the script " + script, script});
+  if (!script.empty()) inputs.push_back({"the script " + quote_name(script), script});
   // The player's settings, read by the window and the terminal (and written
   // back by the window) whatever else the run does.
   const std::string settings = settings_path();
-  if (!settings.empty()) inputs.push_back({"the settings file " + settings, settings});
+  if (!settings.empty()) {
+    inputs.push_back({"the settings file " + quote_name(settings), settings});
+  }
   std::vector<RunFile> outputs;
   auto option = [&](const char* name, const std::string& file) {
-    if (!file.empty()) outputs.push_back({std::string(name) + " " + file, file});
+    if (!file.empty()) outputs.push_back({std::string(name) + " " + quote_name(file), file});
   };
   option("--trace", options.trace_file);
   option("--record", options.record_file);
@@ -50,7 +55,7 @@ std::optional<std::string> check_outputs(const Options& options, const std::stri
     for (const ScenarioCommand& command : scenario->commands) {
       if (command.file.empty()) continue;
       outputs.push_back({scenario->file_name + ":" + std::to_string(command.line) + ": " +
-                             op_name(command.op) + " " + command.file,
+                             op_name(command.op) + " " + quote_name(command.file),
                          command.file});
     }
   }
@@ -83,6 +88,18 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
     auto unsupported = files.player->unsupported();
     if (!unsupported.empty()) return fail(unsupported.front());
   }
+  // Found out now; opened only when the run can start.
+  for (const auto& [option, file] :
+       {std::pair{"--trace", &options.trace_file}, std::pair{"--record", &options.record_file}}) {
+    if (file->empty()) continue;
+    std::string error = check_writable(*file);
+    if (!error.empty()) return fail(std::string(option) + ": " + error);
+  }
+  if (files.player && !options.record_file.empty()) files.player->set_recorder(&files.recorder);
+  return true;
+}
+
+bool start_run_files(const Options& options, RunFiles& files) {
   if (!options.trace_file.empty()) {
     std::string error =
         files.trace.open(options.trace_file, reporter("--trace", files.write_errors));
@@ -92,7 +109,6 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
     std::string error = files.recorder.open(options.record_file, options, kVersion,
                                             reporter("--record", files.write_errors));
     if (!error.empty()) return fail("--record: " + error);
-    if (files.player) files.player->set_recorder(&files.recorder);
   }
   return true;
 }

@@ -22,6 +22,8 @@ void KeptSettings::set_window_size(int width, int height) {
 
 void KeptSettings::set_volume(int volume) { run_.volume = kept_.volume = volume; }
 
+void KeptSettings::set_mute(bool mute) { run_.mute = kept_.mute = mute; }
+
 bool KeptSettings::save() {
   if (path_.empty()) return true;
   auto saved = save_settings(path_, changed_settings(stored_, kept_));

@@ -1,6 +1,6 @@
 // The settings file as the window keeps it: read at the start; the run
 // goes by it and by the options given; what the player changes in the
-// window (full screen, the window's size, the volume) is written back at
+// window (full screen, the window's size, the volume, mute) is written back at
 // the end, and only that: each key changed, into the file as it is then,
 // so that another window's changes and a line added by hand meanwhile
 // stay. An option given for one run stays out of the file.
@@ -24,6 +24,7 @@ class KeptSettings {
   void set_fullscreen(bool on);
   void set_window_size(int width, int height);
   void set_volume(int volume);
+  void set_mute(bool mute);
 
   // Writes what changed, when something did; false (said on standard
   // error) when it could not be written.
