@@ -52,8 +52,8 @@ int run_as_driver() {
   std::istringstream words(options);
   for (std::string word; words >> word;) args.push_back(word);
   auto parsed = parse_options(args);
-  if (auto* error = std::get_if<OptionError>(&parsed)) {
-    std::fprintf(stderr, "driver: %s\n", error->message.c_str());
+  if (!parsed) {
+    std::fprintf(stderr, "driver: %s\n", parsed.error().message.c_str());
     std::_Exit(kStatusUsage);
   }
   BeeperSink crash;
@@ -64,7 +64,7 @@ int run_as_driver() {
       if (kind == "segv") ::raise(SIGSEGV);
     };
   }
-  int status = run_terminal(std::get<Options>(parsed), porutanga::program_entry, crash);
+  int status = run_terminal(*parsed, porutanga::program_entry, crash);
   std::fflush(stdout);
   std::_Exit(status);
 }
@@ -565,8 +565,8 @@ TEST(TerminalSession, AScriptedRunWritesTheHeadlessRunnersSound) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   expect_restored(s);
   auto parsed = parse_options({"--headless", script, "--wav", dir.path + "/headless.wav"});
-  ASSERT_TRUE(std::holds_alternative<Options>(parsed));
-  ASSERT_EQ(run_headless(std::get<Options>(parsed), porutanga::program_entry), 0);
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(run_headless(*parsed, porutanga::program_entry), 0);
   const std::string headless = dir.read("headless.wav");
   ASSERT_GT(headless.size(), 44u + 2 * 48000) << "a second of sound and its header";
   EXPECT_NE(headless.find_first_not_of('\0', 44), std::string::npos) << "silent";

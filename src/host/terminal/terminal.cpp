@@ -116,7 +116,7 @@ class TerminalHost final : public LiveHost {
  public:
   TerminalHost(term::Tty& tty, const Probe& probe, const Options& options, ScenarioPlayer* player,
                Recorder& recorder, const BeeperSink& beeper)
-      : LiveHost(Pace{options.speed}, wall_now, player, &recorder),
+      : LiveHost(Pace{options.player.speed}, wall_now, player, &recorder),
         tty_(tty),
         kitty_(probe.kitty),
         beeper_(beeper),
@@ -417,7 +417,7 @@ class TerminalRun final : public RunHost {
     files_ = &files;
     // Audio needs no display: the beeper is heard through the sound device
     // when there is one (a missing one is said before the screen is taken).
-    if (sound_ && !options.player.mute && options.speed == Pacer::kRealSpeed) device_.open();
+    if (sound_ && !options.player.mute && options.player.speed == Pacer::kRealSpeed) device_.open();
     device_.set_volume(options.player.volume);
     tty_.emplace(STDIN_FILENO, STDOUT_FILENO);
     said_before_ = files.write_errors.size();

@@ -62,7 +62,7 @@ void init_video() {
 class WindowHost final : public LiveHost {
  public:
   WindowHost(const Options& options, KeptSettings& kept, ScenarioPlayer* player, Recorder& recorder)
-      : LiveHost(Pace{options.speed}, Pacer::monotonic_ns, player, &recorder),
+      : LiveHost(Pace{options.player.speed}, Pacer::monotonic_ns, player, &recorder),
         kept_(kept),
         picture_(kept.run().aspect == Aspect::k4to3, kept.run().fit),
         pads_([this](uint8_t code, bool held) { gamepad_key(code, held); }, &pad_watch_) {}
@@ -424,7 +424,7 @@ class WindowRun final : public RunHost {
       return false;
     }
     scripted_ = files.player.has_value();
-    real_pace_ = options.speed == Pacer::kRealSpeed;
+    real_pace_ = options.player.speed == Pacer::kRealSpeed;
     return true;
   }
   bool open(const Options&, RunFiles&, double timer_clock_hz) override {
