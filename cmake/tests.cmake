@@ -88,6 +88,11 @@ if(TARGET porutanga_host)
   porutanga_test(test_web DIRS web LIBS porutanga_web_host porutanga_host porutanga_program)
 endif()
 
+# The window on an X desktop with a window manager (skipped without Xvfb).
+if(TARGET porutanga AND TARGET porutanga_window)
+  add_test(NAME window.desktop COMMAND ${CMAKE_SOURCE_DIR}/tests/window-desktop.sh $<TARGET_FILE:porutanga>)
+endif()
+
 # Live runs recorded and replayed headless, and the recorded games.
 if(TARGET porutanga)
   add_test(NAME replay.window_roundtrip
