@@ -52,3 +52,12 @@ if(PORUTANGA_TESTS)
   target_compile_options(porutanga_libretro_frontend PRIVATE ${PORUTANGA_WARNINGS})
   add_dependencies(porutanga_libretro_frontend porutanga_libretro)
 endif()
+
+if(PORUTANGA_TESTS AND TARGET porutanga)
+  foreach(part picture pad states content refusals)
+    add_test(NAME libretro.${part}
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/libretro/frontend.sh
+        $<TARGET_FILE:porutanga_libretro_frontend> $<TARGET_FILE:porutanga_libretro>
+        $<TARGET_FILE:porutanga> ${CMAKE_SOURCE_DIR} ${part})
+  endforeach()
+endif()

@@ -25,7 +25,17 @@ std::unique_ptr<Session> Session::open(pc98::ProgramEntry entry, Start start, st
       error = problem->message;
       return nullptr;
     }
-    drop_dumps(*start.content);
+    // A frontend has no folder for the dumps; but the machine is asked at
+    // their times as it is in the headless runner, so that the replay
+    // leaves the same trace. They become presses of no key.
+    std::vector<ScenarioCommand>& commands = start.content->commands;
+    std::erase_if(commands, [](const ScenarioCommand& c) { return c.at_exit && is_dump(c.op); });
+    for (ScenarioCommand& command : commands) {
+      if (!is_dump(command.op)) continue;
+      command.op = ScenarioCommand::Op::Press;
+      command.keys.clear();
+      command.file.clear();
+    }
   }
   std::unique_ptr<Session> session(new Session(entry, std::move(start), std::move(options)));
   if (!session->start_.trace_file.empty()) {

@@ -37,8 +37,8 @@ struct Start {
   // "2.4576", "-S", ...): they decide the run, and a state keeps them.
   std::vector<std::string> words;
   // A recording or scenario loaded as content, replayed as --script does
-  // (its dumps left out: a frontend has no folder for them). The keys are
-  // then the script's, and the frontend's are not looked at.
+  // (without writing its dumps: a frontend has no folder for them). The
+  // keys are then the script's, and the frontend's are not looked at.
   std::optional<Scenario> content;
   uint64_t content_hash = 0;
   // --trace for the run (tests compare it with the headless runner's).

@@ -156,7 +156,7 @@ std::optional<SavedRun> decode_state(const uint8_t* in, size_t size, std::string
     ok = r.text(word);
     run.words.push_back(std::move(word));
   }
-  ok = ok && r.number(run.frames) && r.byte(replay) && replay <= 1 &&
+  ok = ok && r.number(run.frames) && run.frames <= kMostFrames && r.byte(replay) && replay <= 1 &&
        r.fixed(run.content_hash, 8) && r.number(keys) && keys <= r.left();
   run.replay = replay != 0;
   uint64_t time = 0;

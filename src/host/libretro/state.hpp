@@ -41,6 +41,11 @@ struct SavedRun {
 // of key changes, hours of play.
 constexpr size_t kStateBytes = 256 * 1024;
 
+// The most frames a state may claim: loading one runs the machine through
+// all of them, so a state made up to claim more is refused rather than
+// keep the frontend waiting (ten hours of play, about 10 s to load here).
+constexpr uint64_t kMostFrames = 10ull * 3600 * 56;
+
 // Writes `run` into `out` (`size` bytes, all of them written); false when
 // it does not fit.
 bool encode_state(const SavedRun& run, uint8_t* out, size_t size);
