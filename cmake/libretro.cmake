@@ -43,21 +43,27 @@ install(FILES ${CMAKE_BINARY_DIR}/porutanga_libretro.info DESTINATION ${PORUTANG
 # The tests' own frontend (tests/libretro): the core loaded as a frontend
 # loads it, with the picture and the sound written as the headless runner
 # writes them, to compare the two.
-if(PORUTANGA_TESTS)
+if(PORUTANGA_TESTS AND PNG_FOUND)
   add_executable(porutanga_libretro_frontend ${CMAKE_SOURCE_DIR}/tests/libretro/frontend.cpp)
   target_include_directories(porutanga_libretro_frontend PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_include_directories(porutanga_libretro_frontend SYSTEM PRIVATE ${PORUTANGA_LIBRETRO_INCLUDE})
   target_link_libraries(porutanga_libretro_frontend PRIVATE porutanga_render porutanga_audio
-    ${CMAKE_DL_LIBS})
+    PkgConfig::PNG ${CMAKE_DL_LIBS})
   target_compile_options(porutanga_libretro_frontend PRIVATE ${PORUTANGA_WARNINGS})
   add_dependencies(porutanga_libretro_frontend porutanga_libretro)
 endif()
 
-if(PORUTANGA_TESTS AND TARGET porutanga)
+if(TARGET porutanga_libretro_frontend AND TARGET porutanga)
   foreach(part picture pad states content refusals)
     add_test(NAME libretro.${part}
       COMMAND ${CMAKE_SOURCE_DIR}/tests/libretro/frontend.sh
         $<TARGET_FILE:porutanga_libretro_frontend> $<TARGET_FILE:porutanga_libretro>
         $<TARGET_FILE:porutanga> ${CMAKE_SOURCE_DIR} ${part})
   endforeach()
+  # RetroArch itself, where it is installed (77: skipped).
+  add_test(NAME libretro.retroarch
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/libretro/retroarch.sh
+      $<TARGET_FILE:porutanga_libretro_frontend> $<TARGET_FILE:porutanga_libretro>
+      $<TARGET_FILE:porutanga> ${CMAKE_SOURCE_DIR})
+  set_tests_properties(libretro.retroarch PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -17,8 +17,15 @@
 //   info           the core's system and A/V info
 //
 // Load failures print "load-game refused"; everything goes to stdout.
+//
+//   frontend --same-picture A.png B.png
+//
+// compares two PNG files by their pixels (another frontend's screenshot
+// against the headless runner's picture): exit status 0 when they are the
+// same size and every pixel is the same colour.
 #include <dlfcn.h>
 #include <libretro.h>
+#include <png.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -171,6 +178,39 @@ std::vector<uint8_t> read_file(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+bool read_rgb(const char* path, png_image& image, std::vector<uint8_t>& pixels) {
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path) == 0) {
+    std::printf("%s: %s\n", path, image.message);
+    return false;
+  }
+  image.format = PNG_FORMAT_RGB;
+  pixels.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
+    std::printf("%s: %s\n", path, image.message);
+    return false;
+  }
+  return true;
+}
+
+int same_picture(const char* a, const char* b) {
+  png_image first, second;
+  std::vector<uint8_t> first_pixels, second_pixels;
+  if (!read_rgb(a, first, first_pixels) || !read_rgb(b, second, second_pixels)) return 2;
+  if (first.width != second.width || first.height != second.height) {
+    std::printf("%ux%u against %ux%u\n", first.width, first.height, second.width, second.height);
+    return 1;
+  }
+  size_t differ = 0;
+  for (size_t i = 0; i < first_pixels.size(); i += 3) {
+    if (std::memcmp(&first_pixels[i], &second_pixels[i], 3) != 0) ++differ;
+  }
+  if (differ == 0) return 0;
+  std::printf("%zu pixels differ\n", differ);
+  return 1;
+}
+
 int usage() {
   std::fprintf(stderr, "usage: frontend CORE [--content FILE] [--option K=V]... COMMAND...\n");
   return 2;
@@ -180,6 +220,9 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
+  if (std::strcmp(argv[1], "--same-picture") == 0) {
+    return argc == 4 ? same_picture(argv[2], argv[3]) : usage();
+  }
   void* core = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (core == nullptr) {
     std::printf("dlopen: %s\n", dlerror());
