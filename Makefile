@@ -1,13 +1,17 @@
 # The two commands of the README: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test build deps clean format fuzz web web-serve bench deb
+.PHONY: play test build deps play-deps clean format fuzz web web-serve bench deb
+
+# The Debian packages: what playing needs, and everything (scripts/deps.sh).
+play-deps:
+	@bash scripts/deps.sh play
 
 deps:
-	@bash scripts/deps.sh
+	@bash scripts/deps.sh test
 
 # The game alone, without the tests, fuzz and soak programs.
-build: deps
+build: play-deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS) --target porutanga
 

@@ -46,7 +46,5 @@ endfunction()
 porutanga_fuzz_target(console LIBS pc98_machine)
 porutanga_fuzz_target(interrupts LIBS pc98_machine)
 porutanga_fuzz_target(scenario LIBS porutanga_host)
-# The terminal host's input parser, where the tree has it.
-if(EXISTS ${CMAKE_SOURCE_DIR}/src/host/terminal/input.hpp)
-  porutanga_fuzz_target(terminal_keys LIBS porutanga_host)
-endif()
+# The terminal host's input parser.
+porutanga_fuzz_target(terminal_keys LIBS porutanga_host)

@@ -11,7 +11,7 @@
 #   headless, terminal, window, web host logic             -> run and the above
 #
 # The executable (src/main.cpp) hands the program to the hosts.
-include(cmake/font.cmake OPTIONAL)
+include(cmake/font.cmake)
 
 find_package(PkgConfig)
 # The browser's libraries are emscripten's own, not this computer's.
@@ -57,13 +57,12 @@ endif()
 
 porutanga_host_part(porutanga_render DIRS render LIBS porutanga_common)
 # The picture's per-dot loops run for every frame the cave scrolls; at -O3
-# the compiler widens them to vector instructions.
+# the compiler widens them to vector instructions. Only where the build is
+# optimised at all: a debug build keeps them steppable.
 set_source_files_properties(src/host/render/scale.cpp src/host/render/render.cpp
   src/host/render/stretch.cpp
-  PROPERTIES COMPILE_OPTIONS "-O3")
-if(TARGET porutanga_font)
-  target_link_libraries(porutanga_render PUBLIC porutanga_font)
-endif()
+  PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release,RelWithDebInfo>:-O3>")
+target_link_libraries(porutanga_render PUBLIC porutanga_font)
 if(PNG_FOUND AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # libpng (and zlib under it) is opened when a picture is first written
   # (src/host/render/png_library.cpp), so that the other runs start without
@@ -127,27 +126,25 @@ if(TARGET porutanga_window)
   target_link_libraries(porutanga_host INTERFACE porutanga_window)
 endif()
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/src/main.cpp)
-  add_executable(porutanga src/main.cpp)
-  target_link_libraries(porutanga PRIVATE porutanga_cli porutanga_headless porutanga_terminal
-    porutanga_program)
-  if(TARGET porutanga_window)
-    target_link_libraries(porutanga PRIVATE porutanga_window)
-    target_compile_definitions(porutanga PRIVATE PORUTANGA_HAVE_WINDOW=1)
-  endif()
-  target_compile_definitions(porutanga PRIVATE PORUTANGA_VERSION="${PROJECT_VERSION}")
-  target_compile_options(porutanga PRIVATE ${PORUTANGA_WARNINGS})
-  # The executable carries its own C++ runtime: loading libstdc++ and
-  # binding its symbols was most of a short headless run's start. Not under
-  # the sanitizers, whose runtimes stand in for parts of it, and not in a
-  # distribution's package, whose users get the system's libstdc++ and its
-  # security updates.
-  option(PORUTANGA_STATIC_CXX_RUNTIME "Link the C++ runtime into the executable" ON)
-  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT EMSCRIPTEN
-     AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
-    target_link_options(porutanga PRIVATE LINKER:--as-needed LINKER:-O1)
-    if(PORUTANGA_STATIC_CXX_RUNTIME)
-      target_link_options(porutanga PRIVATE -static-libstdc++ -static-libgcc)
-    endif()
+add_executable(porutanga src/main.cpp)
+target_link_libraries(porutanga PRIVATE porutanga_cli porutanga_headless porutanga_terminal
+  porutanga_program)
+if(TARGET porutanga_window)
+  target_link_libraries(porutanga PRIVATE porutanga_window)
+  target_compile_definitions(porutanga PRIVATE PORUTANGA_HAVE_WINDOW=1)
+endif()
+target_compile_definitions(porutanga PRIVATE PORUTANGA_VERSION="${PROJECT_VERSION}")
+target_compile_options(porutanga PRIVATE ${PORUTANGA_WARNINGS})
+# The executable carries its own C++ runtime: loading libstdc++ and
+# binding its symbols was most of a short headless run's start. Not under
+# the sanitizers, whose runtimes stand in for parts of it, and not in a
+# distribution's package, whose users get the system's libstdc++ and its
+# security updates.
+option(PORUTANGA_STATIC_CXX_RUNTIME "Link the C++ runtime into the executable" ON)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT EMSCRIPTEN
+   AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+  target_link_options(porutanga PRIVATE LINKER:--as-needed LINKER:-O1)
+  if(PORUTANGA_STATIC_CXX_RUNTIME)
+    target_link_options(porutanga PRIVATE -static-libstdc++ -static-libgcc)
   endif()
 endif()

@@ -77,6 +77,9 @@ if(TARGET porutanga_keytable)
     COMMAND porutanga_keytable --check ${CMAKE_SOURCE_DIR}/web/keymap-table.js)
 endif()
 
+# The page's tests are never skipped unasked: a missing tool fails them.
+add_test(NAME web.run_refuses COMMAND ${CMAKE_SOURCE_DIR}/tests/web/run-refuses.sh ${CMAKE_SOURCE_DIR})
+
 # The browser host's logic, tested natively.
 if(TARGET porutanga_host)
   porutanga_test(test_web DIRS web LIBS porutanga_web_host porutanga_host porutanga_program)

@@ -1,9 +1,11 @@
-# Assembles the page (cmake -P): copies SOURCE/* into OUT and writes OUT/offline.js
-# from WORKER, with every file of OUT to keep for offline play and a version
-# that changes whenever any of them does.
+# Assembles the page (cmake -P): copies SOURCE/* (but package.json) into
+# OUT and writes OUT/offline.js from WORKER, with every file of OUT to keep
+# for offline play and a version that changes whenever any of them does.
 #   cmake -DSOURCE=web -DOUT=build/web -DWORKER=tools/web/offline.js.in -DSTAMP=FILE \
 #         -P cmake/web-page.cmake
 file(GLOB sources ${SOURCE}/*)
+# web/package.json only tells node that the scripts are modules.
+list(FILTER sources EXCLUDE REGEX "/package\\.json$")
 foreach(source ${sources})
   file(COPY ${source} DESTINATION ${OUT})
 endforeach()

@@ -1,18 +1,44 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the game and the tests need, and
-# only those that are missing. Works as root or through sudo.
+# Installs the Debian packages of one set, only those that are missing.
+# Works as root or through sudo, on a bare Debian 12 too (bash and apt are
+# all it needs).
+#
+#   scripts/deps.sh play   what building and playing the game needs (make play)
+#   scripts/deps.sh test   that and what the tests, the Debian package, the
+#                          browser build and the benches need (make test,
+#                          make deb, make web, make bench, make fuzz)
 set -euo pipefail
 
-packages=(
-  g++ cmake ninja-build make pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+# The game: the compiler and build tools, the two libraries it loads
+# (their headers decide whether it has a window and pictures), and the
+# fonts that are built into it.
+play=(
+  make g++ cmake ninja-build pkgconf
   libsdl2-dev libpng-dev
   xfonts-shinonome pcf2bdf
-  tmux xvfb
-  clang libclang-rt-14-dev
-  debhelper dpkg-dev lintian desktop-file-utils appstream man-db
-  emscripten chromium
 )
+
+# Everything else the tests run. The live clients they drive are on the
+# last line.
+test=(
+  "${play[@]}"
+  libgtest-dev libgmock-dev
+  clang libclang-rt-14-dev
+  build-essential debhelper dpkg-dev lintian desktop-file-utils appstream man-db
+  emscripten chromium
+  python3
+  retroarch-dev
+  tmux xvfb retroarch
+)
+
+case ${1:-} in
+  play) packages=("${play[@]}") ;;
+  test) packages=("${test[@]}") ;;
+  *)
+    echo "usage: $0 play|test" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,12 +49,14 @@ done
 
 # Node and npm may come from elsewhere than Debian (a node that brings its
 # own npm conflicts with Debian's npm package): only what is not there at
-# all is installed.
-if ! command -v node >/dev/null 2>&1; then
-  missing+=(nodejs)
-fi
-if ! command -v npm >/dev/null 2>&1; then
-  missing+=(npm)
+# all is installed. The page's tests run on Debian 12's own node (18).
+if [[ $1 == test ]]; then
+  if ! command -v node >/dev/null 2>&1; then
+    missing+=(nodejs)
+  fi
+  if ! command -v npm >/dev/null 2>&1; then
+    missing+=(npm)
+  fi
 fi
 
 if [ ${#missing[@]} -eq 0 ]; then

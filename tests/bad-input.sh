@@ -21,6 +21,13 @@ printf '0 set format 7\n' > newer.scn
 
 failures=0
 prefix=
+# Whether FILE holds a byte that would act on a terminal (a control byte
+# other than the line break) or is not valid UTF-8: what is said must show
+# the input it quotes, never hand it to the terminal.
+acts_on_terminal() {
+  [[ $(LC_ALL=C tr -d '\n\040-\176\200-\377' < "$1" | wc -c) -ne 0 ]] ||
+    ! iconv -f UTF-8 -t UTF-8 "$1" > /dev/null 2>&1
+}
 # status | expected phrase on stderr | arguments...
 check() {
   local want=$1 phrase=$2
@@ -30,9 +37,10 @@ check() {
   local got=$?
   local lines
   lines=$(wc -l < err.txt)
-  if [[ $got -ne $want ]] || [[ $lines -ne 1 ]] || ! grep -qF -- "$phrase" err.txt; then
-    echo "FAIL: porutanga $* -> status $got (want $want), stderr:"
-    sed 's/^/    /' err.txt
+  if [[ $got -ne $want ]] || [[ $lines -ne 1 ]] || ! grep -qF -- "$phrase" err.txt ||
+    acts_on_terminal err.txt; then
+    echo "FAIL: porutanga ${*@Q} -> status $got (want $want), stderr:"
+    od -c err.txt | sed 's/^/    /'
     failures=$((failures + 1))
   elif [[ -e t.txt ]]; then
     echo "FAIL: porutanga $* left a dump behind"
@@ -45,6 +53,12 @@ for opt in --headless --trace --timer-clock --dos-memory --start-time --max-time
            --aspect --wav --record --speed --key-linger --script; do
   check 2 "$opt" "$opt"
 done
+# An empty file name names no file: refused, never taken for "none given".
+check 2 "--headless: an empty file name" --headless ""
+for opt in --trace --wav --record; do
+  check 2 "$opt: an empty file name" --headless ok.scn "$opt" ""
+done
+check 2 "--script: an empty file name" --script "" --terminal
 # Bad values.
 check 2 "--timer-clock" --timer-clock 8 --headless ok.scn
 check 2 "--dos-memory" --dos-memory -1 --headless ok.scn
@@ -70,6 +84,31 @@ check 2 "unwritable.scn:1" --headless unwritable.scn
 check 2 "newer.scn:1" --headless newer.scn
 # A recording replayed with other settings.
 check 2 "recorded.scn:2" --headless recorded.scn --timer-clock 2.4576
+# Input a message quotes is shown whole and escaped (\xHH for a control
+# byte or a byte that is not UTF-8), so that it cannot set the terminal's
+# title or clear its screen, and a NUL cuts nothing short; a file name
+# that reads as itself stays bare.
+printf '1s tap \033]2;X\007\n' > title.scn
+printf '1s tap RET\0URN\n' > nul-key.scn
+printf '1s \377\376 RETURN\n' > not-utf8.scn
+printf '0 set format 1\n0 set colour\033[31m red\n' > rec-name.scn
+printf '0 set format 1\n0 set timer-clock 1.99\03368\n' > rec-value.scn
+printf '0 set format 1\n0 set program -S\033[2J\n1s end\n' > rec-args.scn
+check 2 "title.scn:1: unknown key '\x1b]2;X\x07'" --headless title.scn
+check 2 "nul-key.scn:1: unknown key 'RET\x00URN'" --headless nul-key.scn
+check 2 "not-utf8.scn:1: unknown command '\xff\xfe'" --headless not-utf8.scn
+check 2 "rec-name.scn:2: unknown setting 'colour\x1b[31m'" --headless rec-name.scn
+check 2 "rec-value.scn:2: --timer-clock: '1.99\x1b68' is not" --headless rec-value.scn
+check 2 "program arguments '-S\x1b[2J', but this run has '-X'" --headless rec-args.scn -- -X
+check 2 "'no\x1b]2;X\x07such.scn': cannot read" --headless $'no\e]2;X\asuch.scn'
+printf '1s jump\n' > $'odd\tname.scn'
+check 2 "'odd\tname.scn':1: unknown command 'jump'" --headless $'odd\tname.scn'
+cp ok.scn $'odd\tok.scn'
+check 2 "--record 'odd\tok.scn': the same file as the script 'odd\tok.scn'" \
+  --headless $'odd\tok.scn' --record $'odd\tok.scn'
+check 2 "--scale: '\x1b[2J' is not" --scale $'\e[2J'
+check 2 "'--frob\x1b[2J': unknown option" $'--frob\e[2J'
+check 2 "'\xe9t\xe9' has characters DOS cannot take" --headless ok.scn -- $'\xe9t\xe9'
 # libpng is opened only when a picture is written; where it cannot be, that
 # dump fails in one line that names it, and leaves no file.
 mkdir -p no-libpng
@@ -108,9 +147,10 @@ outcome() {
   lines=$(wc -l < err.txt)
   [[ -n $phrase ]] && want_lines=1
   if [[ $got -ne $want ]] || [[ $lines -ne $want_lines ]] ||
-    { [[ -n $phrase ]] && ! grep -qF -- "$phrase" err.txt; } || ! eval "$holds"; then
-    echo "FAIL: porutanga $* -> status $got (want $want), [$holds], stderr:"
-    sed 's/^/    /' err.txt
+    { [[ -n $phrase ]] && ! grep -qF -- "$phrase" err.txt; } || ! eval "$holds" ||
+    acts_on_terminal err.txt; then
+    echo "FAIL: porutanga ${*@Q} -> status $got (want $want), [$holds], stderr:"
+    od -c err.txt | sed 's/^/    /'
     failures=$((failures + 1))
   fi
 }
@@ -144,6 +184,55 @@ else
   fi
 fi
 
+# Names as long as a folder entry can be (247 to 255 bytes) are written like
+# any other: a dump, the trace, the sound and the recording.
+mkdir -p long
+for length in 247 255; do
+  name=long/$(head -c "$((length - 4))" /dev/zero | tr '\0' n).txt
+  printf '1s text %s\n+0 end\n' "$name" > long-name.scn
+  outcome 0 "" "grep -q PRESENTS $name && [[ \$(ls -A long | wc -l) -eq 1 ]] && rm $name" \
+    --headless long-name.scn
+  for opt in --trace --wav --record; do
+    outcome 0 "" "[[ -s $name ]] && [[ \$(ls -A long | wc -l) -eq 1 ]] && rm $name" \
+      --headless short.scn "$opt" "$name"
+  done
+done
+
+# A loop of symlinks, or a chain longer than the kernel follows, leads to no
+# file: refused before the run, the links left as they were.
+ln -s loop-b loop-a
+ln -s loop-a loop-b
+for i in $(seq 0 44); do ln -s "chain$((i + 1))" "chain$i"; done
+printf '1s text loop-a\n+0 end\n' > via-loop.scn
+outcome 2 "via-loop.scn:1: text loop-a: " '[[ -L loop-a ]]' --headless via-loop.scn
+for out in loop-a chain0; do
+  for opt in --trace --wav --record; do
+    outcome 2 "$opt $out: " "[[ -L $out ]] && [[ ! -e chain45 ]]" --headless short.scn "$opt" "$out"
+  done
+done
+# In a sticky folder that anyone may write to (as /tmp), a symlink that
+# another user planted is not followed (the rule of the kernel's
+# protected_symlinks); one of the folder's owner, or of this user, is.
+if [[ $(id -u) -eq 0 ]]; then
+  mkdir -m 1777 sticky
+  printf 'mine\n' > mine.txt
+  ln -s ../mine.txt sticky/planted.scn
+  chown -h 65534:65534 sticky/planted.scn
+  ln -s ../mine.txt sticky/own.txt
+  for opt in --trace --wav --record; do
+    outcome 2 "$opt sticky/planted.scn: " \
+      '[[ -L sticky/planted.scn ]] && [[ $(cat mine.txt) == mine ]]' \
+      --headless short.scn "$opt" sticky/planted.scn
+  done
+  printf '1s text sticky/planted.scn\n+0 end\n' > via-planted.scn
+  outcome 2 "via-planted.scn:1: text sticky/planted.scn: " '[[ $(cat mine.txt) == mine ]]' \
+    --headless via-planted.scn
+  outcome 0 "" '[[ -L sticky/own.txt ]] && grep -q " cli$" mine.txt' \
+    --headless short.scn --trace sticky/own.txt
+else
+  skipped "a symlink of another user needs root to make"
+fi
+
 # Outputs that would overwrite the script or each other are refused before
 # anything is written.
 printf '1s text self.scn\n+0 end\n' > self.scn
@@ -161,7 +250,7 @@ outcome 2 "--record x.txt" '[[ ! -e x.txt ]]' --headless short.scn --trace x.txt
 outcome 2 "twice.scn:2" '[[ ! -e d.txt ]]' --headless twice.scn
 # A control byte in a dump's name (a NUL would cut it short).
 printf '1s text t.txt\0.scn\n+0 end\n' > nul.scn
-check 2 "nul.scn:1" --headless nul.scn
+check 2 "nul.scn:1: text: the file name 't.txt\x00.scn'" --headless nul.scn
 # A dump the run never reached is not a success: after the program exited,
 # after the script's end.
 printf '300ms tap ESC\n1m text t.txt\n' > after-exit.scn
@@ -176,6 +265,24 @@ check 2 "after-end.scn:2" --headless after-end.scn
   for _ in $(seq 1 3000); do echo "+50ms tap SPACE 20ms"; done
   echo "+1s end"
 } > keys.scn
+# A FIFO whose reader goes away: said in one line, the game plays on to its
+# end (its last screen printed), status 2; not a silent death by SIGPIPE.
+mkfifo gone
+for opt in --trace --record; do
+  head -c 100 gone > /dev/null &
+  outcome 2 "$opt: cannot write gone: Broken pipe" 'wait $! && [[ -s out.txt ]]' \
+    --headless keys.scn "$opt" gone
+done
+# A FIFO that nobody reads yet (for half a second): the run says that it
+# waits for a reader, and goes on once one comes.
+printf '1s text fifo\n+0 end\n' > to-fifo.scn
+for args in "short.scn --trace fifo" "short.scn --record fifo" "to-fifo.scn"; do
+  (sleep 2 && timeout 20 cat fifo > fifo.txt) &
+  # shellcheck disable=SC2086 # the words of $args are the arguments
+  outcome 0 "fifo: waiting for a reader" 'wait $! && [[ -p fifo ]] && [[ -s fifo.txt ]]' \
+    --headless $args
+done
+
 mkdir -p small
 full_disk_rows() {
   local reason=$1
@@ -221,6 +328,23 @@ if "$exe" --help | grep -q -- '--window'; then
   # program's leaks.)
   prefix="env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=nosuchdriver"
   check 0 "no sound device" --window --script esc.scn
+  # The settings file's lines the window cannot use are said with their
+  # bytes escaped, the file's name too, and the game plays on.
+  prefix="env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy"
+  # folder | line in the file | phrase
+  settings_row() {
+    mkdir -p "$1/porutanga"
+    printf '%s\n' "$2" > "$1/porutanga/settings"
+    XDG_CONFIG_HOME=$work/$1 check 0 "$3" --window --script esc.scn
+  }
+  settings_row cfg $'scale = \e]2;X\a' "settings:1: scale: '\x1b]2;X\x07'"
+  settings_row cfg $'fit = fill\x01junk' "fit: 'fill\x01junk'"
+  settings_row cfg $'\xff\xfe' "settings:1: '\xff\xfe'"
+  settings_row cfg $'colour\e[31m = red' "unknown setting 'colour\x1b[31m'"
+  settings_row $'cfg\e[2J' 'fit = 9' "'$work/cfg\x1b[2J/porutanga/settings':1: fit: '9'"
+  # A NUL in a line cuts nothing short.
+  printf 'fit = fill\0junk\n' > cfg/porutanga/settings
+  XDG_CONFIG_HOME=$work/cfg check 0 "fit: 'fill\x00junk'" --window --script esc.scn
   prefix=
 fi
 

@@ -11,8 +11,11 @@
 //   - every key maps to matrix codes 00h..7Fh, three at most;
 //   - the held-key tracker, fed the events (kitty reports as reported keys,
 //     the rest lingering), tells the matrix only of changes, agrees with
-//     what it told when asked, lets every lingering key go once its linger
-//     is over, and lets everything go on release_all().
+//     what it told when asked, lets every lingering key go once its first
+//     wait is over (the linger, or the repeat delay it learnt and a little
+//     more: at most an eighth or 60 ms, whichever is more), and lets
+//     everything go on release_all().
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -30,6 +33,8 @@ using host::term::InputParser;
 
 constexpr uint64_t kLinger = 550ull * 1000 * 1000;
 constexpr uint64_t kEventGap = 10ull * 1000 * 1000;
+// What the README's "a little more" than a learnt delay may come to.
+constexpr uint64_t kLittleMore = 60ull * 1000 * 1000;
 
 std::vector<InputEvent> parse_in_pieces(std::string_view bytes, size_t piece) {
   InputParser parser;
@@ -89,11 +94,21 @@ void check_held_keys(const std::vector<InputEvent>& events) {
     keys.key(e, !e.character, now);
   }
   agree("after the events");
-  FUZZ_CHECK(keys.next_expiry() == pc98::kNever || keys.next_expiry() <= now + kLinger,
-             "a key lingers past its linger");
-  keys.expire(now + kLinger);
-  FUZZ_CHECK(keys.next_expiry() == pc98::kNever, "a key lingers after its linger");
-  agree("after the linger");
+  const uint64_t delay = keys.repeat_delay();
+  const uint64_t wait = keys.first_wait();
+  if (delay == 0) {
+    FUZZ_CHECK(wait == kLinger, "waits %llu ns for the first repeat of an unknown delay",
+               static_cast<unsigned long long>(wait));
+  } else {
+    FUZZ_CHECK(wait > delay && wait - delay <= std::max(kLittleMore, delay / 8),
+               "waits %llu ns for the first repeat of a delay of %llu ns",
+               static_cast<unsigned long long>(wait), static_cast<unsigned long long>(delay));
+  }
+  FUZZ_CHECK(keys.next_expiry() == pc98::kNever || keys.next_expiry() <= now + wait,
+             "a key lingers past its first wait");
+  keys.expire(now + wait);
+  FUZZ_CHECK(keys.next_expiry() == pc98::kNever, "a key lingers after its first wait");
+  agree("after the first wait");
   keys.release_all();
   for (uint8_t code = 0; code < host::kKeyCodeLimit; ++code) {
     FUZZ_CHECK(!told[code] && !keys.held(code), "code %02Xh held after release_all", code);

@@ -62,16 +62,17 @@ TEST(AtomicFile, AbandonedFileKeepsTheOldOne) {
 TEST(AtomicFile, ErrorsNameThePath) {
   std::string error = write_file_atomic("/nonexistent/dir/x.txt", "x");
   EXPECT_NE(error.find("/nonexistent/dir/x.txt"), std::string::npos) << error;
-  fs::path dir = fresh_dir("atomic_file_test_dir");
+  fs::path parent = fresh_dir("atomic_file_test_dir");
+  fs::path dir = parent / "target";
+  fs::create_directories(dir);
   // Renaming a file over a directory fails: no stray temporary file stays.
   error = write_file_atomic(dir.string(), "x");
   EXPECT_NE(error.find(dir.string()), std::string::npos) << error;
   EXPECT_TRUE(fs::is_directory(dir));
-  std::string stray = dir.filename().string() + ".tmp";
-  for (const auto& entry : fs::directory_iterator(dir.parent_path())) {
-    EXPECT_NE(entry.path().filename().string().rfind(stray, 0), 0u) << entry.path();
+  for (const auto& entry : fs::directory_iterator(parent)) {
+    EXPECT_EQ(entry.path(), dir) << "left behind";
   }
-  fs::remove_all(dir);
+  fs::remove_all(parent);
 }
 
 size_t entries(const fs::path& dir) {

@@ -242,17 +242,21 @@ TEST_P(CutRecordings, StopOneSecondAfterTheLastEvent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CutRecordings,
-    ::testing::Values(CutCase{"0 set format 1\n1.5s press SPACE\n2.25s release SPACE\n",
-                              3250 * kMs},
-                      CutCase{"0 set format 1\n1s tap SPACE 2s\nexit text t.txt\n", 4000 * kMs},
-                      CutCase{"0 set format 1\n", 1000 * kMs},
-                      // Its last line cut in the middle: the whole lines replay.
-                      CutCase{"0 set format 1\n1.5s press SPACE\n2.25s rel", 2500 * kMs},
-                      CutCase{"0 set format 1\n1.5s press SPACE\n2.2", 2500 * kMs},
-                      CutCase{"0 set format 1\n1s press SPACE\nexit\n", std::nullopt},
-                      CutCase{"0 set format 1\n1s press SPACE\n5s end\n", std::nullopt},
-                      // Not a recording: a script without an end runs until the program exits.
-                      CutCase{"1s press SPACE\n", std::nullopt}));
+    ::testing::Values(
+        CutCase{"0 set format 1\n1.5s press SPACE\n2.25s release SPACE\n", 3250 * kMs},
+        CutCase{"0 set format 1\n1s tap SPACE 2s\nexit text t.txt\n", 4000 * kMs},
+        CutCase{"0 set format 1\n", 1000 * kMs},
+        // Within a second of the clock's end: it stops there, not wrapped round.
+        CutCase{"0 set format 1\n18446744073.709551s press SPACE\n", UINT64_MAX},
+        CutCase{"0 set format 1\n18446744072.709551615s press SPACE\n", UINT64_MAX},
+        CutCase{"0 set format 1\n18446744072.709551614s press SPACE\n", UINT64_MAX - 1},
+        // Its last line cut in the middle: the whole lines replay.
+        CutCase{"0 set format 1\n1.5s press SPACE\n2.25s rel", 2500 * kMs},
+        CutCase{"0 set format 1\n1.5s press SPACE\n2.2", 2500 * kMs},
+        CutCase{"0 set format 1\n1s press SPACE\nexit\n", std::nullopt},
+        CutCase{"0 set format 1\n1s press SPACE\n5s end\n", std::nullopt},
+        // Not a recording: a script without an end runs until the program exits.
+        CutCase{"1s press SPACE\n", std::nullopt}));
 
 TEST(Scenario, UnreadableFileIsAnError) {
   auto missing = load_scenario("/nonexistent/dir/x.scn");

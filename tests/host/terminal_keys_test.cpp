@@ -216,7 +216,7 @@ TEST(TerminalKeymap, KeysByPlaceAndCharactersByWhatTheyType) {
       {"right ctrl is grph", key(key::kRightControl), false, chord({"GRPH"})},
       {"grave key is yen", key('`'), false, chord({"YEN"})},
       {"page down is roll up", key(key::kPageDown), false, chord({"ROLLUP"})},
-      {"kitty ctrl-c alone", key('c', kModCtrl), false, chord({"C"})},
+      {"kitty ctrl-x alone", key('x', kModCtrl), false, chord({"X"})},
       {"legacy ctrl-right", key(key::kRight, kModCtrl), true, chord({"CTRL", "RIGHT"})},
       {"typed a", typed('a'), true, chord({"A"})},
       {"typed A", typed('A'), true, chord({"SHIFT", "A"})},
@@ -224,7 +224,7 @@ TEST(TerminalKeymap, KeysByPlaceAndCharactersByWhatTheyType) {
       {"typed at", typed('@'), true, chord({"AT"})},
       {"typed backslash is yen", typed('\\'), true, chord({"YEN"})},
       {"typed underscore", typed('_'), true, chord({"SHIFT", "UNDERSCORE"})},
-      {"typed ctrl-c", typed('c', kModCtrl), true, chord({"CTRL", "C"})},
+      {"typed ctrl-x", typed('x', kModCtrl), true, chord({"CTRL", "X"})},
       {"typed space", typed(key::kSpace), true, chord({"SPACE"})},
       {"typed return", typed(key::kEnter), true, chord({"RETURN"})},
       {"typed hiragana", typed(0x3042), true, KeyChord{}},
@@ -235,13 +235,40 @@ TEST(TerminalKeymap, KeysByPlaceAndCharactersByWhatTheyType) {
   }
 }
 
-TEST(TerminalKeymap, CtrlBackslashIsThePowerOffKeyAndNoMatrixKey) {
-  for (const InputEvent& e : {typed('\\', kModCtrl), key('\\', kModCtrl)}) {
-    EXPECT_TRUE(is_power_off(e));
-    EXPECT_EQ(chord_of(e, true).count, 0);
+TEST(TerminalKeymap, CtrlCAndCtrlBackslashAreThePowerOffKeysAndNoMatrixKeys) {
+  for (const InputEvent& e : {typed('\\', kModCtrl), key('\\', kModCtrl), typed('c', kModCtrl),
+                              key('c', kModCtrl), key('c', kModCtrl | kModShift)}) {
+    EXPECT_TRUE(is_power_off(e)) << e.key << " " << int{e.mods};
+    EXPECT_EQ(chord_of(e, true).count, 0) << e.key;
   }
-  EXPECT_FALSE(is_power_off(key('\\')));
-  EXPECT_FALSE(is_power_off(typed('c', kModCtrl)));
+  for (const InputEvent& e : {key('\\'), key('c'), typed('c'), typed('C'), typed('x', kModCtrl)}) {
+    EXPECT_FALSE(is_power_off(e)) << e.key << " " << int{e.mods};
+  }
+}
+
+// The keypad's * (as a key, or typed as the character) is the mute key:
+// the host's, so no matrix key; * in other forms and the keypad's others
+// stay the machine's.
+TEST(TerminalKeymap, TheKeypadStarIsTheMuteKeyAndNoMatrixKey) {
+  for (const InputEvent& e : {key(key::kKpMultiply), typed('*')}) {
+    EXPECT_TRUE(is_mute(e)) << e.key;
+    EXPECT_TRUE(is_host_key(e)) << e.key;
+    EXPECT_EQ(chord_of(e, true).count, 0) << e.key;
+  }
+  for (const InputEvent& e : {typed(':'), typed('8'), key(key::kKpAdd), key(key::kKpSubtract)}) {
+    EXPECT_FALSE(is_mute(e)) << e.key;
+    EXPECT_GT(chord_of(e, true).count, 0) << e.key;
+  }
+  // Reported keys too: a kitty press and release of it tell the matrix
+  // nothing.
+  std::vector<std::pair<uint8_t, bool>> told;
+  HeldKeys keys(550ull * 1000 * 1000, [&](uint8_t c, bool held) { told.emplace_back(c, held); });
+  InputEvent press = key(key::kKpMultiply);
+  InputEvent release = press;
+  release.action = KeyAction::Release;
+  keys.key(press, true, 0);
+  keys.key(release, true, 1);
+  EXPECT_TRUE(told.empty());
 }
 
 // Records what the matrix is told.

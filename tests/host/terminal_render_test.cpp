@@ -13,6 +13,7 @@
 #include "host/common/text_decode.hpp"
 #include "host/run/player.hpp"
 #include "host/run/scenario.hpp"
+#include "host/terminal/notes.hpp"
 #include "host/terminal/render.hpp"
 #include "host/testing/long_flight.hpp"
 #include "terminal_vt.hpp"
@@ -457,8 +458,8 @@ TEST(TerminalLiveCells, AScrollReportsOnlyTheRowsItChanged) {
 // Renders and feeds the bytes to a model terminal; the terminal must then
 // show exactly the composed cells.
 void expect_terminal_shows(const Vt& vt, const Cells& cells, int origin_row = 0,
-                           int origin_column = 0) {
-  for (int r = 0; r < kRows; ++r) {
+                           int origin_column = 0, int rows = kRows) {
+  for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
       const Cell& want = cell_at(cells, r, c);
       const Vt::Cell& got = vt.at(r + origin_row, c + origin_column);
@@ -473,6 +474,188 @@ void expect_terminal_shows(const Vt& vt, const Cells& cells, int origin_row = 0,
         EXPECT_EQ(got.fg, want.fg) << r << "," << c;
       }
       EXPECT_EQ(got.underline, want.underline) << r << "," << c;
+    }
+  }
+}
+
+// The cells with `row` taken out and the rows below it moved up; the last
+// row is left blank.
+Cells without_row(const Cells& cells, int row) {
+  Cells out = cells;
+  auto at = [](int r) { return static_cast<size_t>(r * kColumns); };
+  std::copy(cells.begin() + static_cast<std::ptrdiff_t>(at(row + 1)), cells.end(),
+            out.begin() + static_cast<std::ptrdiff_t>(at(row)));
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(at(kRows - 1)), out.end(), blank(0));
+  return out;
+}
+
+// One row short, the row left out is a blank one: the lowest, kept while it
+// stays blank, never the cursor's, and the rest of the picture in order.
+TEST(TerminalRenderer, OneRowShortLeavesOutABlankRow) {
+  struct Case {
+    const char* name;
+    std::vector<int> written;  // rows with text
+    int cursor_row;            // -1: no cursor
+    int left_out;
+  };
+  const Case cases[] = {
+      {"all blank", {}, -1, kRows - 1},
+      {"the bottom row written", {kRows - 1}, -1, kRows - 2},
+      {"the two bottom rows written", {kRows - 2, kRows - 1}, -1, kRows - 3},
+      {"the cursor on the lowest blank row", {kRows - 1}, kRows - 2, kRows - 3},
+      {"only the top row blank",
+       [] {
+         std::vector<int> rows;
+         for (int r = 1; r < kRows; ++r) rows.push_back(r);
+         return rows;
+       }(),
+       -1, 0},
+  };
+  for (const Case& c : cases) {
+    Vram v;
+    for (int row : c.written) v.put(row, 3, static_cast<uint8_t>('A' + row % 26));
+    if (c.cursor_row >= 0) v.screen.cursor = {5, c.cursor_row, true};
+    Renderer renderer(false);
+    renderer.set_one_row_short(true);
+    Vt vt(kRows - 1, kColumns);
+    std::string out;
+    show(renderer, v, vt, out);
+    EXPECT_EQ(renderer.left_out(), c.left_out) << c.name;
+    expect_terminal_shows(vt, without_row(compose_of(v), renderer.left_out()), 0, 0, kRows - 1);
+    if (c.cursor_row >= 0) {
+      EXPECT_EQ(vt.cursor_row(), c.cursor_row - (c.cursor_row > c.left_out ? 1 : 0)) << c.name;
+    }
+  }
+
+  // Kept while it stays blank; once written, the lowest blank row is taken
+  // and the terminal follows.
+  Vram v;
+  v.put(kRows - 1, 0, 'F');
+  Renderer renderer(false);
+  renderer.set_one_row_short(true);
+  Vt vt(kRows - 1, kColumns);
+  std::string out;
+  show(renderer, v, vt, out);
+  ASSERT_EQ(renderer.left_out(), kRows - 2);
+  v.put(3, 0, 'X');
+  show(renderer, v, vt, out);
+  EXPECT_EQ(renderer.left_out(), kRows - 2) << "moved though still blank";
+  v.put(kRows - 2, 0, 'Y');
+  show(renderer, v, vt, out);
+  EXPECT_EQ(renderer.left_out(), kRows - 3);
+  expect_terminal_shows(vt, without_row(compose_of(v), kRows - 3), 0, 0, kRows - 1);
+  // With no row blank it stays, and the rest is still in step.
+  for (int r = 0; r < kRows; ++r) v.put(r, 1, 'Z');
+  show(renderer, v, vt, out);
+  EXPECT_EQ(renderer.left_out(), kRows - 3);
+  expect_terminal_shows(vt, without_row(compose_of(v), kRows - 3), 0, 0, kRows - 1);
+  // A whole screen again: nothing left out.
+  renderer.set_one_row_short(false);
+  Vt whole(kRows, kColumns);
+  show(renderer, v, whole, out);
+  EXPECT_EQ(renderer.left_out(), -1);
+  expect_terminal_shows(whole, compose_of(v));
+}
+
+// The host's notes: below the picture where the rows are given, otherwise
+// over the lowest blank rows that hold them all; the picture comes back
+// where they were once they go or once it draws there.
+TEST(TerminalRenderer, NotesGoBelowOrOverBlankRowsAndLeaveThePictureWhole) {
+  const std::vector<std::string> notes = {"first note", "second note"};
+  auto row_text = [](const Vt& vt, int row) {
+    std::string text;
+    for (int c = 0; c < vt.columns(); ++c) text += vt.at(row, c).glyph;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  };
+  {
+    Vram v;
+    v.put(kRows - 1, 0, 'F');
+    v.put(kRows - 4, 0, 'G');
+    Renderer renderer(false);
+    Vt vt(kRows, kColumns);
+    std::string out;
+    renderer.set_notes(notes, 0);
+    show(renderer, v, vt, out);
+    // Rows 22 and 23 are the lowest two blank ones after another.
+    EXPECT_EQ(row_text(vt, kRows - 3), "first note");
+    EXPECT_EQ(row_text(vt, kRows - 2), "second note");
+    // The picture draws over a note's row: the row is the picture's again
+    // and the notes move up to the next two blank rows.
+    v.put(kRows - 2, 7, 'H');
+    show(renderer, v, vt, out);
+    EXPECT_EQ(row_text(vt, kRows - 6), "first note");
+    EXPECT_EQ(row_text(vt, kRows - 5), "second note");
+    Cells expected = compose_of(v);
+    for (int r : {kRows - 3, kRows - 2, kRows - 1}) {
+      EXPECT_EQ(row_text(vt, r), r == kRows - 3 ? "" : r == kRows - 2 ? "       H" : "F") << r;
+    }
+    renderer.set_notes({}, 0);
+    show(renderer, v, vt, out);
+    expect_terminal_shows(vt, expected);
+  }
+  {
+    Vram v;
+    Renderer renderer(false);
+    renderer.set_origin(1, 0);
+    Vt vt(kRows + 3, kColumns);
+    std::string out;
+    renderer.set_notes(notes, 2);
+    show(renderer, v, vt, out);
+    expect_terminal_shows(vt, compose_of(v), 1, 0);
+    EXPECT_EQ(row_text(vt, kRows + 1), "first note");
+    EXPECT_EQ(row_text(vt, kRows + 2), "second note");
+    renderer.set_notes({}, 0);
+    show(renderer, v, vt, out);
+    EXPECT_EQ(row_text(vt, kRows + 1), "");
+    EXPECT_EQ(row_text(vt, kRows + 2), "");
+    expect_terminal_shows(vt, compose_of(v), 1, 0);
+  }
+}
+
+TEST(TerminalNotes, WordsWrapAtTheWidth) {
+  struct Case {
+    const char* text;
+    int width;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"one two three", 80, {"one two three"}},
+      {"one two three", 7, {"one two", "three"}},
+      {"one two three", 3, {"one", "two", "thr", "ee"}},
+      {"  spaced   out  ", 80, {"spaced out"}},
+      {"\xE2\x86\x92 fires", 7, {"\xE2\x86\x92 fires"}},
+      {"\xE2\x86\x92 fires", 6, {"\xE2\x86\x92", "fires"}},
+      {"anything", 0, {}},
+      {"", 10, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wrap_words(c.text, c.width), c.lines) << c.text << " at " << c.width;
+  }
+}
+
+// Every terminal gets the keys and the way out; one without key releases
+// what that costs, and tmux its two settings; none wider than asked.
+TEST(TerminalNotes, StartNotesSayWhatTheTerminalNeeds) {
+  auto joined = [](const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + " ";
+    return text;
+  };
+  for (const bool releases : {false, true}) {
+    for (const bool tmux : {false, true}) {
+      Surroundings around;
+      around.key_releases = releases;
+      around.tmux = tmux;
+      const std::vector<std::string> lines = start_notes(around, 40);
+      const std::string text = joined(lines);
+      EXPECT_NE(text.find("SPACE to sink"), std::string::npos);
+      EXPECT_NE(text.find("Ctrl-C quits"), std::string::npos);
+      EXPECT_EQ(text.find("no key releases") != std::string::npos, !releases) << text;
+      EXPECT_EQ(text.find("kitty") != std::string::npos, !releases) << text;
+      EXPECT_EQ(text.find("escape-time") != std::string::npos, tmux) << text;
+      EXPECT_EQ(text.find("extended-keys") != std::string::npos, tmux) << text;
+      for (const std::string& line : lines) EXPECT_EQ(wrap_words(line, 40).size(), 1u) << line;
     }
   }
 }
@@ -723,14 +906,18 @@ TEST(TerminalRenderer, RandomChangesKeepTheTerminalExactlyInStep) {
 // every third frame without a scroll is passed, as a host does with a
 // picture replaced before it can be seen.
 TEST(TerminalRenderer, TheLongFlightScrollsTheCaveAndStaysExactlyInStep) {
-  for (bool passing : {false, true}) {
+  for (const auto& [passing, short_of_one] : {std::pair{false, false}, std::pair{true, false},
+                                              std::pair{false, true}, std::pair{true, true}}) {
     std::optional<Scenario> scenario = host::testing::long_flight_keys();
     ASSERT_TRUE(scenario.has_value());
     ScenarioPlayer player(std::move(*scenario));
 
     class Watch final : public pc98::Host {
      public:
-      Watch(ScenarioPlayer& player, bool passing) : player_(player), passing_(passing) {}
+      Watch(ScenarioPlayer& player, bool passing, bool short_of_one)
+          : player_(player), passing_(passing), vt_(short_of_one ? kRows - 1 : kRows, kColumns) {
+        renderer_.set_one_row_short(short_of_one);
+      }
       uint64_t next_event() override { return player_.next_time(); }
       uint64_t advance(pc98::Panel& panel, uint64_t target) override {
         return player_.advance(panel, target);
@@ -749,7 +936,8 @@ TEST(TerminalRenderer, TheLongFlightScrollsTheCaveAndStaysExactlyInStep) {
         vt_.feed(out);
         Cells cells;
         compose(screen, false, cells);
-        expect_terminal_shows(vt_, cells);
+        if (renderer_.left_out() >= 0) cells = without_row(cells, renderer_.left_out());
+        expect_terminal_shows(vt_, cells, 0, 0, vt_.rows());
         if (::testing::Test::HasFailure()) ADD_FAILURE() << "at frame " << panel.frames();
       }
       int shifted() const { return shifted_; }
@@ -759,11 +947,11 @@ TEST(TerminalRenderer, TheLongFlightScrollsTheCaveAndStaysExactlyInStep) {
       ScenarioPlayer& player_;
       bool passing_;
       Renderer renderer_{false};
-      Vt vt_{kRows, kColumns};
+      Vt vt_;
       int shifted_ = 0;
       int passed_ = 0;
     };
-    Watch watch(player, passing);
+    Watch watch(player, passing, short_of_one);
     pc98::Computer computer(pc98::Settings{});
     computer.run(watch, porutanga::program_entry, "");
     EXPECT_GT(watch.shifted(), 0) << "the cave's scroll never moved a row";

@@ -120,7 +120,7 @@ const char kWreck[] = "\xE6\xAD\xBB";  // 死
 class PtySession {
  public:
   PtySession(const std::string& options, bool kitty, bool as_job = false,
-             const char* crash = nullptr)
+             const char* crash = nullptr, int ignored_signal = 0)
       : kitty_(kitty), vt_(pc98::kTextRows, 80) {
     struct winsize size = {static_cast<unsigned short>(pc98::kTextRows), 80, 0, 0};
     const std::string self = self_path();
@@ -128,6 +128,8 @@ class PtySession {
     if (pid_ != 0) return;
     ::setenv(kDriverVariable, options.c_str(), 1);
     if (crash != nullptr) ::setenv(kCrashVariable, crash, 1);
+    // Ignored, it stays ignored across exec, as a parent's ignoring does.
+    if (ignored_signal != 0) ::signal(ignored_signal, SIG_IGN);
     // SIGQUIT and the crashes would leave core files about.
     struct rlimit no_core = {0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
@@ -414,7 +416,8 @@ TEST(TerminalSession, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
 }
 
 TEST(TerminalSession, EveryEndingSignalLeavesTheTerminalRestored) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                  SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX}) {
     PtySession s("--terminal", true);
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.pump_until([&] { return s.shows("ポルタンガ"); })) << strsignal(sig);
@@ -423,6 +426,71 @@ TEST(TerminalSession, EveryEndingSignalLeavesTheTerminalRestored) {
     int status = s.wait_exit();
     ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(sig) << ": " << status;
     EXPECT_EQ(WTERMSIG(status), sig) << "ended by the signal itself";
+    expect_restored(s);
+  }
+}
+
+// Until the first game the keys and the way out show over the title's
+// blank rows; a terminal without key releases is told what that costs and
+// what to use; none of it stays once RETURN has started the game.
+TEST(TerminalSession, TheStartNotesShowUntilTheFirstGame) {
+  for (const bool kitty : {true, false}) {
+    PtySession s("--terminal", kitty);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.pump_until([&] { return s.shows("リターンキー") && s.shows("Ctrl-C quits"); }))
+        << "kitty " << kitty;
+    EXPECT_TRUE(s.shows("Hold SPACE to sink, let go to climb; \xE2\x86\x92 fires; ESC hides"));
+    EXPECT_EQ(s.shows("no key releases"), !kitty);
+    start_game(s, kitty ? kitty_press(kKittyEnter) : "\r", kitty ? kitty_release(kKittyEnter) : "");
+    EXPECT_TRUE(s.pump_until([&] { return !s.shows("Ctrl-C quits"); })) << "kitty " << kitty;
+    EXPECT_FALSE(s.shows("SPACE to sink"));
+    EXPECT_FALSE(s.shows("no key releases"));
+    s.send(kitty ? kKittyPowerOff : "\x1C");
+    const int status = s.wait_exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+}
+
+// Ctrl-C in play leaves as a terminal player expects: at once, the
+// terminal put back, and as the power-off key does, not as a signal.
+TEST(TerminalSession, CtrlCLeavesCleanlyInEveryForm) {
+  struct Case {
+    const char* name;
+    bool kitty;
+    std::string ctrl_c;
+  };
+  const Case cases[] = {
+      {"a plain byte", false, "\x03"},
+      {"a kitty key", true, "\x1B[99;5u"},
+      {"a kitty key, Ctrl-Shift", true, "\x1B[99;6u"},
+  };
+  for (const Case& c : cases) {
+    PtySession s("--terminal", c.kitty);
+    ASSERT_TRUE(s.started());
+    start_game(s, c.kitty ? kitty_press(kKittyEnter) : "\r",
+               c.kitty ? kitty_release(kKittyEnter) : "");
+    s.send(c.ctrl_c);
+    int status = s.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << c.name << ": " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+    expect_restored(s);
+  }
+}
+
+// A signal the process was started ignoring (an output's reader may leave
+// without ending the run) ends nothing, so the game plays on.
+TEST(TerminalSession, AnIgnoredSignalStaysIgnored) {
+  for (int sig : {SIGPIPE, SIGUSR1}) {
+    PtySession s("--terminal", true, false, nullptr, sig);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.pump_until([&] { return s.shows("ポルタンガ"); })) << strsignal(sig);
+    ::kill(s.pid(), sig);
+    start_game(s, kitty_press(kKittyEnter), kitty_release(kKittyEnter));
+    EXPECT_TRUE(s.vt().alternate_screen()) << strsignal(sig);
+    s.send(kKittyPowerOff);
+    int status = s.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << strsignal(sig) << ": " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << strsignal(sig);
     expect_restored(s);
   }
 }

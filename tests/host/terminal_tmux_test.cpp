@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/terminal/notes.hpp"
 #include "machine/host.hpp"
 #include "terminal_session.hpp"
 #include "terminal_vt.hpp"
@@ -116,7 +117,32 @@ std::vector<std::string> as_captured(std::vector<std::string> rows) {
   return rows;
 }
 
-void pad(std::vector<std::string>& rows) { rows.resize(pc98::kTextRows); }
+void pad(std::vector<std::string>& rows, int count = pc98::kTextRows) {
+  rows.resize(static_cast<size_t>(count));
+}
+
+// The host's start notes inside tmux (which reports no key releases), as
+// many rows of 76 columns as they take.
+std::vector<std::string> tmux_notes() {
+  Surroundings around;
+  around.tmux = true;
+  return start_notes(around, 76);
+}
+
+// `rows` with `notes` laid over the lowest run of empty rows that holds
+// them all, as the host shows them over the title screen.
+std::vector<std::string> with_notes(std::vector<std::string> rows,
+                                    const std::vector<std::string>& notes) {
+  const size_t n = notes.size();
+  for (size_t end = rows.size(); end >= n && end > 0; --end) {
+    bool empty = true;
+    for (size_t r = end - n; r < end; ++r) empty = empty && rows[r].empty();
+    if (!empty) continue;
+    for (size_t i = 0; i < n; ++i) rows[end - n + i] = notes[i];
+    break;
+  }
+  return rows;
+}
 
 TEST(TerminalTmux, TheTitleScreenShowsItsTextsAtTheirPlaces) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
@@ -125,6 +151,8 @@ TEST(TerminalTmux, TheTitleScreenShowsItsTextsAtTheirPlaces) {
   ASSERT_TRUE(std::any_of(expected.begin(), expected.end(), [](const std::string& r) {
     return r.find(kPrompt) != std::string::npos;
   }));
+  // Over its blank rows, the host's notes until the first game.
+  expected = with_notes(expected, tmux_notes());
   Tmux t(driver_command("--terminal"));
   ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen";
   // The prompt can be there before the rest of the frame has reached tmux.
@@ -243,25 +271,77 @@ TEST(TerminalTmux, SigtermLeavesTheTerminalAsItWas) {
 TEST(TerminalTmux, ATooSmallTerminalIsToldSoAndPlayResumesWhenItGrows) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   Tmux t(driver_command("--terminal"), 60, 20);
-  ASSERT_TRUE(t.wait_for([&] { return t.shows("needs 80 x 25"); })) << "no message";
-  EXPECT_TRUE(t.wait_for([&] { return t.shows("This terminal is 60 x 20"); }));
+  // Across the terminal's width, not in a narrow column.
+  ASSERT_TRUE(t.wait_for([&] {
+    return t.shows("The game needs 80 x 24. This terminal is 60 x 20:");
+  })) << "no message";
+  EXPECT_TRUE(t.shows("Ctrl-C quits."));
   EXPECT_FALSE(t.shows(kPrompt));
   t.tmux("resize-window -t game -x 100 -y 30");
   ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen after growing";
-  EXPECT_FALSE(t.shows("needs 80 x 25"));
-  // Centred in the larger terminal: the title's first row two rows down,
-  // ten columns in.
+  EXPECT_FALSE(t.shows("needs 80 x 24"));
+  // Centred across, ten columns in; with the notes' rows below it, it
+  // stands at the top.
   Reference ref = reference_run({}, 3000);
-  const std::string title = std::string(10, ' ') + ref.rows[0];
-  std::string shown;
+  const std::vector<std::string> notes = tmux_notes();
+  ASSERT_EQ(notes.size(), 5u) << "the rows below fit the notes";
+  std::vector<std::string> expected = as_captured(ref.rows);
+  for (std::string& row : expected) {
+    if (!row.empty()) row.insert(0, 10, ' ');
+  }
+  for (const std::string& note : notes) expected.push_back(std::string(10, ' ') + note);
+  std::vector<std::string> shown;
   t.wait_for([&] {
-    const std::vector<std::string> rows = t.capture();
-    shown = rows.size() > 2 ? rows[2] : "";
+    shown = t.capture();
+    pad(shown, 30);
+    return shown == expected;
+  });
+  EXPECT_EQ(shown, expected);
+  t.tmux("resize-window -t game -x 79 -y 30");
+  ASSERT_TRUE(t.wait_for([&] { return t.shows("This terminal is 79 x 30"); }));
+  t.tmux("resize-window -t game -x 80 -y 23");
+  ASSERT_TRUE(t.wait_for([&] { return t.shows("This terminal is 80 x 23"); }));
+}
+
+// 80 x 24, the common size: the picture without one row that is blank at
+// the time, the title's bottom row, then in play a row below the cave.
+TEST(TerminalTmux, On80x24ABlankRowIsLeftOut) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Reference ref = reference_run({}, 3000);
+  std::vector<std::string> title = as_captured(ref.rows);
+  ASSERT_TRUE(title.back().empty()) << "the title's last row is blank";
+  title.pop_back();
+  title = with_notes(title, tmux_notes());
+  Tmux t(driver_command("--terminal --speed 0.1"), 80, 24);
+  ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen";
+  std::vector<std::string> shown;
+  t.wait_for([&] {
+    shown = t.capture();
+    pad(shown, 24);
     return shown == title;
   });
   EXPECT_EQ(shown, title);
-  t.tmux("resize-window -t game -x 79 -y 30");
-  ASSERT_TRUE(t.wait_for([&] { return t.shows("This terminal is 79 x 30"); }));
+
+  t.tmux("send-keys -t game Enter");
+  ASSERT_TRUE(t.wait_for([&] { return score_of(t) >= 0; })) << "no game";
+  // Every row of the game's picture but one blank one, in its place.
+  Reference game = reference_run({{"RETURN", 1500, 1700}}, 1800);
+  std::vector<std::string> rows = as_captured(game.rows);
+  std::vector<std::string> cells;
+  std::istringstream text(game.cells);
+  for (std::string line; std::getline(text, line);) cells.push_back(line);
+  ASSERT_EQ(rows.size(), 25u);
+  ASSERT_EQ(cells.size(), 25u);
+  // The ship, the score and the cave's upper rows stand above the rows
+  // left out, which are blank below the cave.
+  EXPECT_TRUE(rows[24].empty() && cells[24] == std::string(80, '.')) << cells[24];
+  EXPECT_TRUE(t.wait_for([&] {
+    shown = t.capture();
+    pad(shown, 24);
+    bool ship = false;
+    for (size_t row = 6; row <= 18; ++row) ship = ship || shown[row].find("\xE2\x80\xBB") == 14;
+    return shown[4].find("SCORE:") == 10 && ship;
+  })) << "no score or no ship in its place";
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ class Vt {
     clear();
   }
 
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
   // Feeds output; returns the queries found in it (as their sequences) so
   // that a test can answer them.
   std::vector<std::string> feed(std::string_view bytes) {
@@ -187,6 +190,16 @@ class Vt {
         break;
       case 'J':
         if (arg(0, 0) == 2) clear();
+        break;
+      case 'K':
+        // Erases from the cursor to the end of its row (the only form sent).
+        if (arg(0, 0) == 0 && row_ >= 0 && row_ < rows_) {
+          for (int c = std::max(column_, 0); c < columns_; ++c) {
+            Cell blank;
+            blank.fg = blank.bg = -1;
+            grid_[static_cast<size_t>(row_ * columns_ + c)] = blank;
+          }
+        }
         break;
       case 'P':
         // Deletes cells at the cursor; the rest of the row moves left and

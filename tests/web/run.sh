@@ -2,34 +2,46 @@
 # The browser host's tests, for `make test`:
 #   tests/web/page.test.mjs  the page's own pieces, in node
 #   tests/web/e2e.test.mjs   the page in headless Chromium (playwright-core)
-# Whatever this machine cannot run is skipped with a line saying why; the
-# rest must pass.
+# Both must run and pass: a tool that is missing fails the run, so that a
+# green `make test` means the page was tested. PORUTANGA_SKIP_WEB=1 leaves
+# them out, with a line saying so, for those who ask for it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-if ! command -v node >/dev/null 2>&1; then
-  echo "skipped: web tests: node is not installed"
+if [[ ${PORUTANGA_SKIP_WEB:-} == 1 ]]; then
+  echo "skipped: web tests: PORUTANGA_SKIP_WEB=1"
   exit 0
 fi
 
-node --test tests/web/page.test.mjs
+missing() {
+  echo "error: web tests: $1 is not installed (bash scripts/deps.sh test installs it;" \
+    "PORUTANGA_SKIP_WEB=1 leaves these tests out)" >&2
+  exit 1
+}
+
+command -v node >/dev/null 2>&1 || missing node
+
+# The oldest node the page's tests and the pinned playwright-core support:
+# Debian 12's own.
+node_major=$(node -p 'process.versions.node.split(".")[0]')
+if ((node_major < 18)); then
+  echo "error: web tests: node 18 or later is needed (this is $(node --version))" >&2
+  exit 1
+fi
+
+# Debian 12's node takes a .js file for a module only where a package.json
+# says so; later ones guess from the syntax unless told not to, which
+# would hide a missing one here.
+node=(node)
+if [[ $(node -p "process.allowedNodeEnvironmentFlags.has('--experimental-detect-module')") == true ]]; then
+  node+=(--no-experimental-detect-module)
+fi
+
+"${node[@]}" --test tests/web/page.test.mjs
 
 chromium=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
-if [[ -z $chromium ]]; then
-  echo "skipped: web end-to-end test: chromium is not installed (apt-get install chromium)"
-  exit 0
-fi
-if ! command -v em++ >/dev/null 2>&1; then
-  echo "skipped: web end-to-end test: emscripten is not installed (apt-get install emscripten)"
-  exit 0
-fi
-
-# The pinned playwright-core wants node 20 or later (Debian 12's own is 18).
-node_major=$(node -p 'process.versions.node.split(".")[0]')
-if (( node_major < 20 )); then
-  echo "skipped: web end-to-end test: playwright-core needs node 20 or later (this is $(node --version))"
-  exit 0
-fi
+[[ -n $chromium ]] || missing chromium
+command -v em++ >/dev/null 2>&1 || missing "emscripten (em++)"
 
 bash scripts/web.sh build >/dev/null
 
@@ -38,13 +50,10 @@ modules=build/web-node
 version=$(node -p "require('./tests/web/package.json').devDependencies['playwright-core']")
 installed=$(node -p "try { require('./$modules/node_modules/playwright-core/package.json').version } catch { '' }")
 if [[ $installed != "$version" ]]; then
-  if ! command -v npm >/dev/null 2>&1; then
-    echo "skipped: web end-to-end test: npm is not installed to fetch playwright-core"
-    exit 0
-  fi
+  command -v npm >/dev/null 2>&1 || missing "npm (to fetch playwright-core)"
   mkdir -p "$modules"
   npm install --prefix "$modules" --no-save --no-audit --no-fund --loglevel=error \
     "playwright-core@$version" >/dev/null
 fi
 
-CHROMIUM=$chromium PORUTANGA_WEB_NODE=$modules node --test tests/web/e2e.test.mjs
+CHROMIUM=$chromium PORUTANGA_WEB_NODE=$modules "${node[@]}" --test tests/web/e2e.test.mjs

@@ -4,6 +4,7 @@
 
 #include "host/audio/synth.hpp"
 #include "host/common/atomic_file.hpp"
+#include "host/common/quote.hpp"
 
 namespace host {
 
@@ -35,7 +36,8 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int
                std::string* error) {
   const uint64_t data_bytes = samples.size() * kBytesPerSample;
   if (rate <= 0 || data_bytes > kMaxDataBytes) {
-    if (error != nullptr) *error = "cannot write " + path + ": too long or no sample rate";
+    if (error != nullptr)
+      *error = "cannot write " + quote_name(path) + ": too long or no sample rate";
     return false;
   }
   const auto data_size = static_cast<uint32_t>(data_bytes);

@@ -32,7 +32,7 @@ terminal when standard input and output are terminals):
                         window, terminal or sound device
   --window              a window (640 x 400 picture, beeper through the sound
                         device)
-  --terminal            an 80 x 25 UTF-8 terminal
+  --terminal            an 80 x 24 UTF-8 terminal
   --script FILE         window, terminal: play the scenario FILE against the
                         real clock
 
@@ -159,12 +159,13 @@ for two seconds, or until a key or a click.
   text += '\n';
 #endif
   text += R"(Terminal keys: by position as in the window; F12 or Right Alt is XFER, Left
-Alt NFER. Ctrl-\ switches off at once. Where the terminal has no key-release
-events (tmux, xterm) a key counts as held until no repeat of it has come for
---key-linger milliseconds, then for the terminal's own repeat delay once the
-first repeat has shown it, and only a little longer than one repeat apart
-while the key repeats; another key pressed lets it go, since the terminal
-repeats only the last key.
+Alt NFER. Ctrl-C or Ctrl-\ switches off at once; * (the keypad's, or typed)
+mutes and unmutes. Where the terminal has no key-release events (tmux,
+xterm) a key counts as held until no repeat of it has come for --key-linger
+milliseconds, then for the terminal's own repeat delay once the first repeat
+has shown it, and only a little longer than one repeat apart while the key
+repeats; another key pressed lets it go, since the terminal repeats only the
+last key.
 
 )";
   text += R"(The game's keys: RETURN starts, SPACE held moves the ship down, RIGHT fires,

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/common/duration.hpp"
+#include "host/common/quote.hpp"
 #include "host/common/text_decode.hpp"
 
 namespace host {
@@ -84,11 +85,11 @@ struct Parser {
   std::optional<OptionError> error;
 
   bool fail(const std::string& name, const std::string& what) {
-    error = OptionError{name + ": " + what};
+    error = OptionError{quote_name(name) + ": " + what};
     return false;
   }
   bool bad(const std::string& name, const std::string& value, const std::string& expected) {
-    return fail(name, "'" + value + "' is not " + expected);
+    return fail(name, quote(value) + " is not " + expected);
   }
 
   // The value after option `name`; an option in its place counts as missing.
@@ -98,6 +99,14 @@ struct Parser {
       return std::nullopt;
     }
     return args[++i];
+  }
+
+  // Every option that names a file: an empty name is no file at all (the
+  // run would otherwise go on as if the option had not been given).
+  bool file_name(const std::string& name, const std::string& value, std::string& into) {
+    if (value.empty()) return fail(name, "an empty file name");
+    into = value;
+    return true;
   }
 
   bool choose(const std::string& name, HostKind kind) {
@@ -130,13 +139,12 @@ struct Parser {
     const Valued valued[] = {
         {"--headless",
          [&](const std::string& v) {
-           options.headless_script = v;
-           return choose(name, HostKind::Headless);
+           return file_name(name, v, options.headless_script) && choose(name, HostKind::Headless);
          }},
-        {"--script", [&](const std::string& v) { return options.script = v, true; }},
-        {"--trace", [&](const std::string& v) { return options.trace_file = v, true; }},
-        {"--wav", [&](const std::string& v) { return options.wav_file = v, true; }},
-        {"--record", [&](const std::string& v) { return options.record_file = v, true; }},
+        {"--script", [&](const std::string& v) { return file_name(name, v, options.script); }},
+        {"--trace", [&](const std::string& v) { return file_name(name, v, options.trace_file); }},
+        {"--wav", [&](const std::string& v) { return file_name(name, v, options.wav_file); }},
+        {"--record", [&](const std::string& v) { return file_name(name, v, options.record_file); }},
         {"--timer-clock",
          [&](const std::string& v) {
            options.timer_clock_given = true;
@@ -240,7 +248,7 @@ struct Parser {
     }
     std::string dos;
     if (!utf8_to_cp932(joined, dos)) {
-      return fail("program arguments", "'" + joined + "' has characters DOS cannot take");
+      return fail("program arguments", quote(joined) + " has characters DOS cannot take");
     }
     if (dos.size() > kMaxCommandLine) {
       return fail("program arguments", "longer than the 125 characters DOS can take");
@@ -268,7 +276,7 @@ struct Parser {
       const std::string& later = args[k];
       if (later == "--") return;
       if (!later.starts_with("--") || !is_host_option(later)) continue;
-      options.notes.push_back(later + ": comes after the program's argument " + first +
+      options.notes.push_back(later + ": comes after the program's argument " + quote_name(first) +
                               ", so the program gets it, not porutanga (host options go first)");
       return;
     }

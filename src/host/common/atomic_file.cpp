@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "host/common/output_path.hpp"
+#include "host/common/output_write.hpp"
+#include "host/common/quote.hpp"
 
 namespace host {
 
@@ -15,9 +17,13 @@ namespace {
 
 std::string reason(int error) { return std::strerror(error); }
 
-// Beside the target, so that the rename stays on one file system.
+// Beside the target, so that the rename stays on one file system; short,
+// so that a target whose own name is as long as a name can be still has one.
 std::string temp_name(const std::string& path) {
-  return path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+  static unsigned serial = 0;
+  std::string folder = folder_of(path);
+  return (folder == "/" ? "" : folder) + "/.porutanga-" +
+         std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(++serial);
 }
 
 // A file in `folder` with no name at all until it is complete: nothing is
@@ -63,20 +69,22 @@ std::string write_file_atomic(const std::string& path, std::string_view content)
 
 std::string check_writable(const std::string& path) {
   OutputPath out = resolve_output(path);
+  if (!out.refusal.empty()) return "cannot write " + quote_name(path) + ": " + out.refusal;
   if (out.own_fd >= 0) {
-    int fd = open_in_place(out);
-    if (fd < 0) return "cannot write " + path + ": " + reason(errno);
+    int fd = open_in_place(out, path);
+    if (fd < 0) return "cannot write " + quote_name(path) + ": " + reason(errno);
     ::close(fd);
     return {};
   }
   // A replaced file needs its folder; a file written in place, itself.
   const std::string& needed = out.in_place ? out.path : folder_of(out.path);
   int mode = out.in_place ? W_OK : W_OK | X_OK;
-  if (::access(needed.c_str(), mode) != 0) return "cannot write " + path + ": " + reason(errno);
+  if (::access(needed.c_str(), mode) != 0)
+    return "cannot write " + quote_name(path) + ": " + reason(errno);
   if (!out.in_place && out.exists) {
     struct stat file;
     if (::stat(out.path.c_str(), &file) == 0 && S_ISDIR(file.st_mode)) {
-      return "cannot write " + path + ": " + reason(EISDIR);
+      return "cannot write " + quote_name(path) + ": " + reason(EISDIR);
     }
   }
   return {};
@@ -90,13 +98,14 @@ std::string AtomicFile::open(const std::string& path) {
   failed_ = false;
   error_ = 0;
   OutputPath out = resolve_output(path);
+  if (!out.refusal.empty()) return "cannot write " + quote_name(path) + ": " + out.refusal;
   target_ = out.path;
   temp_path_.clear();
   in_place_ = out.in_place;
   anonymous_ = false;
   if (in_place_) {
-    fd_ = open_in_place(out);
-    if (fd_ < 0) return "cannot write " + path + ": " + reason(errno);
+    fd_ = open_in_place(out, path);
+    if (fd_ < 0) return "cannot write " + quote_name(path) + ": " + reason(errno);
     return {};
   }
   fd_ = open_nameless(folder_of(target_));
@@ -110,7 +119,7 @@ std::string AtomicFile::open(const std::string& path) {
       int error = errno;
       slot_.release();
       temp_path_.clear();
-      return "cannot write " + path + ": " + reason(error);
+      return "cannot write " + quote_name(path) + ": " + reason(error);
     }
   }
   // A file replaced keeps who may read it.
@@ -122,7 +131,7 @@ std::string AtomicFile::open(const std::string& path) {
 bool AtomicFile::write(std::string_view bytes) {
   if (fd_ < 0 || failed_) return false;
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    ssize_t n = write_output(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       failed_ = true;
@@ -134,7 +143,9 @@ bool AtomicFile::write(std::string_view bytes) {
   return true;
 }
 
-std::string AtomicFile::error() const { return "cannot write " + path_ + ": " + reason(error_); }
+std::string AtomicFile::error() const {
+  return "cannot write " + quote_name(path_) + ": " + reason(error_);
+}
 
 std::string AtomicFile::close_fd() {
   int fd = fd_;
@@ -147,7 +158,7 @@ std::string AtomicFile::close_fd() {
 }
 
 std::string AtomicFile::commit() {
-  if (fd_ < 0) return "cannot write " + path_ + ": not open";
+  if (fd_ < 0) return "cannot write " + quote_name(path_) + ": not open";
   if (in_place_) return close_fd();
   if (anonymous_ && !failed_) {
     temp_path_ = temp_name(target_);
@@ -160,7 +171,7 @@ std::string AtomicFile::commit() {
   }
   std::string problem = close_fd();
   if (problem.empty() && std::rename(temp_path_.c_str(), target_.c_str()) != 0) {
-    problem = "cannot write " + path_ + ": " + reason(errno);
+    problem = "cannot write " + quote_name(path_) + ": " + reason(errno);
   }
   if (problem.empty()) {
     slot_.release();

@@ -7,7 +7,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
+
+#include "host/common/quote.hpp"
+#include "host/common/say.hpp"
 
 namespace host {
 
@@ -15,6 +19,10 @@ namespace {
 
 // The longest chain of symlinks the kernel itself would follow.
 constexpr int kMaxLinks = 40;
+// How long a FIFO's reader may take to come before the run says it waits
+// for one: half a second.
+constexpr int kReaderGraceSteps = 50;
+constexpr useconds_t kReaderGraceStepUs = 10000;
 
 std::string leaf_of(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -49,6 +57,17 @@ int own_descriptor(const std::string& folder, const std::string& leaf) {
   return std::stoi(leaf);
 }
 
+// Whether a symlink in `folder` may be followed: not one that a stranger
+// planted in a folder where anyone may create files but only remove their
+// own (the sticky bit), where it could point this user's write at any file
+// of theirs.
+bool may_follow(const std::string& folder, const struct stat& link) {
+  struct stat dir;
+  if (::stat(folder.c_str(), &dir) != 0) return true;
+  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
+}
+
 std::string read_link(const std::string& path) {
   std::string target(PATH_MAX, '\0');
   ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
@@ -81,6 +100,12 @@ OutputPath resolve_output(const std::string& name) {
       return out;
     }
     if (S_ISLNK(link.st_mode) && !under_proc(folder)) {
+      if (!may_follow(folder_of(at), link)) {
+        out.path = at;
+        out.refusal =
+            "a symlink of another user in a sticky folder that anyone may write to: not followed";
+        return out;
+      }
       std::string target = read_link(at);
       if (target.empty()) break;
       at = target[0] == '/' ? target : join(folder_of(at), target);
@@ -99,12 +124,14 @@ OutputPath resolve_output(const std::string& name) {
     out.inode = file.st_ino;
     return out;
   }
-  // A loop of links: left to the open to refuse (ELOOP).
+  // A loop of links: writing beside the name and renaming would replace the
+  // link itself, so it is not written at all.
   out.path = name;
+  out.refusal = std::strerror(ELOOP);
   return out;
 }
 
-int open_in_place(const OutputPath& out) {
+int open_in_place(const OutputPath& out, const std::string& name) {
   if (out.own_fd >= 0) {
     int mode = ::fcntl(out.own_fd, F_GETFL);
     if (mode < 0) return -1;
@@ -114,7 +141,30 @@ int open_in_place(const OutputPath& out) {
     }
     return ::fcntl(out.own_fd, F_DUPFD_CLOEXEC, 0);
   }
-  return ::open(out.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  constexpr int kFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+  // Without blocking first: a FIFO with no reader says so (ENXIO). A
+  // reader started with the run gets a moment to open its end.
+  int fd = ::open(out.path.c_str(), kFlags | O_NONBLOCK);
+  for (int wait = 0; fd < 0 && errno == ENXIO && wait < kReaderGraceSteps; ++wait) {
+    ::usleep(kReaderGraceStepUs);
+    fd = ::open(out.path.c_str(), kFlags | O_NONBLOCK);
+  }
+  if (fd < 0 && errno == ENXIO) {
+    say(quote_name(name) + ": waiting for a reader of the FIFO " + quote_name(out.path));
+    do {
+      fd = ::open(out.path.c_str(), kFlags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  }
+  if (fd < 0) return -1;
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace host

@@ -26,15 +26,23 @@ struct OutputPath {
   // written through that descriptor, so that what the run writes there
   // and what it prints fall one after the other. -1 otherwise.
   int own_fd = -1;
+  // Why the name must not be written at all, empty when it may: a loop of
+  // symlinks (or a chain longer than the kernel follows), or a symlink in a
+  // sticky folder that anyone may write to (such as /tmp) owned neither by
+  // this user nor by the folder's owner, which the kernel's
+  // protected_symlinks rule would not follow either.
+  std::string refusal;
 };
 
-// Follows `name` to where it leads. Never fails: a name that cannot be
-// followed is returned as it is, and opening it then says why.
+// Follows `name` to where it leads. A name that cannot be followed is
+// returned as it is, and opening it then says why; one that must not be
+// (above) says so in `refusal`.
 OutputPath resolve_output(const std::string& name);
 
 // Opens what resolve_output() found to be written in place, for writing;
-// -1 with errno set when it cannot be.
-int open_in_place(const OutputPath& out);
+// -1 with errno set when it cannot be. A FIFO that nobody reads yet would
+// hold the run without a word: `name` is said to wait for a reader first.
+int open_in_place(const OutputPath& out, const std::string& name);
 
 // The folder part of a path ("." for a bare name).
 std::string folder_of(const std::string& path);

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "host/common/atomic_file.hpp"
+#include "host/common/quote.hpp"
 #include "host/common/say.hpp"
 
 namespace host {
@@ -52,14 +53,6 @@ std::optional<std::pair<int, int>> parse_window(std::string_view text) {
   auto height = whole_number(text.substr(x + 1), kMinWindowSide, kMaxWindowSide);
   if (!width || !height) return std::nullopt;
   return std::pair{*width, *height};
-}
-
-// 'text', built piece by piece (GCC 12 misreads "'" + std::string(...)).
-std::string quoted(std::string_view text) {
-  std::string out = "'";
-  out.append(text);
-  out += '\'';
-  return out;
 }
 
 const char* yes_no(bool value) { return value ? "yes" : "no"; }
@@ -204,7 +197,7 @@ std::vector<SettingsProblem> parse_settings(std::string_view text, PlayerSetting
     if (line.empty()) continue;
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-      problems.push_back({number, quoted(line) + " is not \"key = value\""});
+      problems.push_back({number, quote(line) + " is not \"key = value\""});
       continue;
     }
     const std::string_view name = trim(line.substr(0, equals));
@@ -215,7 +208,7 @@ std::vector<SettingsProblem> parse_settings(std::string_view text, PlayerSetting
     }
     if (key == nullptr) {
       std::string message = "unknown setting ";
-      message += quoted(name);
+      message += quote(name);
       message += " (left as it is)";
       problems.push_back({number, message});
       settings.unknown_lines.emplace_back(trim(raw));
@@ -224,7 +217,7 @@ std::vector<SettingsProblem> parse_settings(std::string_view text, PlayerSetting
     if (!key->read(value, settings)) {
       std::string message(name);
       message += ": ";
-      message += quoted(value);
+      message += quote(value);
       message += " is not ";
       message += key->expected;
       problems.push_back({number, message});
@@ -260,14 +253,15 @@ PlayerSettings load_settings(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (errno != ENOENT) {
-      say("cannot read " + path + ": " + std::strerror(errno) + " (using the defaults)");
+      say("cannot read " + quote_name(path) + ": " + std::strerror(errno) +
+          " (using the defaults)");
     }
     return settings;
   }
   std::stringstream content;
   content << in.rdbuf();
   for (const SettingsProblem& problem : parse_settings(content.str(), settings)) {
-    say(path + ":" + std::to_string(problem.line) + ": " + problem.message);
+    say(quote_name(path) + ":" + std::to_string(problem.line) + ": " + problem.message);
   }
   return settings;
 }
@@ -277,7 +271,7 @@ std::string save_settings(const std::string& path, const PlayerSettings& setting
   std::error_code error;
   const fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent, error);
-  if (error) return "cannot make " + parent.string() + ": " + error.message();
+  if (error) return "cannot make " + quote_name(parent.string()) + ": " + error.message();
   return write_file_atomic(path, format_settings(settings));
 }
 

@@ -6,7 +6,9 @@
 
 namespace host {
 
-// Writes "porutanga: MESSAGE" and a line break to standard error.
+// Writes "porutanga: MESSAGE" and a line break to standard error, whole,
+// with any byte that would act on a terminal escaped (host/common/quote.hpp;
+// input the message quotes goes through quote() or quote_name() first).
 void say(const std::string& message);
 
 }  // namespace host

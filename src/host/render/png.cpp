@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/common/atomic_file.hpp"
+#include "host/common/quote.hpp"
 
 #if defined(PORUTANGA_HAVE_PNG)
 #include "host/render/png_library.hpp"
@@ -96,13 +97,13 @@ bool png_supported() { return true; }
 bool write_png(const std::string& path, const uint8_t* rgba, int width, int height,
                std::string* error) {
   if (rgba == nullptr || width <= 0 || height <= 0) {
-    set_error(error, "cannot write " + path + ": no picture");
+    set_error(error, "cannot write " + quote_name(path) + ": no picture");
     return false;
   }
   std::string unavailable;
   const PngLibrary* png_lib = png_library(unavailable);
   if (png_lib == nullptr) {
-    set_error(error, "cannot write " + path + ": " + unavailable);
+    set_error(error, "cannot write " + quote_name(path) + ": " + unavailable);
     return false;
   }
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -125,7 +126,7 @@ bool write_png(const std::string& path, const uint8_t* rgba, int width, int heig
   Encoder encoder;
   if (!encode(*png_lib, encoder, rows.data(), width, height,
               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA)) {
-    set_error(error, "cannot write " + path + ": " + encoder.message);
+    set_error(error, "cannot write " + quote_name(path) + ": " + encoder.message);
     return false;
   }
   std::string problem = write_file_atomic(path, encoder.bytes);
@@ -141,7 +142,7 @@ bool write_png(const std::string& path, const uint8_t* rgba, int width, int heig
 bool png_supported() { return false; }
 
 bool write_png(const std::string& path, const uint8_t*, int, int, std::string* error) {
-  set_error(error, "cannot write " + path + ": this build has no PNG support (libpng)");
+  set_error(error, "cannot write " + quote_name(path) + ": this build has no PNG support (libpng)");
   return false;
 }
 

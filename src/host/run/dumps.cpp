@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/common/atomic_file.hpp"
+#include "host/common/quote.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/render/png.hpp"
 #include "host/render/render.hpp"
@@ -124,7 +125,7 @@ std::string write_screenshot(const pc98::Panel& panel, const std::string& file) 
   render_frame(panel, rgba.data());
   std::string error;
   if (!write_png(file, rgba.data(), kFrameWidth, kFrameHeight, &error)) {
-    return error.empty() ? "cannot write " + file : error;
+    return error.empty() ? "cannot write " + quote_name(file) : error;
   }
   return {};
 }

@@ -26,6 +26,7 @@ std::optional<std::string> find_overwritten(const std::vector<RunFile>& inputs,
   std::vector<Identity> written;
   for (const RunFile& output : outputs) {
     OutputPath where = resolve_output(output.name);
+    if (!where.refusal.empty()) return output.label + ": " + where.refusal;
     for (const Identity& input : read) {
       if (same(where, input.where)) {
         return output.label + ": the same file as " + input.file->label +

@@ -10,6 +10,8 @@
 
 #include "host/common/keys.hpp"
 #include "host/common/output_path.hpp"
+#include "host/common/output_write.hpp"
+#include "host/common/quote.hpp"
 
 namespace host {
 
@@ -75,8 +77,8 @@ std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& o
     if (auto* bad = std::get_if<OptionError>(&parsed)) return error(bad->message);
     const Options& recorded = std::get<Options>(parsed);
     auto conflict = [&](const std::string& option, const std::string& here) {
-      return error("recorded with " + option + " " + s.value + ", but this run has " + option +
-                   " " + here + ": the replay cannot reproduce the run");
+      return error("recorded with " + option + " " + quote_name(s.value) + ", but this run has " +
+                   option + " " + here + ": the replay cannot reproduce the run");
     };
     if (s.name == "timer-clock") {
       if (options.timer_clock_given &&
@@ -97,9 +99,9 @@ std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& o
       options.settings.start = recorded.settings.start;
     } else if (s.name == "program") {
       if (options.program_args_given && options.program_args != recorded.program_args) {
-        return error("recorded with the program arguments \"" + s.value +
-                     "\", but this run has \"" + join(options.program_args) +
-                     "\": the replay cannot reproduce the run");
+        return error("recorded with the program arguments " + quote(s.value) +
+                     ", but this run has " + quote(join(options.program_args)) +
+                     ": the replay cannot reproduce the run");
       }
       options.program_args = recorded.program_args;
     }
@@ -118,9 +120,10 @@ std::string Recorder::open(const std::string& path, const Options& options,
   // Written in place as it goes (not atomically), so that a run cut short
   // keeps what it recorded.
   OutputPath out = resolve_output(path);
-  fd_ = out.in_place ? open_in_place(out)
+  if (!out.refusal.empty()) return quote_name(path) + ": " + out.refusal;
+  fd_ = out.in_place ? open_in_place(out, path)
                      : ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) return path + ": " + std::strerror(errno);
+  if (fd_ < 0) return quote_name(path) + ": " + std::strerror(errno);
   std::time_t now = std::time(nullptr);
   char when[40];
   std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
@@ -145,7 +148,7 @@ void Recorder::fail(int error, size_t part) {
     int ignored = ::ftruncate(fd_, at - static_cast<off_t>(part));
     (void)ignored;
   }
-  if (report_) report_("cannot write " + path_ + ": " + std::strerror(error));
+  if (report_) report_("cannot write " + quote_name(path_) + ": " + std::strerror(error));
 }
 
 void Recorder::line(const std::string& text) {
@@ -155,7 +158,7 @@ void Recorder::line(const std::string& text) {
   std::string bytes = text + '\n';
   std::string_view rest = bytes;
   while (!rest.empty()) {
-    ssize_t n = ::write(fd_, rest.data(), rest.size());
+    ssize_t n = write_output(fd_, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return fail(n < 0 ? errno : EIO, bytes.size() - rest.size());
     rest.remove_prefix(static_cast<size_t>(n));
@@ -168,7 +171,7 @@ void Recorder::close() {
     int error = errno;
     fd_ = -1;
     failed_ = true;
-    if (report_) report_("cannot write " + path_ + ": " + std::strerror(error));
+    if (report_) report_("cannot write " + quote_name(path_) + ": " + std::strerror(error));
   }
   fd_ = -1;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <variant>
 
+#include "host/common/quote.hpp"
 #include "host/common/say.hpp"
 #include "host/run/output_check.hpp"
 #include "host/run/status.hpp"
@@ -33,10 +34,10 @@ OutputErrorReport reporter(const std::string& option, std::vector<std::string>& 
 std::optional<std::string> check_outputs(const Options& options, const std::string& script,
                                          const Scenario* scenario) {
   std::vector<RunFile> inputs;
-  if (!script.empty()) inputs.push_back({"the script " + script, script});
+  if (!script.empty()) inputs.push_back({"the script " + quote_name(script), script});
   std::vector<RunFile> outputs;
   auto option = [&](const char* name, const std::string& file) {
-    if (!file.empty()) outputs.push_back({std::string(name) + " " + file, file});
+    if (!file.empty()) outputs.push_back({std::string(name) + " " + quote_name(file), file});
   };
   option("--trace", options.trace_file);
   option("--record", options.record_file);
@@ -45,7 +46,7 @@ std::optional<std::string> check_outputs(const Options& options, const std::stri
     for (const ScenarioCommand& command : scenario->commands) {
       if (command.file.empty()) continue;
       outputs.push_back({scenario->file_name + ":" + std::to_string(command.line) + ": " +
-                             op_name(command.op) + " " + command.file,
+                             op_name(command.op) + " " + quote_name(command.file),
                          command.file});
     }
   }

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "host/common/duration.hpp"
 #include "host/common/keys.hpp"
+#include "host/common/quote.hpp"
 
 namespace host {
 
@@ -34,9 +36,9 @@ std::vector<std::string_view> split_words(std::string_view line) {
 }
 
 struct Parser {
-  explicit Parser(const std::string& name) : file_name(name) {}
+  explicit Parser(std::string name) : file_name(std::move(name)) {}
 
-  const std::string& file_name;
+  std::string file_name;  // as messages show it
   int line = 0;
   uint64_t previous = 0;
   bool previous_at_exit = false;
@@ -60,8 +62,7 @@ struct Parser {
     bool relative = word.starts_with('+');
     auto ns = parse_duration(relative ? word.substr(1) : word);
     if (!ns) {
-      return fail(std::string("'").append(word) +
-                  "' is not a time (0, 1500ms, 2.5s, 1m, +80ms or exit)");
+      return fail(quote(word) + " is not a time (0, 1500ms, 2.5s, 1m, +80ms or exit)");
     }
     if (previous_at_exit) return fail("a time after \"exit\": times never go backwards");
     uint64_t time = *ns;
@@ -82,7 +83,7 @@ struct Parser {
     if (args.empty()) return fail(std::string(op_name(command.op)) + " needs at least one key");
     for (std::string_view arg : args) {
       auto code = parse_key(arg);
-      if (!code) return fail("unknown key '" + std::string(arg) + "' (key names in --help)");
+      if (!code) return fail("unknown key " + quote(arg) + " (key names in --help)");
       command.keys.push_back(*code);
     }
     return true;
@@ -126,7 +127,7 @@ struct Parser {
       if (args.size() == 2) {
         auto ns = parse_duration(args[1]);
         if (!ns || *ns == 0) {
-          return fail("'" + std::string(args[1]) + "' is not a hold time longer than 0");
+          return fail(quote(args[1]) + " is not a hold time longer than 0");
         }
         hold = *ns;
       }
@@ -153,7 +154,8 @@ struct Parser {
         if (byte < 0x20 || byte == 0x7F) {
           char hex[8];
           std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(byte));
-          return fail(std::string(name) + ": the file name holds the control byte " + hex + "h");
+          return fail(std::string(name) + ": the file name " + quote(args[0]) +
+                      " holds the control byte " + hex + "h");
         }
       }
       command.op = dump.op;
@@ -170,8 +172,8 @@ struct Parser {
       add(std::move(command));
       return true;
     }
-    return fail("unknown command '" + std::string(name) +
-                "' (press, release, tap, text, attrs, cells, png, end)");
+    return fail("unknown command " + quote(name) +
+                " (press, release, tap, text, attrs, cells, png, end)");
   }
 
   bool parse_setting(const ScenarioCommand& command, const std::vector<std::string_view>& args,
@@ -182,8 +184,8 @@ struct Parser {
                                              "program"};
     std::string name(args[0]);
     if (std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames)) {
-      return fail("unknown setting '" + name +
-                  "' (format, timer-clock, dos-memory, start-time, program)");
+      return fail("unknown setting " + quote(name) +
+                  " (format, timer-clock, dos-memory, start-time, program)");
     }
     for (const ScenarioSetting& s : settings) {
       if (s.name == name) return fail(name + " is set twice");
@@ -273,7 +275,8 @@ const char* op_name(ScenarioCommand::Op op) {
 
 std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
                                                      const std::string& file_name) {
-  Parser parser(file_name);
+  const std::string shown = quote_name(file_name);
+  Parser parser(shown);
   if (!parser.run(text)) return *parser.error;
   auto& entries = parser.entries;
   // A tap's release was added right after its press, so at equal times it
@@ -284,7 +287,7 @@ std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
                      return !a.at_exit && a.time < b.time;
                    });
   Scenario scenario;
-  scenario.file_name = file_name;
+  scenario.file_name = shown;
   if (parser.is_recording() && !parser.says_how_it_ends) {
     // Cut short (a full disk, a killed recorder): what was recorded is all
     // there is, and the run after it would be made up.
@@ -294,13 +297,14 @@ std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
     }
     ScenarioCommand end;
     end.op = Op::End;
-    end.time = last + kCutRecordingGrace;
+    // A last event within a second of the clock's end stops at the end, not
+    // at a time that wrapped round to before it.
+    end.time = last > UINT64_MAX - kCutRecordingGrace ? UINT64_MAX : last + kCutRecordingGrace;
     end.line = parser.line;
     auto at = std::find_if(entries.begin(), entries.end(),
                            [](const ScenarioCommand& c) { return c.at_exit; });
     entries.insert(at, end);
-    scenario.cut_short = file_name +
-                         ": the recording has no \"end\" or \"exit\" line (it was cut " +
+    scenario.cut_short = shown + ": the recording has no \"end\" or \"exit\" line (it was cut " +
                          "short): the replay stops at " + format_duration(end.time) +
                          ", one second after its last event";
   }
@@ -313,11 +317,13 @@ std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
 // most of the instructions of a short run's start.
 std::variant<Scenario, ScenarioError> load_scenario(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ScenarioError{path + ": cannot read the script: " + std::strerror(errno)};
+  if (fd < 0) {
+    return ScenarioError{quote_name(path) + ": cannot read the script: " + std::strerror(errno)};
+  }
   struct stat info;
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
-    return ScenarioError{path + ": cannot read the script: it is a directory"};
+    return ScenarioError{quote_name(path) + ": cannot read the script: it is a directory"};
   }
   std::string content;
   char chunk[8192];
@@ -327,7 +333,7 @@ std::variant<Scenario, ScenarioError> load_scenario(const std::string& path) {
     if (got < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
-      return ScenarioError{path + ": cannot read the script"};
+      return ScenarioError{quote_name(path) + ": cannot read the script"};
     }
     content.append(chunk, static_cast<size_t>(got));
   }

@@ -39,7 +39,7 @@ struct ScenarioSetting {
 constexpr int kRecordingFormat = 1;
 
 struct Scenario {
-  std::string file_name;  // for messages
+  std::string file_name;  // for messages, as quote_name() shows it
   std::vector<ScenarioSetting> settings;
   // In the order they are carried out: by time, and at the same time in the
   // order of the script (a tap's release in its own line's place); the

@@ -35,7 +35,7 @@ void HeldKeys::key_event(const InputEvent& event, bool reported, uint64_t now) {
   if (event.type != InputEvent::Type::Key) return;
   if (reported) {
     uint8_t code = 0;
-    if (is_power_off(event) || !key_code(event.key, code)) return;
+    if (is_host_key(event) || !key_code(event.key, code)) return;
     auto it = down_.find(event.key);
     if (event.action == KeyAction::Release) {
       if (it == down_.end()) return;

@@ -59,6 +59,11 @@ class HeldKeys {
   // What has been learnt of the terminal's autorepeat, 0 while unknown.
   uint64_t repeat_delay() const { return delay_; }
   uint64_t repeat_interval() const { return interval_; }
+  // How long a key just pressed is held waiting for its first repeat: the
+  // linger until the delay is learnt, then the delay and a little more (a
+  // delay learnt near the linger may take a key past the linger: a repeat
+  // that comes a hair late must not let a hold go). No key waits longer.
+  uint64_t first_wait() const;
 
  private:
   void key_event(const InputEvent& event, bool reported, uint64_t now);
@@ -68,9 +73,6 @@ class HeldKeys {
   void repeatable(uint8_t code, uint64_t now);
   // Another key's byte came: the lingering keys not in `chord` go.
   void let_go_of_others(const KeyChord& chord);
-  // How long a key just pressed waits for its first repeat, and one that
-  // repeats for the next.
-  uint64_t first_wait() const;
   uint64_t next_wait() const;
 
   uint64_t linger_;

@@ -105,7 +105,13 @@ const Tables& tables() {
 }  // namespace
 
 bool is_power_off(const InputEvent& event) {
-  return event.type == InputEvent::Type::Key && event.key == '\\' && (event.mods & kModCtrl) != 0;
+  return event.type == InputEvent::Type::Key && (event.key == '\\' || event.key == 'c') &&
+         (event.mods & kModCtrl) != 0;
+}
+
+bool is_mute(const InputEvent& event) {
+  if (event.type != InputEvent::Type::Key) return false;
+  return event.character ? event.key == '*' : event.key == key::kKpMultiply;
 }
 
 bool key_code(uint32_t key, uint8_t& code) {
@@ -118,7 +124,7 @@ bool key_code(uint32_t key, uint8_t& code) {
 
 KeyChord chord_of(const InputEvent& event, bool with_modifiers) {
   KeyChord chord;
-  if (event.type != InputEvent::Type::Key || is_power_off(event)) return chord;
+  if (event.type != InputEvent::Type::Key || is_host_key(event)) return chord;
   uint8_t code = 0;
   bool shift = false;
   if (event.character) {

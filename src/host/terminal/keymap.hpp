@@ -7,8 +7,15 @@
 // '"' is SHIFT with 2 there, as printed on its key tops.
 //
 // Host keys (not passed to the machine):
-//   Ctrl-\    switches the machine off at once (the game never needs it,
-//             and a terminal sends it even where Ctrl-C is taken).
+//   Ctrl-C    switches the machine off at once, as a terminal player
+//   Ctrl-\    expects of Ctrl-C (the game reads neither CTRL nor C: it
+//             senses only the groups of ESC, RETURN, SPACE and XFER, and
+//             →); Ctrl-\ too, which a terminal sends even where Ctrl-C is
+//             taken.
+//   *         on the numeric pad (beside the window's volume keys − and +),
+//             or typed: the sound off and on again. The game never reads the
+//             keypad, COLON or SHIFT, and a terminal without the kitty
+//             protocol sends the keypad's * as the character.
 //   F12       XFER, for keyboards without a 変換 key (Right Alt is XFER too
 //             where the terminal reports it as a key of its own).
 #pragma once
@@ -34,8 +41,14 @@ struct KeyChord {
   bool operator==(const KeyChord&) const = default;
 };
 
-// Ctrl-\, the host's power-off key, in any form.
+// Ctrl-C or Ctrl-\, the host's power-off keys, in any form.
 bool is_power_off(const InputEvent& event);
+
+// The sound's mute key, *, in any form.
+bool is_mute(const InputEvent& event);
+
+// A key of the host's own, passed to no matrix key.
+inline bool is_host_key(const InputEvent& event) { return is_power_off(event) || is_mute(event); }
 
 // The matrix key of a key by its place on the keyboard; false for keys the
 // PC-9801 has no counterpart for.

@@ -21,6 +21,7 @@ constexpr char kCursorBack = 'D';      // CSI count D
 constexpr char kCarriageReturn = '\r';
 constexpr char kDeleteCells = 'P';  // CSI count P: the rest of the row moves left
 constexpr char kSgr = 'm';
+constexpr char kEraseToEnd[] = "\x1B[K";  // the rest of the row
 
 constexpr int kSgrReset = 0;
 constexpr int kSgrUnderline = 4;
@@ -133,6 +134,111 @@ void Renderer::set_origin(int row, int column) {
   invalidate();
 }
 
+void Renderer::set_one_row_short(bool short_of_one) {
+  if (short_of_one == one_row_short_) return;
+  one_row_short_ = short_of_one;
+  left_out_ = short_of_one ? kRows - 1 : -1;
+  invalidate();
+}
+
+void Renderer::set_notes(std::vector<std::string> lines, int rows_below) {
+  if (lines == notes_ && rows_below == rows_below_) return;
+  notes_ = std::move(lines);
+  rows_below_ = rows_below;
+  notes_changed_ = true;
+}
+
+void Renderer::plan_notes(const Screen& screen) {
+  std::array<int, kRows> over{};
+  if (rows_below_ <= 0 && !notes_.empty()) {
+    // Over the picture: the lowest rows blank one after another that hold
+    // them all, or else the lowest blank rows; the notes in their order.
+    const auto wanted = static_cast<int>(notes_.size());
+    std::array<int, kRows> rows{};
+    int found = 0;
+    for (int row = kRows - 1, run = 0; row >= 0; --row) {
+      run = row != left_out_ && blank_row(row, screen) ? run + 1 : 0;
+      if (run == wanted) {
+        for (int i = 0; i < wanted; ++i) rows[static_cast<size_t>(i)] = row + wanted - 1 - i;
+        found = wanted;
+        break;
+      }
+    }
+    for (int row = kRows - 1; found == 0 && row >= 0; --row) {
+      if (row != left_out_ && blank_row(row, screen)) rows[static_cast<size_t>(found++)] = row;
+      if (found == wanted) break;
+    }
+    for (int i = 0; i < found; ++i) {
+      over[static_cast<size_t>(rows[static_cast<size_t>(found - 1 - i)])] = i + 1;
+    }
+  }
+  for (size_t r = 0; r < over.size(); ++r) {
+    // A note's cells are not the picture's: the row is drawn whole when
+    // the picture comes back to it, or another note goes there.
+    if (note_over_[r] != 0 && (over[r] != note_over_[r] || notes_changed_)) forced_[r] = true;
+    note_moved_[r] = over[r] != note_over_[r];
+    note_over_[r] = over[r];
+  }
+}
+
+void Renderer::draw_notes(bool full, std::string& out) {
+  auto write_line = [&](int terminal_row, std::string_view text) {
+    out += kCsi;
+    append_number(out, terminal_row);
+    out += ';';
+    append_number(out, origin_column_ + 1);
+    out += kCursorPosition;
+    out += seq::kResetAttributes;
+    out += text;
+    pen_ = Pen{};
+  };
+  // The picture's last row on the terminal (1-based).
+  const int bottom = origin_row_ + (one_row_short_ ? kRows - 1 : kRows);
+  if (full || notes_changed_) {
+    // Taken back first; a full render has cleared them already.
+    for (int i = 0; !full && i < notes_below_; ++i) {
+      write_line(bottom + 1 + i, "");
+      out += kEraseToEnd;
+    }
+    notes_below_ = std::min(static_cast<int>(notes_.size()), std::max(rows_below_, 0));
+    for (int i = 0; i < notes_below_; ++i) {
+      write_line(bottom + 1 + i, notes_[static_cast<size_t>(i)]);
+    }
+  }
+  for (int row = 0; row < kRows; ++row) {
+    const auto r = static_cast<size_t>(row);
+    if (note_over_[r] == 0 || !(full || repainted_[r] || notes_changed_ || note_moved_[r])) {
+      continue;
+    }
+    write_line(terminal_row(row), notes_[static_cast<size_t>(note_over_[r] - 1)]);
+    Cell unknown;
+    unknown.size = 0;
+    std::fill_n(&shown_[r * kColumns], kColumns, unknown);
+  }
+  notes_changed_ = false;
+}
+
+bool Renderer::blank_row(int row, const Screen& screen) const {
+  if (screen.cursor.shown && screen.cursor.row == row) return false;
+  const Cell* cells = &next_.cells()[static_cast<size_t>(row * kColumns)];
+  for (int column = 0; column < kColumns; ++column) {
+    const Cell& cell = cells[column];
+    if (!is_blank(cell) || cell.bg != 0) return false;
+  }
+  return true;
+}
+
+bool Renderer::choose_left_out(const Screen& screen) {
+  if (!one_row_short_ || blank_row(left_out_, screen)) return false;
+  for (int row = kRows - 1; row >= 0; --row) {
+    if (blank_row(row, screen)) {
+      left_out_ = row;
+      return true;
+    }
+  }
+  return false;
+}
+
 void Renderer::invalidate() {
   full_ = true;
   cursor_visible_ = -1;
@@ -163,16 +269,16 @@ MoveChoice choose_move(int pen_row, int pen_column, int row, int column) {
 
 int Renderer::move_cost(const Pen& pen, int row, int column) const {
   if (pen.row == row && pen.column == column) return 0;
-  const int pen_row = pen.row < 0 ? -1 : origin_row_ + pen.row + 1;
+  const int pen_row = pen.row < 0 ? -1 : terminal_row(pen.row);
   const int pen_column = pen.column < 0 ? -1 : origin_column_ + pen.column + 1;
-  return choose_move(pen_row, pen_column, origin_row_ + row + 1, origin_column_ + column + 1).size;
+  return choose_move(pen_row, pen_column, terminal_row(row), origin_column_ + column + 1).size;
 }
 
 void Renderer::move_to(Pen& pen, int row, int column, std::string& out) const {
   if (row == pen.row && column == pen.column) return;
-  const int to_row = origin_row_ + row + 1;
+  const int to_row = terminal_row(row);
   const int to_column = origin_column_ + column + 1;
-  const int pen_row = pen.row < 0 ? -1 : origin_row_ + pen.row + 1;
+  const int pen_row = pen.row < 0 ? -1 : terminal_row(pen.row);
   const int pen_column = pen.column < 0 ? -1 : origin_column_ + pen.column + 1;
   switch (choose_move(pen_row, pen_column, to_row, to_column).move) {
     case Move::None:
@@ -313,6 +419,8 @@ int Renderer::shift_of(const pc98::FrameScrolls& scrolls, int row) {
 bool Renderer::render(const Screen& screen, std::string& out) {
   const size_t start = out.size();
   const Rows composed = next_.update(screen);
+  // The rows below the one left out move on the terminal.
+  if (choose_left_out(screen)) invalidate();
   const bool full = full_;
   if (full) {
     // The cursor would be seen running over the cells as they are drawn.
@@ -327,15 +435,30 @@ bool Renderer::render(const Screen& screen, std::string& out) {
   // The graphics' whole-byte scroll (one byte is one cell across) may move
   // the rows wholly inside it on the terminal too.
   const bool scrolled = !full && screen.scrolls.count > 0 && !screen.scrolls.overflowed();
+  const bool notes = !notes_.empty() || notes_changed_ || notes_below_ > 0;
+  if (notes) {
+    plan_notes(screen);
+    repainted_.fill(false);
+  }
   const size_t body = out.size();
   for (int row = 0; row < kRows; ++row) {
     // Elsewhere the terminal already shows the rows composed as before.
-    if (!full && !composed[static_cast<size_t>(row)]) continue;
+    if (!full && !composed[static_cast<size_t>(row)] && !forced_[static_cast<size_t>(row)]) {
+      continue;
+    }
+    const bool forced = forced_[static_cast<size_t>(row)];
+    forced_[static_cast<size_t>(row)] = false;
+    repainted_[static_cast<size_t>(row)] = true;
     Cell* shown = &shown_[static_cast<size_t>(row * kColumns)];
     const Cell* next = &next_.cells()[static_cast<size_t>(row * kColumns)];
+    if (row == left_out_) {
+      // Blank when it was chosen; otherwise there is no row to show it on.
+      std::copy(next, next + kColumns, shown);
+      continue;
+    }
     const int shift = scrolled ? shift_of(screen.scrolls, row) : 0;
-    if (shift == 0) {
-      paint(row, shown, pen_, full, out);
+    if (shift == 0 || forced) {
+      paint(row, shown, pen_, full || forced, out);
     } else if (next_difference(next, shown, 0) < kColumns) {
       // Known to differ from every cell drawn.
       Cell unknown;
@@ -368,6 +491,7 @@ bool Renderer::render(const Screen& screen, std::string& out) {
     }
     std::copy(next, next + kColumns, shown);
   }
+  if (notes) draw_notes(full, out);
   const bool drew = full || out.size() > body;
   if (drew && cursor_visible_ != 0) {
     out.insert(body, seq::kHideCursor);
@@ -375,8 +499,8 @@ bool Renderer::render(const Screen& screen, std::string& out) {
   }
 
   const bool want_cursor = screen.cursor.shown && screen.cursor.row >= 0 &&
-                           screen.cursor.row < kRows && screen.cursor.column >= 0 &&
-                           screen.cursor.column < kColumns;
+                           screen.cursor.row < kRows && screen.cursor.row != left_out_ &&
+                           screen.cursor.column >= 0 && screen.cursor.column < kColumns;
   if (want_cursor) {
     if (drew || screen.cursor.row != cursor_row_ || screen.cursor.column != cursor_column_ ||
         cursor_visible_ != 1) {

@@ -10,11 +10,24 @@
 // moved on the terminal too (its cells deleted at the left) when that and
 // the cells then differing take fewer bytes than the cells differing where
 // it stands.
+//
+// On a terminal one row short of the screen (80 x 24, the common size) one
+// row is left out: a row that is blank at the time (no character, no
+// underline, black, and not the cursor's). During play the rows below the
+// cave are blank, on the prompt and the title screen the bottom rows; the
+// row left out stays the same as long as it stays blank, and when it does
+// not, the lowest blank row is taken and the picture is drawn afresh. With
+// no row blank at all the row left out stays as it was.
+//
+// Notes of the host's own (start_notes) go into the terminal's rows below
+// the picture where it has any, and otherwise over the lowest blank rows of
+// the picture, white on black, as long as those rows stay blank.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/terminal/compose.hpp"
 #include "host/terminal/live_cells.hpp"
@@ -32,6 +45,14 @@ class Renderer {
 
   // Where the top left cell is on the terminal (0-based row and column).
   void set_origin(int row, int column);
+  // Whether the terminal has a row fewer than the screen, so that one blank
+  // row is left out.
+  void set_one_row_short(bool short_of_one);
+  // The screen's row left out, -1 when none is.
+  int left_out() const { return left_out_; }
+  // The host's notes, one a line (none: no notes), and how many of the
+  // terminal's rows below the picture they may take.
+  void set_notes(std::vector<std::string> lines, int rows_below);
   // The terminal's picture is lost (cleared, resized, the program came
   // back from a stop): the next render draws everything.
   void invalidate();
@@ -70,10 +91,32 @@ class Renderer {
   bool reprint_over(int row, int column, Pen& pen, std::string& out) const;
   // How far the scrolls of this frame move `row` left (0: not at all).
   static int shift_of(const pc98::FrameScrolls& scrolls, int row);
+  // The terminal's row (1-based, as the sequences count) of a screen row.
+  int terminal_row(int row) const {
+    return origin_row_ + row + (left_out_ >= 0 && row > left_out_ ? 0 : 1);
+  }
+  // Picks the row to leave out of the composed screen; true when it moved.
+  bool choose_left_out(const Screen& screen);
+  bool blank_row(int row, const Screen& screen) const;
+  // Where the notes go over the picture in this render; the rows they
+  // leave are painted afresh.
+  void plan_notes(const Screen& screen);
+  // Draws the notes where they go, after the picture.
+  void draw_notes(bool full, std::string& out);
 
   int origin_row_ = 0;
   int origin_column_ = 0;
   bool full_ = true;  // the next render draws everything
+  bool one_row_short_ = false;
+  int left_out_ = -1;
+  std::vector<std::string> notes_;
+  int rows_below_ = 0;
+  bool notes_changed_ = false;
+  std::array<int, kRows> note_over_{};    // 1 + the note over each row, 0 none
+  int notes_below_ = 0;                   // lines drawn below the picture
+  std::array<bool, kRows> forced_{};      // rows to paint whatever changed
+  std::array<bool, kRows> repainted_{};   // rows painted in this render
+  std::array<bool, kRows> note_moved_{};  // rows whose note is new in this render
 
   LiveCells next_;  // what the terminal is to show
   Cells shown_{};   // what it shows

@@ -31,6 +31,7 @@
 #include "host/run/wake_plan.hpp"
 #include "host/terminal/held_keys.hpp"
 #include "host/terminal/input.hpp"
+#include "host/terminal/notes.hpp"
 #include "host/terminal/render.hpp"
 #include "host/terminal/tty.hpp"
 
@@ -49,6 +50,9 @@ constexpr char kAmbiguousSample[] = "\xE2\x80\xBB";
 // was the ESC key.
 constexpr uint64_t kEscapeWait = 50 * pc98::kNanosPerMilli;
 constexpr size_t kReadChunk = 4096;
+// The notes are as wide as the picture, less a margin for characters a
+// terminal may draw wider.
+constexpr int kNoteWidth = term::kColumns - 4;
 
 // The device renders far enough behind the clock for the events this host
 // runs late while the beeper sounds, with a margin for the wake itself.
@@ -129,7 +133,10 @@ class TerminalHost final : public pc98::Host {
         recorder_(recorder),
         beeper_(beeper),
         keys_(options.player.key_linger, [this](uint8_t code, bool held) { set_key(code, held); }),
-        renderer_(probe.ambiguous_wide) {}
+        renderer_(probe.ambiguous_wide) {
+    around_.key_releases = probe.kitty;
+    around_.tmux = inside_tmux();
+  }
 
   // Before the machine starts: a terminal too small shows its message.
   void start() { check_size(); }
@@ -137,6 +144,7 @@ class TerminalHost final : public pc98::Host {
   // The sound device, when the beeper is to be heard.
   void set_sound(SdlBeeper* sound, double clock_hz) {
     sound_ = sound;
+    volume_ = sound->volume();
     clock_hz_ = clock_hz;
   }
 
@@ -245,6 +253,38 @@ class TerminalHost final : public pc98::Host {
     recorder_.set_key(*panel_, code, held, reached_);
     acted_ = true;
     if (held) pressed_[code] = true;
+    // RETURN starts the first game: the notes have been read by then.
+    if (held && code == kKeyReturn && !started_) {
+      started_ = true;
+      place_notes();
+    }
+  }
+
+  // The sound off, or back at its volume; nothing to do without sound.
+  void toggle_mute() {
+    if (sound_ == nullptr) return;
+    muted_ = !muted_;
+    sound_->set_volume(muted_ ? 0 : volume_);
+  }
+
+  static bool inside_tmux() {
+    const char* tmux = std::getenv("TMUX");
+    return tmux != nullptr && *tmux != '\0';
+  }
+
+  // The start notes go below the picture where there are rows to spare,
+  // otherwise over its blank rows, until the first game has started.
+  void place_notes() {
+    // A script plays for nobody reading them.
+    if (started_ || player_ != nullptr) {
+      renderer_.set_notes({}, 0);
+      return;
+    }
+    std::vector<std::string> notes = start_notes(around_, kNoteWidth);
+    const int below = rows_ - picture_rows_ - origin_row_;
+    // All below, or all over the picture.
+    const bool fit = below >= static_cast<int>(notes.size());
+    renderer_.set_notes(std::move(notes), fit ? below : 0);
   }
 
   bool run_script(pc98::Panel& panel, uint64_t time) {
@@ -303,6 +343,10 @@ class TerminalHost final : public pc98::Host {
           if (e.action != term::KeyAction::Release) power_off_ = true;
           return;
         }
+        if (term::is_mute(e)) {
+          if (e.action == term::KeyAction::Press) toggle_mute();
+          return;
+        }
         if (!paused_) keys_.key(e, kitty_ && !e.character, wall);
         return;
       case InputEvent::Type::FocusOut:
@@ -344,20 +388,31 @@ class TerminalHost final : public pc98::Host {
       rows = term::kRows;
       columns = term::kColumns;
     }
-    const bool small = rows < term::kRows || columns < term::kColumns;
+    // One row short, a blank row of the picture is left out.
+    const bool small = rows < term::kRows - 1 || columns < term::kColumns;
     if (small) {
       if (!paused_) release_all();
       paused_ = true;
       std::string text = term::seq::kClearScreen;
       text += term::seq::kHome;
-      text += "The game needs 80 x 25.\r\nThis terminal is ";
-      text += std::to_string(columns) + " x " + std::to_string(rows);
-      text += ".\r\nMake it larger to play\r\non. Ctrl-\\ quits.";
+      const std::vector<std::string> lines = term::too_small_notes(rows, columns);
+      for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(std::max(rows, 1)); ++i) {
+        if (i > 0) text += "\r\n";
+        text += lines[i];
+      }
       tty_.write_all(text);
       return;
     }
     paused_ = false;
-    renderer_.set_origin((rows - term::kRows) / 2, (columns - term::kColumns) / 2);
+    rows_ = rows;
+    picture_rows_ = std::min(rows, term::kRows);
+    renderer_.set_one_row_short(rows < term::kRows);
+    // Centred, with the notes' lines below it while they show.
+    const int notes = started_ ? 0 : static_cast<int>(start_notes(around_, kNoteWidth).size());
+    const int spare = rows - picture_rows_;
+    origin_row_ = spare >= notes ? (spare - notes) / 2 : spare / 2;
+    renderer_.set_origin(origin_row_, (columns - term::kColumns) / 2);
+    place_notes();
     renderer_.invalidate();
   }
 
@@ -394,6 +449,13 @@ class TerminalHost final : public pc98::Host {
   std::array<bool, kKeyCodeLimit> pressed_{};  // keys pressed in this go
   bool paused_ = false;
   bool power_off_ = false;
+  term::Surroundings around_;
+  bool started_ = false;  // RETURN has reached the machine
+  bool muted_ = false;    // by the mute key
+  int volume_ = 0;        // the sound's, to come back to
+  int rows_ = term::kRows;
+  int picture_rows_ = term::kRows;
+  int origin_row_ = 0;
 };
 
 }  // namespace

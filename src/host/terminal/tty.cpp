@@ -37,12 +37,28 @@ volatile sig_atomic_t g_continued = 0;
 std::terminate_handler g_previous_terminate = nullptr;
 
 // The signals that end the process: the terminal is put back, then the
-// signal does what it would have done.
+// signal does what it would have done. These are always taken over.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                                   SIGBUS, SIGFPE,  SIGILL, SIGABRT};
-constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
-constexpr size_t kHandled = std::size(kEndingSignals) + std::size(kOtherSignals);
-struct sigaction g_previous[kHandled];
+// The other signals whose default action ends the process (and, at run
+// time, the real-time ones): taken over only while they are at that
+// default. One the process ignores (a SIGPIPE ignored so that an output's
+// reader may leave) or handles already does not end it, and stays so.
+constexpr int kOtherEndingSignals[] = {
+    SIGPIPE,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+    SIGXCPU,   SIGXFSZ, SIGSYS,  SIGTRAP, SIGIO,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+// Indexed by signal number.
+constexpr int kSignalLimit = 65;
+static_assert(NSIG <= kSignalLimit);
+struct sigaction g_previous[kSignalLimit];
+bool g_taken[kSignalLimit] = {};
 
 void raw_write(int fd, const char* bytes, size_t size) {
   while (size > 0) {
@@ -96,13 +112,38 @@ void on_ending_signal(int sig) {
   ::raise(sig);
 }
 
+// Every ending signal is held off while one is handled: a second one
+// must not cut the restoring short.
+sigset_t ending_mask() {
+  sigset_t mask;
+  sigemptyset(&mask);
+  for (int sig : kEndingSignals) sigaddset(&mask, sig);
+  for (int sig : kOtherEndingSignals) sigaddset(&mask, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&mask, sig);
+  return mask;
+}
+
 void install(int sig, void (*handler)(int), struct sigaction* previous) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = ending_mask();
   action.sa_flags = SA_RESTART;
   ::sigaction(sig, &action, previous);
+}
+
+// Takes `sig` over, or only when it is at its default (`if_default`).
+void take(int sig, void (*handler)(int), bool if_default) {
+  if (sig <= 0 || sig >= kSignalLimit) return;
+  if (if_default) {
+    struct sigaction now;
+    if (::sigaction(sig, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) != 0 ||
+        now.sa_handler != SIG_DFL) {
+      return;
+    }
+  }
+  install(sig, handler, &g_previous[sig]);
+  g_taken[sig] = true;
 }
 
 void on_stop(int) {
@@ -162,7 +203,8 @@ struct termios raw_of(const struct termios& t) {
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                         IXON | IXOFF);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  // No ISIG: Ctrl-C, Ctrl-\ and Ctrl-Z are keys of the game (or ours).
+  // No ISIG: Ctrl-C and Ctrl-\ are read as keys, the host's own (in the
+  // kitty protocol they come as keys all the same), Ctrl-Z as the game's.
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw.c_cflag |= CS8;
@@ -178,11 +220,12 @@ Tty::Tty(int in_fd, int out_fd) : in_(in_fd), out_(out_fd) {
   g_out = out_fd;
   build_leave_sequences();
   if (::pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) g_wake[0] = g_wake[1] = -1;
-  size_t at = 0;
-  for (int sig : kEndingSignals) install(sig, on_ending_signal, &g_previous[at++]);
-  install(SIGTSTP, on_stop, &g_previous[at++]);
-  install(SIGCONT, on_continue, &g_previous[at++]);
-  install(SIGWINCH, on_resize, &g_previous[at++]);
+  for (int sig : kEndingSignals) take(sig, on_ending_signal, false);
+  for (int sig : kOtherEndingSignals) take(sig, on_ending_signal, true);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take(sig, on_ending_signal, true);
+  take(SIGTSTP, on_stop, false);
+  take(SIGCONT, on_continue, false);
+  take(SIGWINCH, on_resize, false);
   g_previous_terminate = std::set_terminate(on_terminate);
 }
 
@@ -190,9 +233,10 @@ Tty::~Tty() {
   leave();
   g_kitty.store(false);
   std::set_terminate(g_previous_terminate);
-  size_t at = 0;
-  for (int sig : kEndingSignals) ::sigaction(sig, &g_previous[at++], nullptr);
-  for (int sig : kOtherSignals) ::sigaction(sig, &g_previous[at++], nullptr);
+  for (int sig = 1; sig < kSignalLimit; ++sig) {
+    if (g_taken[sig]) ::sigaction(sig, &g_previous[sig], nullptr);
+    g_taken[sig] = false;
+  }
   for (int& fd : g_wake) {
     if (fd >= 0) ::close(fd);
     fd = -1;

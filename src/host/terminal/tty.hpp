@@ -1,7 +1,10 @@
 // The terminal while the game has it: raw mode, the alternate screen, focus
 // reports and the kitty keyboard flags, and putting every one of them back
 // on every way out: the normal end, the host's power-off key, SIGINT,
-// SIGTERM, SIGHUP, SIGQUIT, a crash (SIGSEGV and friends, std::terminate).
+// SIGTERM, SIGHUP, SIGQUIT, a crash (SIGSEGV and friends, std::terminate),
+// and every other signal whose default action ends the process (SIGPIPE,
+// SIGUSR1, SIGALRM, the real-time signals, ...) unless the process ignores
+// or handles it already.
 // SIGTSTP (a job-control stop) puts the terminal back before the process
 // stops; SIGCONT takes it again and the picture is redrawn. The restoring
 // in a signal handler uses only write() and tcsetattr(), with the bytes
