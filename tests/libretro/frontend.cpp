@@ -15,6 +15,11 @@
 //   wav FILE       every sample so far (the left channel) as a WAV
 //   until-shutdown N  frames until the core asks to shut down, at most N
 //   info           the core's system and A/V info
+//   play N         N frames of a made-up player, printing nothing: RETURN
+//                  for 3 frames of every 400 (a new game after each
+//                  crash), the RetroPad's A held 12 frames of every 20
+//   cost           the time one save and one load take here, in ms, and
+//                  how much of the state they used
 //
 // Load failures print "load-game refused"; everything goes to stdout.
 //
@@ -27,6 +32,7 @@
 #include <libretro.h>
 #include <png.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -114,15 +120,28 @@ bool RETRO_CALLCONV environment(unsigned command, void* data) {
   }
 }
 
+// The core's picture stays valid until its next retro_run: it is copied
+// only when a command looks at it, so that the frontend's own cost stays
+// out of the benchmarks.
+const uint8_t* frame_data = nullptr;
+size_t frame_pitch = 0;
+
 void RETRO_CALLCONV video(const void* data, unsigned width, unsigned height, size_t pitch) {
   if (data == nullptr) return;  // the same frame again
   frame_width = width;
   frame_height = height;
-  frame_words.resize(static_cast<size_t>(width) * height);
-  for (unsigned y = 0; y < height; ++y) {
-    std::memcpy(&frame_words[static_cast<size_t>(y) * width],
-                static_cast<const uint8_t*>(data) + y * pitch, width * sizeof(uint32_t));
+  frame_data = static_cast<const uint8_t*>(data);
+  frame_pitch = pitch;
+}
+
+// The last frame's words, copied out of the core's buffer.
+const std::vector<uint32_t>& picture() {
+  frame_words.resize(static_cast<size_t>(frame_width) * frame_height);
+  for (unsigned y = 0; y < frame_height; ++y) {
+    std::memcpy(&frame_words[static_cast<size_t>(y) * frame_width], frame_data + y * frame_pitch,
+                frame_width * sizeof(uint32_t));
   }
+  return frame_words;
 }
 
 void RETRO_CALLCONV audio_sample(int16_t left, int16_t) { frame_sound.push_back(left); }
@@ -298,7 +317,7 @@ int main(int argc, char** argv) {
       std::printf("frame %llu picture %016llx sound %016llx %zu\n",
                   static_cast<unsigned long long>(frame),
                   static_cast<unsigned long long>(
-                      fnv1a(frame_words.data(), frame_words.size() * sizeof(uint32_t))),
+                      fnv1a(picture().data(), picture().size() * sizeof(uint32_t))),
                   static_cast<unsigned long long>(
                       fnv1a(frame_sound.data(), frame_sound.size() * sizeof(int16_t))),
                   frame_sound.size());
@@ -320,7 +339,30 @@ int main(int argc, char** argv) {
       continue;
     }
     ++i;
-    if (command == "run" || command == "skip") {
+    if (command == "play") {
+      const long n = std::atol(arg.c_str());
+      for (long k = 0; k < n; ++k) {
+        const uint64_t f = frame % 400;
+        key_held[RETROK_RETURN] = f < 3;
+        pad_held[RETRO_DEVICE_ID_JOYPAD_A] = frame % 20 < 12;
+        one_frame(false);
+      }
+    } else if (command == "cost") {
+      --i;  // takes no argument
+      using Clock = std::chrono::steady_clock;
+      std::vector<uint8_t> state(api.serialize_size());
+      const auto start = Clock::now();
+      const bool saved = api.serialize(state.data(), state.size());
+      const auto middle = Clock::now();
+      const bool restored = saved && api.unserialize(state.data(), state.size());
+      const auto end = Clock::now();
+      const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+      uint32_t used = 0;
+      std::memcpy(&used, state.data() + 20, sizeof used);  // the payload's length
+      std::printf("frame %llu save %.3f ms load %.3f ms state %u of %zu bytes%s\n",
+                  static_cast<unsigned long long>(frame), ms(middle - start), ms(end - middle),
+                  used + 32, state.size(), saved && restored ? "" : " (refused)");
+    } else if (command == "run" || command == "skip") {
       const long n = std::atol(arg.c_str());
       for (long k = 0; k < n; ++k) one_frame(command == "run");
     } else if (command == "until-shutdown") {
@@ -348,6 +390,7 @@ int main(int argc, char** argv) {
       const std::vector<uint8_t> state = read_file(arg);
       std::printf("%s\n", api.unserialize(state.data(), state.size()) ? "loaded" : "load refused");
     } else if (command == "png") {
+      picture();
       std::vector<uint8_t> rgba(frame_words.size() * 4);
       for (size_t p = 0; p < frame_words.size(); ++p) {
         rgba[4 * p] = static_cast<uint8_t>(frame_words[p] >> 16);

@@ -174,7 +174,13 @@ refusals)
   head -c 40 good >truncated
   head -c 0 good >empty
   head -c 262144 /dev/urandom >garbage
-  python3 - good <<'PY'
+  forged=()
+  if command -v python3 >/dev/null; then
+    forged=(other-version damaged too-long future-format)
+  else
+    echo "SKIP: the made-up states need python3 to make them"
+  fi
+  [[ ${#forged[@]} -eq 0 ]] || python3 - good <<'PY'
 import struct, sys
 data = bytearray(open(sys.argv[1], "rb").read())
 magic = 16
@@ -222,7 +228,7 @@ future = bytearray(data)
 struct.pack_into("<I", future, magic, 2)
 open("future-format", "wb").write(future)
 PY
-  for state in truncated empty garbage other-version damaged too-long future-format other-content; do
+  for state in truncated empty garbage "${forged[@]}" other-content; do
     "$frontend" "$core" skip 120 load "$state" run 40 >"$state.txt" 2>"$state.err"
     [[ $(head -1 "$state.txt") == "load refused" ]] || fail "$state: not refused"
     tail -n +2 "$state.txt" | frames_of | cmp -s - base || fail "$state: the game was harmed"

@@ -151,9 +151,12 @@ void Session::beeper(uint64_t time, bool on, uint16_t count) {
 void Session::end_turn(pc98::Panel& panel) {
   now_ = panel.now();
   sound_.clear();
+  if (restoring_ && frames_ < restore_frames_) {
+    synth_.skip_until(now_);  // nobody hears the way there
+    return;
+  }
   synth_.render_until(now_, sound_);
   if (restoring_) {
-    if (frames_ < restore_frames_) return;
     restoring_ = false;
     // Restored: live play goes on from the frontend's keys, a replay from
     // its script, which has played up to here.
