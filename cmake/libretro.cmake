@@ -21,9 +21,15 @@ set_target_properties(porutanga_libretro PROPERTIES PREFIX "" OUTPUT_NAME poruta
 target_link_libraries(porutanga_libretro PRIVATE porutanga_libretro_host porutanga_program)
 target_compile_options(porutanga_libretro PRIVATE ${PORUTANGA_WARNINGS})
 set(libretro_exports ${CMAKE_SOURCE_DIR}/cmake/libretro-exports.map)
+# Under the sanitizers their runtime is the executable's, which the core
+# finds when it is loaded: not every symbol can be resolved at link time.
+string(FIND "${CMAKE_CXX_FLAGS}" "sanitize" libretro_sanitized)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_link_options(porutanga_libretro PRIVATE "LINKER:--version-script=${libretro_exports}"
-    LINKER:--as-needed LINKER:-z,defs)
+    LINKER:--as-needed)
+  if(libretro_sanitized EQUAL -1)
+    target_link_options(porutanga_libretro PRIVATE LINKER:-z,defs)
+  endif()
   set_target_properties(porutanga_libretro PROPERTIES LINK_DEPENDS ${libretro_exports})
 endif()
 
@@ -60,7 +66,10 @@ if(TARGET porutanga_libretro_frontend AND TARGET porutanga)
         $<TARGET_FILE:porutanga_libretro_frontend> $<TARGET_FILE:porutanga_libretro>
         $<TARGET_FILE:porutanga> ${CMAKE_SOURCE_DIR} ${part})
   endforeach()
-  # RetroArch itself, where it is installed (77: skipped).
+endif()
+# RetroArch itself, where it is installed (77: skipped); not under the
+# sanitizers, whose runtime RetroArch does not carry.
+if(TARGET porutanga_libretro_frontend AND TARGET porutanga AND libretro_sanitized EQUAL -1)
   add_test(NAME libretro.retroarch
     COMMAND ${CMAKE_SOURCE_DIR}/tests/libretro/retroarch.sh
       $<TARGET_FILE:porutanga_libretro_frontend> $<TARGET_FILE:porutanga_libretro>
