@@ -298,8 +298,10 @@ RETRO_API void retro_run(void) {
   }
   if (session->over() && !core.said_over) {
     core.said_over = true;
-    const pc98::RunResult& result = session->result();
-    if (result.end == pc98::RunResult::End::Fault) say(RETRO_LOG_ERROR, result.fault);
+    const bool fault = session->result().end == pc98::RunResult::End::Fault;
+    for (const std::string& line : session->messages()) {
+      say(fault ? RETRO_LOG_ERROR : RETRO_LOG_INFO, line);
+    }
     environment(RETRO_ENVIRONMENT_SHUTDOWN, nullptr);
   }
 }

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "host/render/lit_panel.hpp"
+#include "host/run/outcome.hpp"
 
 #ifndef PORUTANGA_VERSION
 #define PORUTANGA_VERSION "unknown"
@@ -71,6 +72,10 @@ void Session::machine_thread() {
     result_ = computer.run(*this, entry_, options_.command_line());
     pc98::Panel& panel = computer.panel();
     now_ = panel.now();
+    // The executable's words for how it ended, for the frontend's log.
+    const Outcome outcome =
+        end_of_run(result_, panel, RunEnd{player_ ? &*player_ : nullptr, stop_, false, 0});
+    messages_ = outcome.messages;
     // What the program left on the screen stays there, lit.
     render_frame(LitPanel(panel), reinterpret_cast<uint8_t*>(picture_.data()),
                  PixelOrder::kXrgbWord);

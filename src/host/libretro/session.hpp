@@ -70,8 +70,9 @@ class Session final : private pc98::Host {
   uint64_t machine_time() const { return now_; }
   // What decides the run up to now; nothing once it is over.
   std::optional<SavedRun> saved() const;
-  // The program's exit, for the frontend's log.
+  // How the run ended, in the executable's words (outcome.hpp).
   const pc98::RunResult& result() const { return result_; }
+  const std::vector<std::string>& messages() const { return messages_; }
 
  private:
   Session(pc98::ProgramEntry entry, Start start, Options options);
@@ -104,6 +105,7 @@ class Session final : private pc98::Host {
   uint64_t now_ = 0;
   bool over_ = false;
   pc98::RunResult result_;
+  std::vector<std::string> messages_;
 
   PictureKey picture_key_;
   bool picture_stale_ = true;
