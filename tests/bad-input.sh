@@ -141,7 +141,7 @@ prefix=
 outcome() {
   local want=$1 phrase=$2 holds=$3
   shift 3
-  timeout 60 "$exe" "$@" > out.txt 2> err.txt < /dev/null
+  $prefix timeout 60 "$exe" "$@" > out.txt 2> err.txt < /dev/null
   local got=$?
   local lines want_lines=0
   lines=$(wc -l < err.txt)
@@ -170,6 +170,14 @@ outcome 0 "" '[[ -L mystdout ]] && [[ $(grep -c PRESENTS out.txt) -eq 3 ]]' \
   --headless via-stdout.scn
 timeout 20 cat fifo > fifo.txt &
 outcome 0 "" 'wait $! && [[ -p fifo ]] && grep -q " cli$" fifo.txt' --headless short.scn --trace fifo
+# A window that cannot start has touched no output: the recording it was to
+# replace stays whole, no new one is made, a FIFO is not even opened.
+cp ok.scn kept.scn
+prefix="env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR DISPLAY=:64999 $no_leaks"
+outcome 2 "window" 'cmp -s kept.scn ok.scn' --window --record kept.scn -S
+outcome 2 "window" '[[ ! -e new-rec.scn ]]' --window --record new-rec.scn -S
+outcome 2 "window" 'cmp -s kept.scn ok.scn' --window --trace fifo --record kept.scn -S
+prefix=
 if [[ $(id -u) -eq 0 ]] && mknod null c 1 3 2> /dev/null && mknod full c 1 7 2> /dev/null; then
   outcome 0 "" '[[ -c null ]]' --headless short.scn --trace null
   outcome 2 "No space left on device" '[[ -c full ]]' --headless short.scn --trace full
@@ -286,6 +294,12 @@ done
 mkdir -p small
 full_disk_rows() {
   local reason=$1
+  # A recording that was to replace another, cut by the full disk: the old
+  # one stays as it was, and nothing else is left.
+  printf '0 end\n' > small/old.scn
+  outcome 2 "$reason" '[[ $(cat small/old.scn) == "0 end" ]] && [[ $(ls -A small) == old.scn ]]' \
+    --headless keys.scn --record small/old.scn
+  rm small/old.scn
   outcome 2 "$reason" '[[ $(tail -c 1 small/rec.scn | od -An -c) == *"\n"* ]]' \
     --headless keys.scn --record small/rec.scn
   outcome 0 "cut short" true --headless small/rec.scn
@@ -319,6 +333,31 @@ for sig in TERM HUP KILL; do
     failures=$((failures + 1))
   fi
   outcome 0 "cut short" true --headless "sig$sig/r.scn" --max-time 1m
+done
+
+# The same with a recording that replaces another: an ending signal puts
+# the run so far in its place; after SIGKILL the old one is still there,
+# beside at most the one written aside.
+for sig in TERM KILL; do
+  mkdir -p "swap$sig"
+  cp ok.scn "swap$sig/r.scn"
+  "$exe" --headless long.scn --record "swap$sig/r.scn" > /dev/null 2>&1 &
+  pid=$!
+  sleep 0.5
+  kill -s "$sig" "$pid"
+  wait "$pid" 2> /dev/null
+  if [[ $sig == KILL ]]; then
+    if ! cmp -s ok.scn "swapKILL/r.scn" || [[ $(ls -A swapKILL | wc -l) -gt 2 ]]; then
+      echo "FAIL: SIGKILL while replacing a recording: $(ls -A swapKILL)"
+      failures=$((failures + 1))
+    fi
+  else
+    [[ $(ls -A "swap$sig") == r.scn ]] || {
+      echo "FAIL: SIG$sig while replacing a recording left: $(ls -A "swap$sig")"
+      failures=$((failures + 1))
+    }
+    outcome 0 "cut short" true --headless "swap$sig/r.scn" --max-time 1m
+  fi
 done
 
 # No sound device: one warning line, and the game plays on (status 0).

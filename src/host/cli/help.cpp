@@ -7,6 +7,7 @@
 #include "host/cli/options.hpp"
 #include "host/common/gamepad_keys.hpp"
 #include "host/common/keys.hpp"
+#include "host/common/play_hint.hpp"
 
 namespace host {
 
@@ -18,7 +19,8 @@ std::string version_text(std::string_view version) {
 std::string help_text() {
   std::string text = R"(Usage: porutanga [HOST OPTIONS] [--] [PROGRAM ARGUMENTS]
 
-How to play: hold SPACE to sink, let go to climb; RETURN starts.
+How to play: )" + std::string(kPlayHint) +
+                     R"(; RETURN starts.
 
 Runs the game on an emulated NEC PC-9801 under MS-DOS. Host options begin
 with "--" and come first; the first argument that does not begin with "--",
@@ -142,17 +144,22 @@ Keys (KEY is a name below, in any case, or a key code 0x00..0x7F):
   }
 #if defined(PORUTANGA_HAVE_WINDOW)
   // The window's host keys are kFullscreenKey, kScreenshotKey,
-  // kPowerOffKey, kVolumeDownKey and kVolumeUpKey of host/window/keymap.hpp.
+  // kPowerOffKey, kVolumeDownKey, kVolumeUpKey and kMuteKey of
+  // host/window/keymap.hpp.
   text += R"(
 Window keys: the PC keyboard is the PC-9801's by physical key (Page Down is
 ROLL UP, Page Up ROLL DOWN, End HELP, Home HOME/CLR, Pause STOP, Print Screen
 COPY, Left Alt and 無変換 NFER, Right Ctrl GRPH). XFER is 変換, Right Alt or
 the Menu key. Host keys, which press no PC-9801 key: F11 full screen on/off,
-F12 screenshot (porutanga-YYYYMMDD-HHMMSS.png in the current directory),
-Scroll Lock switch off (as closing the window does), - and + on the numeric
-pad the volume down and up. The window can be resized: the picture fills it
-as --fit says, black around. When the program ends, its last screen stays
-for two seconds, or until a key or a click.
+F12 screenshot (porutanga-YYYYMMDD-HHMMSS.png in the pictures folder,
+XDG_PICTURES_DIR, else ~/Pictures, else home; the path is said), Scroll Lock
+switch off (as closing the window does), - and + on the numeric pad the
+volume down and up, * on it the sound off and on (shown on the picture for a
+moment). The window can be resized: the picture fills it as --fit says,
+black around. Until the first game starts, the keys are shown under the
+title screen. While the game hides behind its DOS prompt, the window's
+title is "MS-DOS Prompt". When the program ends, its last screen stays for
+two seconds, or until a key or a click.
 
 )";
   text += gamepad_help();

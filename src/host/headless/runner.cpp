@@ -60,6 +60,7 @@ int run_headless(const Options& given, pc98::ProgramEntry entry) {
     }
   }
 
+  if (!start_run_files(options, files)) return kStatusUsage;
   pc98::Computer computer(options.settings);
   if (!options.trace_file.empty()) computer.set_trace(&trace);
   HeadlessHost headless(player, options.max_time);

@@ -496,6 +496,8 @@ int run_terminal(const Options& given, pc98::ProgramEntry entry, const BeeperSin
   TraceFile& trace = files.trace;
   Recorder& recorder = files.recorder;
 
+  if (!start_run_files(options, files)) return kStatusUsage;
+
   Outcome outcome;
   // Audio needs no display: the beeper is heard through the sound device
   // when there is one (a missing one is said before the screen is taken).

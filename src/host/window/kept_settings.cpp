@@ -32,6 +32,12 @@ void KeptSettings::set_volume(int volume) {
   stored_.volume = volume;
 }
 
+void KeptSettings::set_mute(bool mute) {
+  run_.mute = mute;
+  changed_ = changed_ || stored_.mute != mute;
+  stored_.mute = mute;
+}
+
 bool KeptSettings::save() {
   if (!changed_ || path_.empty()) return true;
   changed_ = false;

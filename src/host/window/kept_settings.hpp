@@ -1,6 +1,6 @@
 // The settings file as the window keeps it: read at the start; the run
 // goes by it and by the options given; what the player changes in the
-// window (full screen, the window's size, the volume) is written back at
+// window (full screen, the window's size, the volume, mute) is written back at
 // the end, over what the file said, and nothing else is: an option given
 // for one run stays out of the file.
 #pragma once
@@ -23,6 +23,7 @@ class KeptSettings {
   void set_fullscreen(bool on);
   void set_window_size(int width, int height);
   void set_volume(int volume);
+  void set_mute(bool mute);
 
   // Writes the file when something changed; false (said on standard
   // error) when it could not be written.
