@@ -67,7 +67,7 @@ Runs (for this run only, never kept):
   --record FILE         write the keys pressed and released as a scenario
                         that replays the run (see Recordings below)
   --wav FILE            window, headless: write the beeper's sound over
-                        machine time to FILE
+                        machine time to FILE (at most 12 h 25 min of it)
   --speed N             window, terminal: machine seconds per real second
                         (default 1)
 
@@ -86,7 +86,7 @@ passes. When the run ends (the program exits, the script ends it or
 standard output in UTF-8, as they would stay on the DOS screen.
 
 Scenario scripts: UTF-8 text, one command a line, "#" begins a comment, blank
-lines are skipped.
+lines are skipped; at most 16 MB.
     WHEN COMMAND [ARGUMENTS]
 WHEN is machine time since power-on: 0, 1500ms, 2.5s, 1m (also us, h);
 +80ms is relative to the previous line's time; "exit" means when the
