@@ -492,8 +492,16 @@ class Refusal extends Error {}
 // file would play on this page as if it were this site's), and no larger
 // than the machine takes, found out before all of it has come.
 async function replayFromUrl(path) {
-  const url = new URL(path, location.href);
-  const name = decodeURIComponent(url.pathname.split('/').pop() || url.pathname);
+  // An address that does not parse, or whose name does not decode (a cut
+  // %-escape), is refused like any other, and the game goes on.
+  let url;
+  let name;
+  try {
+    url = new URL(path, location.href);
+    name = decodeURIComponent(url.pathname.split('/').pop() || url.pathname);
+  } catch {
+    throw new Refusal(`${path}: refused: not the address of a file`);
+  }
   if (url.origin !== location.origin) {
     throw new Refusal(
       `${path}: refused: a replay comes only from this page's own site (${location.origin}), ` +

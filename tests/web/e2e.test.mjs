@@ -16,9 +16,11 @@
 //   - nothing needs scrolling at 1920 x 1080, 1366 x 768 and a phone either
 //     way up, and at 1920 x 1080 the picture fills at least 85 % of the
 //     window; full screen on and off;
-//   - a 20 MB replay plays; one over the page's limit and one from another
-//     site are refused with a message; a second visit works with the server
-//     gone; the manifest and its icons; a gamepad plays.
+//   - a 20 MB replay plays; one over the page's limit, one from another
+//     site and a malformed address are refused with a message, and the game
+//     plays on; a second visit works with the server gone; after a rebuild
+//     a page still open keeps its own build's files and the next load shows
+//     the new build; the manifest and its icons; a gamepad plays.
 //
 //   node --test tests/web/e2e.test.mjs
 //
@@ -26,7 +28,7 @@
 // and playwright-core (tests/web/run.sh installs it under build/web-node).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchChromium, source, webRoot } from './chromium.mjs';
@@ -688,6 +690,40 @@ test("a replay from another site is refused, and not fetched", async () => {
   }
 });
 
+// Whether the page, told to start again, plays: the title, then RETURN
+// starts a game.
+async function playsOn(page) {
+  await page.click('#again');
+  await untilRunning(page);
+  await page.evaluate(() => {
+    window.porutanga.followText = true;
+  });
+  await waitFor('the title screen', async () =>
+    (await textRows(page)).some((row) => row.includes('リターンキー')),
+  );
+  await page.keyboard.down('Enter');
+  await waitFor('a game', async () => (await textRows(page))[4]?.includes('SCORE'));
+  await page.keyboard.up('Enter');
+}
+
+test('a malformed replay address is refused with a message, and the game plays on', async () => {
+  const addresses = [
+    '/r/%E0%A4%A', // a %-escape cut short in the name
+    'scenarios/%',
+    'http://[', // not an address at all
+  ];
+  for (const address of addresses) {
+    await onPage(`?replay=${encodeURIComponent(address)}&mute=1`, async (page) => {
+      const state = await endOf(page);
+      assert.equal(state.end.how, 'refused', address);
+      assert.ok(state.end.message.startsWith(`${address}: refused: `), state.end.message);
+      assert.match(await page.textContent('#end-text'), /not the address of a file/);
+      await playsOn(page);
+      assert.deepEqual(page.problems, [], address);
+    });
+  }
+});
+
 // ------------------------------------------------------------- offline
 
 test('a second visit works with the network gone', async () => {
@@ -728,6 +764,80 @@ test('a second visit works with the network gone', async () => {
   } finally {
     await context.close();
     own.server.close();
+  }
+});
+
+test('after a rebuild an open page keeps its own files, and the next load is the new build', async () => {
+  // A copy of the page, to be rebuilt while the browser has it open.
+  const copy = mkdtempSync(path.join(tmpdir(), 'porutanga-build-'));
+  cpSync(webRoot, copy, { recursive: true });
+  const own = await serve({ root: copy });
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  // What the page's own fetch of a file gets, and which build the page is.
+  const fetched = (name) => page.evaluate((file) => fetch(file).then((r) => r.text()), name);
+  const build = () => page.evaluate(() => document.querySelector('meta[name="build"]')?.content ?? '1');
+  const stores = () =>
+    page.evaluate(async () => (await caches.keys()).filter((name) => name !== 'porutanga-pages'));
+  try {
+    await page.goto(`${own.url}?mute=1`);
+    await untilRunning(page);
+    await waitFor('the worker in charge', () =>
+      page.evaluate(() => navigator.serviceWorker.controller !== null),
+    );
+    const [oldStore] = await waitFor('the first build stored', async () => {
+      const names = await stores();
+      return names.length === 1 && names;
+    });
+    const oldScript = readFileSync(path.join(copy, 'sound.js'), 'utf8');
+
+    // The rebuild: the page, a script and the worker's version change.
+    const index = readFileSync(path.join(copy, 'index.html'), 'utf8');
+    writeFileSync(
+      path.join(copy, 'index.html'),
+      index.replace('<head>', '<head>\n    <meta name="build" content="2" />'),
+    );
+    writeFileSync(path.join(copy, 'sound.js'), `${oldScript}// the second build\n`);
+    const worker = readFileSync(path.join(copy, 'offline.js'), 'utf8');
+    writeFileSync(
+      path.join(copy, 'offline.js'),
+      worker.replace(/const kVersion = '[^']*'/, "const kVersion = 'second-build'"),
+    );
+
+    // The browser finds the new worker, which takes over the open page...
+    await page.evaluate(async () => {
+      const changed = new Promise((done) =>
+        navigator.serviceWorker.addEventListener('controllerchange', done, { once: true }),
+      );
+      await (await navigator.serviceWorker.getRegistration()).update();
+      await changed;
+    });
+    assert.ok((await stores()).includes('porutanga-second-build'));
+    // ...but the page still gets its own build's files, and its store stays.
+    assert.equal(await build(), '1');
+    assert.equal(await fetched('sound.js'), oldScript);
+    assert.ok((await stores()).includes(oldStore), 'the open page lost its store');
+
+    // The next load is the new build, with the new files.
+    await page.reload();
+    await untilRunning(page);
+    assert.equal(await build(), '2');
+    assert.equal(await fetched('sound.js'), `${oldScript}// the second build\n`);
+    // Once no page of the old build is open, its store goes.
+    await page.reload();
+    await untilRunning(page);
+    await waitFor('the old store dropped', async () => {
+      const names = await stores();
+      return names.length === 1 && names[0] === 'porutanga-second-build';
+    });
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+    own.server.close();
+    own.server.closeAllConnections();
+    rmSync(copy, { recursive: true, force: true });
   }
 });
 

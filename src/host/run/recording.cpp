@@ -75,31 +75,32 @@ std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& o
       args = {"--" + s.name, s.value};
     }
     auto parsed = parse_options(args);
-    if (auto* bad = std::get_if<OptionError>(&parsed)) return error(bad->message);
-    const Options& recorded = std::get<Options>(parsed);
+    if (!parsed) return error(parsed.error().message);
+    const Options& recorded = *parsed;
     auto conflict = [&](const std::string& option, const std::string& here) {
       return error("recorded with " + option + " " + quote_name(s.value) + ", but this run has " +
                    option + " " + here + ": the replay cannot reproduce the run");
     };
     if (s.name == "timer-clock") {
-      if (options.timer_clock_given &&
+      if (options.gave("timer-clock") &&
           options.settings.timer_clock != recorded.settings.timer_clock) {
         return conflict("--timer-clock", clock_text(options.settings.timer_clock));
       }
       options.settings.timer_clock = recorded.settings.timer_clock;
     } else if (s.name == "dos-memory") {
-      if (options.dos_memory_given &&
+      if (options.gave("dos-memory") &&
           options.settings.dos_free_kb != recorded.settings.dos_free_kb) {
         return conflict("--dos-memory", std::to_string(options.settings.dos_free_kb));
       }
       options.settings.dos_free_kb = recorded.settings.dos_free_kb;
     } else if (s.name == "start-time") {
-      if (options.start_time_given && !same_time(options.settings.start, recorded.settings.start)) {
+      if (options.gave("start-time") &&
+          !same_time(options.settings.start, recorded.settings.start)) {
         return conflict("--start-time", date_time_text(options.settings.start));
       }
       options.settings.start = recorded.settings.start;
     } else if (s.name == "program") {
-      if (options.program_args_given && options.program_args != recorded.program_args) {
+      if (options.gave("program") && options.program_args != recorded.program_args) {
         return error("recorded with the program arguments " + quote(s.value) +
                      ", but this run has " + quote(join(options.program_args)) +
                      ": the replay cannot reproduce the run");
