@@ -44,7 +44,7 @@ deb: deps
 web: deps
 	@bash scripts/web.sh build
 
-web-serve: web
+web-serve: deps
 	@bash scripts/web.sh serve $(PORT)
 
 # The figures of docs/PERFORMANCE.md, measured on this machine (about 12 minutes).

@@ -63,6 +63,9 @@ add_test(NAME soak.ten_minutes COMMAND porutanga_soak --minutes 10 --seed 1)
 
 if(TARGET porutanga)
   add_test(NAME bad_input COMMAND ${CMAKE_SOURCE_DIR}/tests/bad-input.sh $<TARGET_FILE:porutanga>)
+  # The byte-identity check between two builds, held to what it says.
+  add_test(NAME compare_runs
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/compare-runs-check.sh $<TARGET_FILE:porutanga>)
 endif()
 
 # The fuzz corpora, run once each as regression tests.
@@ -83,6 +86,11 @@ add_test(NAME web.run_refuses COMMAND ${CMAKE_SOURCE_DIR}/tests/web/run-refuses.
 # The browser host's logic, tested natively.
 if(TARGET porutanga_host)
   porutanga_test(test_web DIRS web LIBS porutanga_web_host porutanga_host porutanga_program)
+endif()
+
+# The window on an X desktop with a window manager (skipped without Xvfb).
+if(TARGET porutanga AND TARGET porutanga_window)
+  add_test(NAME window.desktop COMMAND ${CMAKE_SOURCE_DIR}/tests/window-desktop.sh $<TARGET_FILE:porutanga>)
 endif()
 
 # Live runs recorded and replayed headless, and the recorded games.

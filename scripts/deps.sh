@@ -7,6 +7,7 @@
 #   scripts/deps.sh test   that and what the tests, the Debian package, the
 #                          browser build and the benches need (make test,
 #                          make deb, make web, make bench, make fuzz)
+#   scripts/deps.sh --list SET   prints the set's packages, one a line
 set -euo pipefail
 
 # The game: the compiler and build tools, the two libraries it loads
@@ -28,17 +29,27 @@ test=(
   emscripten chromium
   python3
   retroarch-dev
-  tmux xvfb retroarch
+  tmux xvfb openbox x11-utils retroarch
 )
 
-case ${1:-} in
+list=0
+if [[ ${1:-} == --list ]]; then
+  list=1
+  shift
+fi
+set_name=${1:-}
+case $set_name in
   play) packages=("${play[@]}") ;;
   test) packages=("${test[@]}") ;;
   *)
-    echo "usage: $0 play|test" >&2
+    echo "usage: $0 [--list] play|test" >&2
     exit 2
     ;;
 esac
+if ((list)); then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -50,7 +61,7 @@ done
 # Node and npm may come from elsewhere than Debian (a node that brings its
 # own npm conflicts with Debian's npm package): only what is not there at
 # all is installed. The page's tests run on Debian 12's own node (18).
-if [[ $1 == test ]]; then
+if [[ $set_name == test ]]; then
   if ! command -v node >/dev/null 2>&1; then
     missing+=(nodejs)
   fi

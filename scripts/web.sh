@@ -27,9 +27,11 @@ need() {
   fi
 }
 
+# Built first (nothing to do when it is up to date), so that what is served
+# is the tree as it is; the server's own first line says the address.
 serve() {
   need node "install Debian's nodejs"
-  [[ -f $out/index.html ]] || build
+  build quiet
   exec node tests/web/serve.mjs --root "$out" --port "${1:-8098}"
 }
 
@@ -45,7 +47,8 @@ build() {
     emcmake cmake --preset web >/dev/null
   fi
   cmake --build --preset web ${JOBS:+-j "$JOBS"}
-  echo "web: $out/ is ready (serve it: scripts/web.sh serve, then open http://127.0.0.1:8098/)"
+  [[ ${1:-} == quiet ]] ||
+    echo "web: $out/ is ready (serve it: make web-serve PORT=8098, then open http://127.0.0.1:8098/)"
 }
 
 case "${1:-build}" in

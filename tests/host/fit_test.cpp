@@ -50,24 +50,48 @@ TEST(Fit, TheFirstWindowIsTheOneLeftOrTheScaleAskedForOrTheLargestThatFits) {
   struct Case {
     int scale, window_width, window_height;
     Aspect aspect;
+    Fit fit;
+    Size usable;
     Size expected;
   };
-  const Size usable{1366, 768}, frame{4, 34};
+  const Size laptop{1366, 768}, netbook{1024, 600}, desktop{1920, 1080}, frame{4, 34};
   for (const Case& c : {
-           Case{kAutoScale, 0, 0, Aspect::k4to3, {640, 480}},
-           Case{kAutoScale, 0, 0, Aspect::k1to1, {640, 400}},
-           Case{2, 0, 0, Aspect::k4to3, {1280, 960}},  // asked for: the player's own choice
-           Case{kAutoScale, 1000, 700, Aspect::k4to3, {1000, 700}},
-           Case{3, 1000, 700, Aspect::k4to3, {1000, 700}},            // the size left wins
-           Case{kAutoScale, 1900, 1000, Aspect::k4to3, {1362, 734}},  // a smaller desktop now
+           // Fill (the default): the largest window of the picture's shape
+           // inside the desktop less the frame, 1362 x 734 and 1020 x 566.
+           Case{kAutoScale, 0, 0, Aspect::k4to3, Fit::kFill, laptop, {978, 734}},
+           Case{kAutoScale, 0, 0, Aspect::k1to1, Fit::kFill, laptop, {1174, 734}},
+           Case{kAutoScale, 0, 0, Aspect::k4to3, Fit::kFill, netbook, {754, 566}},
+           Case{kAutoScale, 0, 0, Aspect::k4to3, Fit::kFill, desktop, {1394, 1046}},
+           // Whole-number scales only: the largest that fits.
+           Case{kAutoScale, 0, 0, Aspect::k4to3, Fit::kInteger, laptop, {640, 480}},
+           Case{kAutoScale, 0, 0, Aspect::k1to1, Fit::kInteger, laptop, {640, 400}},
+           Case{kAutoScale, 0, 0, Aspect::k4to3, Fit::kInteger, desktop, {1280, 960}},
+           // Asked for: the player's own choice.
+           Case{2, 0, 0, Aspect::k4to3, Fit::kFill, laptop, {1280, 960}},
+           Case{kAutoScale, 1000, 700, Aspect::k4to3, Fit::kFill, laptop, {1000, 700}},
+           Case{
+               3, 1000, 700, Aspect::k4to3, Fit::kFill, laptop, {1000, 700}},  // the size left wins
+           Case{kAutoScale,
+                1900,
+                1000,
+                Aspect::k4to3,
+                Fit::kFill,
+                laptop,
+                {1362, 734}},  // a smaller desktop now
        }) {
     PlayerSettings settings;
     settings.scale = c.scale;
     settings.window_width = c.window_width;
     settings.window_height = c.window_height;
     settings.aspect = c.aspect;
-    EXPECT_EQ(first_window_size(settings, usable, frame), c.expected)
-        << c.scale << " " << c.window_width << " x " << c.window_height;
+    settings.fit = c.fit;
+    const Size got = first_window_size(settings, c.usable, frame);
+    EXPECT_EQ(got, c.expected) << c.scale << " " << c.window_width << " x " << c.window_height
+                               << " on " << c.usable.width << " x " << c.usable.height;
+    if (c.scale == kAutoScale) {
+      EXPECT_LE(got.width + frame.width, c.usable.width);
+      EXPECT_LE(got.height + frame.height, c.usable.height);
+    }
   }
 }
 

@@ -52,8 +52,8 @@ int run_as_driver() {
   std::istringstream words(options);
   for (std::string word; words >> word;) args.push_back(word);
   auto parsed = parse_options(args);
-  if (auto* error = std::get_if<OptionError>(&parsed)) {
-    std::fprintf(stderr, "driver: %s\n", error->message.c_str());
+  if (!parsed) {
+    std::fprintf(stderr, "driver: %s\n", parsed.error().message.c_str());
     std::_Exit(kStatusUsage);
   }
   BeeperSink crash;
@@ -64,7 +64,7 @@ int run_as_driver() {
       if (kind == "segv") ::raise(SIGSEGV);
     };
   }
-  int status = run_terminal(std::get<Options>(parsed), porutanga::program_entry, crash);
+  int status = run_terminal(*parsed, porutanga::program_entry, crash);
   std::fflush(stdout);
   std::_Exit(status);
 }
@@ -675,6 +675,36 @@ TEST(TerminalSession, RecordWritesTheKeysAsAReplayableScenario) {
   pc98::RunResult result = computer.run(headless, porutanga::program_entry, "");
   EXPECT_EQ(result.end, pc98::RunResult::End::PowerOff);
   EXPECT_NE(screen_rows_text(computer.panel().text_chars()).find("SCORE:"), std::string::npos);
+}
+
+// Where the terminal reports releases, two keys are held together as long
+// as they are: → pressed and let go while SPACE is held leaves SPACE held.
+TEST(TerminalSession, KittyHoldsTwoKeysTogether) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string file = dir.path + "/keys.scn";
+  PtySession s("--terminal --record " + file, true);
+  ASSERT_TRUE(s.started());
+  start_game(s, kitty_press(kKittyEnter), kitty_release(kKittyEnter));
+  s.send(kitty_press(kKittySpace));
+  s.pump(100);
+  s.send("\x1B[C");
+  s.pump(100);
+  s.send("\x1B[1;1:3C");
+  s.pump(100);
+  s.send(kitty_release(kKittySpace));
+  s.pump(50);
+  s.send(kKittyPowerOff);
+  int status = s.wait_exit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  const std::string text = dir.read("keys.scn");
+  size_t at = 0;
+  for (const char* line :
+       {" press SPACE\n", " press RIGHT\n", " release RIGHT\n", " release SPACE\n"}) {
+    const size_t found = text.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << " in order in\n" << text;
+    if (found != std::string::npos) at = found;
+  }
 }
 
 }  // namespace

@@ -114,11 +114,11 @@ class WindowSmoke : public ::testing::Test {
     std::ofstream(path) << script;
     args.insert(args.begin(), {"--window", "--script", path.string()});
     auto parsed = parse_options(args);
-    if (auto* error = std::get_if<OptionError>(&parsed)) {
-      ADD_FAILURE() << error->message;
+    if (!parsed) {
+      ADD_FAILURE() << parsed.error().message;
       return -1;
     }
-    return run_window(std::get<Options>(parsed), porutanga::program_entry);
+    return run_window(*parsed, porutanga::program_entry);
   }
 
   // Runs `args` for 1.4 s with a screenshot at 0.7 s into dir_/picture.png,
@@ -246,14 +246,16 @@ TEST(WindowKeys, HostKeysPressNoPc98Key) {
     ++actions;
     EXPECT_FALSE(pc98_key(scancode).has_value()) << SDL_GetScancodeName(scancode);
   }
-  // Full screen, screenshot, power off, and the volume on the keypad and
-  // on the keyboard's own volume keys.
-  EXPECT_EQ(actions, 7);
+  // Full screen, screenshot, power off, and the volume and mute on the
+  // keypad and on the keyboard's own volume and mute keys.
+  EXPECT_EQ(actions, 10);
   EXPECT_EQ(host_action(SDL_SCANCODE_F11), HostAction::ToggleFullscreen);
   EXPECT_EQ(host_action(SDL_SCANCODE_F12), HostAction::Screenshot);
   EXPECT_EQ(host_action(SDL_SCANCODE_SCROLLLOCK), HostAction::PowerOff);
   EXPECT_EQ(host_action(SDL_SCANCODE_KP_MINUS), HostAction::VolumeDown);
   EXPECT_EQ(host_action(SDL_SCANCODE_KP_PLUS), HostAction::VolumeUp);
+  EXPECT_EQ(host_action(SDL_SCANCODE_KP_MULTIPLY), HostAction::ToggleMute);
+  EXPECT_EQ(host_action(SDL_SCANCODE_MUTE), HostAction::ToggleMute);
 }
 
 void push_key(SDL_Scancode scancode, bool down) {
@@ -308,6 +310,8 @@ TEST_F(WindowSmoke, WhatThePlayerChangesInTheWindowIsKeptAndOptionsAreNot) {
            Case{{SDL_SCANCODE_KP_MINUS, SDL_SCANCODE_KP_MINUS, SDL_SCANCODE_F11},
                 {"--volume", "80"},
                 {"volume = 60\n", "fullscreen = yes\n", "fit = integer\n", "mute = yes\n"}},
+           // The mute key lets the sound be heard again, at the volume kept.
+           Case{{SDL_SCANCODE_KP_MULTIPLY}, {}, {"mute = no\n", "volume = 60\n"}},
        }) {
     const std::string before = read_text(file);
     std::thread person([&c] {
@@ -328,9 +332,10 @@ TEST_F(WindowSmoke, WhatThePlayerChangesInTheWindowIsKeptAndOptionsAreNot) {
     if (c.kept.empty()) {
       EXPECT_EQ(after, before);
     }
+    // The file's own lines stay where they were: the first may be one.
     for (const char* line : c.kept) {
-      EXPECT_NE(after.find(std::string("\n") + line), std::string::npos) << line << " in\n"
-                                                                         << after;
+      EXPECT_NE(("\n" + after).find(std::string("\n") + line), std::string::npos) << line << " in\n"
+                                                                                  << after;
     }
   }
   unsetenv("XDG_CONFIG_HOME");
@@ -499,10 +504,40 @@ TEST_F(WindowSmoke, FullScreenFillsTheScreenWithTheWholeScalePictureSmoothed) {
   EXPECT_GT(lit, 1000);
 }
 
+TEST_F(WindowSmoke, F12PutsTheScreenshotInThePicturesFolderAndSaysWhere) {
+  if (!window_available()) GTEST_SKIP() << "SDL cannot open even an offscreen window here";
+  const fs::path home = dir_ / "home";
+  fs::create_directories(home / ".config");
+  std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  const char* was_home = std::getenv("HOME");
+  const std::string old_home = was_home != nullptr ? was_home : "";
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  std::thread person([] {
+    using namespace std::chrono_literals;
+    while (SDL_WasInit(SDL_INIT_VIDEO) == 0) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(300ms);
+    push_key(SDL_SCANCODE_F12, true);
+    push_key(SDL_SCANCODE_F12, false);
+  });
+  ::testing::internal::CaptureStderr();
+  const int status = run("700ms end\n", {});
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  person.join();
+  if (was_home != nullptr) setenv("HOME", old_home.c_str(), 1);
+  ASSERT_EQ(status, 0);
+  std::vector<fs::path> shots;
+  for (const auto& entry : fs::directory_iterator(home / "Bilder")) shots.push_back(entry.path());
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0].extension(), ".png");
+  EXPECT_EQ(read_png(shots[0]).width, 640);
+  EXPECT_NE(said.find("screenshot " + shots[0].string()), std::string::npos) << said;
+}
+
 TEST_F(WindowSmoke, AScriptThatCannotBeReadIsAnError) {
   auto parsed = parse_options({"--window", "--script", (dir_ / "missing.scn").string()});
-  ASSERT_TRUE(std::holds_alternative<Options>(parsed));
-  EXPECT_EQ(run_window(std::get<Options>(parsed), porutanga::program_entry), kStatusUsage);
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(run_window(*parsed, porutanga::program_entry), kStatusUsage);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser host's tests, for `make test`:
 #   tests/web/page.test.mjs  the page's own pieces, in node
+#   tests/web/serve.test.mjs the development server, hostile requests and load
 #   tests/web/e2e.test.mjs   the page in headless Chromium (playwright-core)
 # Both must run and pass: a tool that is missing fails the run, so that a
 # green `make test` means the page was tested. PORUTANGA_SKIP_WEB=1 leaves
@@ -38,6 +39,7 @@ if [[ $(node -p "process.allowedNodeEnvironmentFlags.has('--experimental-detect-
 fi
 
 "${node[@]}" --test tests/web/page.test.mjs
+"${node[@]}" --test tests/web/serve.test.mjs
 
 chromium=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 [[ -n $chromium ]] || missing chromium

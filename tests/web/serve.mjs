@@ -25,8 +25,24 @@ const kTypes = {
 };
 const kHost = '127.0.0.1';
 
-// The file under one of the folders for a request path, or null when the
-// path leaves its folder.
+// The path of a request's target: origin-form ("/a/b?x") as browsers send
+// it, or absolute-form ("http://host/a/b") as proxies do; null for anything
+// else ("*", "//", "http://[", a path that is not a path).
+function targetPath(target) {
+  if (target.startsWith('/') && !target.startsWith('//')) {
+    const end = target.search(/[?#]/);
+    return end < 0 ? target : target.slice(0, end);
+  }
+  if (!/^https?:\/\//i.test(target)) return null;
+  try {
+    return new URL(target).pathname;
+  } catch {
+    return null;
+  }
+}
+
+// The file under one of the folders for a request path, null when the path
+// leaves its folder (or cannot be decoded: a malformed %-escape).
 function resolve(folders, urlPath) {
   let decoded;
   try {
@@ -34,6 +50,7 @@ function resolve(folders, urlPath) {
   } catch {
     return null;
   }
+  if (decoded.includes('\0')) return null;
   for (const [prefix, folder] of folders) {
     if (!decoded.startsWith(prefix)) continue;
     const rest = decoded.slice(prefix.length);
@@ -42,6 +59,34 @@ function resolve(folders, urlPath) {
     return file;
   }
   return null;
+}
+
+function refuse(response, status, text, headers = {}) {
+  response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8', ...headers });
+  response.end(`${text}\n`);
+}
+
+async function answer(folders, request, response) {
+  if (request.method !== 'GET' && request.method !== 'HEAD') {
+    return refuse(response, 405, 'only GET and HEAD', { Allow: 'GET, HEAD' });
+  }
+  const urlPath = targetPath(request.url ?? '');
+  if (urlPath === null) return refuse(response, 400, 'bad request target');
+  let file = resolve(folders, urlPath);
+  if (file === null) return refuse(response, 404, 'not found');
+  let body;
+  try {
+    if ((await stat(file)).isDirectory()) file = path.join(file, 'index.html');
+    body = await readFile(file);
+  } catch {
+    return refuse(response, 404, 'not found');
+  }
+  response.writeHead(200, {
+    'Content-Type': kTypes[path.extname(file)] ?? 'application/octet-stream',
+    'Content-Length': body.length,
+    'Cache-Control': 'no-store',
+  });
+  response.end(request.method === 'HEAD' ? undefined : body);
 }
 
 export async function serve({ root, port = 0, mounts = {} }) {
@@ -54,23 +99,12 @@ export async function serve({ root, port = 0, mounts = {} }) {
     ['/', path.resolve(root)],
   ].sort((a, b) => b[0].length - a[0].length);
 
-  const server = createServer(async (request, response) => {
-    const url = new URL(request.url, `http://${kHost}`);
-    let file = resolve(folders, url.pathname);
-    try {
-      if (file === null || (request.method !== 'GET' && request.method !== 'HEAD')) throw 0;
-      if ((await stat(file)).isDirectory()) file = path.join(file, 'index.html');
-      const body = await readFile(file);
-      response.writeHead(200, {
-        'Content-Type': kTypes[path.extname(file)] ?? 'application/octet-stream',
-        'Content-Length': body.length,
-        'Cache-Control': 'no-store',
-      });
-      response.end(request.method === 'HEAD' ? undefined : body);
-    } catch {
-      response.writeHead(404, { 'Content-Type': 'text/plain' });
-      response.end('not found\n');
-    }
+  // Whatever one request does wrong ends that request, never the server.
+  const server = createServer((request, response) => {
+    answer(folders, request, response).catch(() => {
+      if (response.headersSent) response.destroy();
+      else refuse(response, 500, 'server error');
+    });
   });
   await new Promise((done, fail) => {
     server.once('error', fail);
@@ -87,7 +121,9 @@ async function main(argv) {
   for (let i = 0; i < argv.length; ++i) {
     const value = argv[i + 1];
     if (argv[i] === '--root' && value) root = argv[++i];
-    else if (argv[i] === '--port' && value) port = Number(argv[++i]);
+    else if (argv[i] === '--port' && /^\d{1,5}$/.test(value ?? '') && Number(value) <= 65535) {
+      port = Number(argv[++i]);
+    }
     else if (argv[i] === '--mount' && value?.includes('=')) {
       const [prefix, folder] = argv[++i].split('=');
       mounts[prefix] = folder;

@@ -17,15 +17,6 @@ namespace {
 
 std::string reason(int error) { return std::strerror(error); }
 
-// Beside the target, so that the rename stays on one file system; short,
-// so that a target whose own name is as long as a name can be still has one.
-std::string temp_name(const std::string& path) {
-  static unsigned serial = 0;
-  std::string folder = folder_of(path);
-  return (folder == "/" ? "" : folder) + "/.porutanga-" +
-         std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(++serial);
-}
-
 // A file in `folder` with no name at all until it is complete: nothing is
 // left behind whatever ends the process, even SIGKILL. -1 where the file
 // system cannot do it.
@@ -112,7 +103,7 @@ std::string AtomicFile::open(const std::string& path) {
   if (fd_ >= 0) {
     anonymous_ = true;
   } else {
-    temp_path_ = temp_name(target_);
+    temp_path_ = temp_name_beside(target_);
     slot_.hold(temp_path_);  // before it exists: a signal may come at any time
     fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {
@@ -143,6 +134,27 @@ bool AtomicFile::write(std::string_view bytes) {
   return true;
 }
 
+bool AtomicFile::write_at(uint64_t offset, std::string_view bytes) {
+  if (fd_ < 0 || failed_) return false;
+  if (in_place_) {
+    failed_ = true;
+    error_ = ESPIPE;
+    return false;
+  }
+  while (!bytes.empty()) {
+    ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      error_ = n < 0 ? errno : EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
 std::string AtomicFile::error() const {
   return "cannot write " + quote_name(path_) + ": " + reason(error_);
 }
@@ -161,7 +173,7 @@ std::string AtomicFile::commit() {
   if (fd_ < 0) return "cannot write " + quote_name(path_) + ": not open";
   if (in_place_) return close_fd();
   if (anonymous_ && !failed_) {
-    temp_path_ = temp_name(target_);
+    temp_path_ = temp_name_beside(target_);
     slot_.hold(temp_path_);
     if (!link_nameless(fd_, temp_path_)) {
       failed_ = true;

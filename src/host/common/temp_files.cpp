@@ -18,7 +18,9 @@ constexpr int kSlots = 8;
 struct Slot {
   std::atomic<bool> used{false};   // claimed by a TempFileSlot
   std::atomic<bool> named{false};  // its name is complete and on disk
+  std::atomic<bool> keep{false};   // renamed to keep_as rather than removed
   char path[PATH_MAX] = {};
+  char keep_as[PATH_MAX] = {};
 };
 
 // Zeros from the start, built by nobody: a run that writes no file never
@@ -41,7 +43,12 @@ void on_ending_signal(int sig) {
 void remove_temp_files() {
   const int saved_errno = errno;
   for (Slot& slot : g_slots) {
-    if (slot.named.exchange(false)) ::unlink(slot.path);
+    if (!slot.named.exchange(false)) continue;
+    if (slot.keep.load()) {
+      ::rename(slot.path, slot.keep_as);
+    } else {
+      ::unlink(slot.path);
+    }
   }
   errno = saved_errno;
 }
@@ -74,17 +81,33 @@ void remove_temp_files_on_ending_signals() {
   }
 }
 
-void TempFileSlot::hold(const std::string& path) {
+void TempFileSlot::hold(const std::string& path, const std::string& keep_as) {
   release();
-  if (path.size() >= PATH_MAX) return;
+  if (path.size() >= PATH_MAX || keep_as.size() >= PATH_MAX) return;
   for (int i = 0; i < kSlots; ++i) {
     bool expected = false;
     if (!g_slots[i].used.compare_exchange_strong(expected, true)) continue;
     std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+    std::memcpy(g_slots[i].keep_as, keep_as.c_str(), keep_as.size() + 1);
+    g_slots[i].keep.store(!keep_as.empty());
     g_slots[i].named.store(true);
     slot_ = i;
     return;
   }
+}
+
+void TempFileSlot::keep_as(const std::string& path) {
+  if (slot_ < 0 || path.size() >= PATH_MAX) return;
+  std::memcpy(g_slots[slot_].keep_as, path.c_str(), path.size() + 1);
+  g_slots[slot_].keep.store(true);
+}
+
+std::string temp_name_beside(const std::string& path) {
+  static unsigned serial = 0;
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  return folder + "/.porutanga-" + std::to_string(static_cast<long>(::getpid())) + "-" +
+         std::to_string(++serial);
 }
 
 void TempFileSlot::release() {

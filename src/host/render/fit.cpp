@@ -51,9 +51,19 @@ Size first_window_size(const PlayerSettings& settings, Size usable, Size decorat
     return Size{std::min(settings.window_width, space.width),
                 std::min(settings.window_height, space.height)};
   }
+  if (settings.scale == kAutoScale && settings.fit == Fit::kFill) {
+    // The picture fills whatever window it gets, so the first one is as
+    // large as the desktop holds, in the picture's shape.
+    return largest_window(space, four_by_three);
+  }
   const int scale = settings.scale != kAutoScale ? settings.scale
                                                  : first_scale(usable, decorations, four_by_three);
   return picture_size(scale, four_by_three);
+}
+
+Size largest_window(Size space, bool four_by_three) {
+  const Rect fit = fitted(picture_size(1, four_by_three), space);
+  return Size{std::max(1, fit.width), std::max(1, fit.height)};
 }
 
 Placement place(Size window, bool four_by_three, Fit fit) {

@@ -34,8 +34,14 @@ int first_scale(Size usable, Size decorations, bool four_by_three);
 
 // The first window's size: the size the player left it at (made to fit the
 // desktop if it has shrunk since), else the picture at the scale asked for,
-// else at the largest scale that fits (first_scale).
+// else with Fit::kFill the largest window of the picture's shape that fits
+// (largest_window), else the picture at the largest scale that fits
+// (first_scale).
 Size first_window_size(const PlayerSettings& settings, Size usable, Size decorations);
+
+// The largest window of the picture's shape (4:3, or 640 x 400's) inside
+// `space`, which is the window's own room, its decorations left out.
+Size largest_window(Size space, bool four_by_three);
 
 struct Placement {
   int scale = 1;  // the Scaler's

@@ -12,6 +12,7 @@
 #include "host/common/output_path.hpp"
 #include "host/common/output_write.hpp"
 #include "host/common/quote.hpp"
+#include "host/common/temp_files.hpp"
 
 namespace host {
 
@@ -74,31 +75,32 @@ std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& o
       args = {"--" + s.name, s.value};
     }
     auto parsed = parse_options(args);
-    if (auto* bad = std::get_if<OptionError>(&parsed)) return error(bad->message);
-    const Options& recorded = std::get<Options>(parsed);
+    if (!parsed) return error(parsed.error().message);
+    const Options& recorded = *parsed;
     auto conflict = [&](const std::string& option, const std::string& here) {
       return error("recorded with " + option + " " + quote_name(s.value) + ", but this run has " +
                    option + " " + here + ": the replay cannot reproduce the run");
     };
     if (s.name == "timer-clock") {
-      if (options.timer_clock_given &&
+      if (options.gave("timer-clock") &&
           options.settings.timer_clock != recorded.settings.timer_clock) {
         return conflict("--timer-clock", clock_text(options.settings.timer_clock));
       }
       options.settings.timer_clock = recorded.settings.timer_clock;
     } else if (s.name == "dos-memory") {
-      if (options.dos_memory_given &&
+      if (options.gave("dos-memory") &&
           options.settings.dos_free_kb != recorded.settings.dos_free_kb) {
         return conflict("--dos-memory", std::to_string(options.settings.dos_free_kb));
       }
       options.settings.dos_free_kb = recorded.settings.dos_free_kb;
     } else if (s.name == "start-time") {
-      if (options.start_time_given && !same_time(options.settings.start, recorded.settings.start)) {
+      if (options.gave("start-time") &&
+          !same_time(options.settings.start, recorded.settings.start)) {
         return conflict("--start-time", date_time_text(options.settings.start));
       }
       options.settings.start = recorded.settings.start;
     } else if (s.name == "program") {
-      if (options.program_args_given && options.program_args != recorded.program_args) {
+      if (options.gave("program") && options.program_args != recorded.program_args) {
         return error("recorded with the program arguments " + quote(s.value) +
                      ", but this run has " + quote(join(options.program_args)) +
                      ": the replay cannot reproduce the run");
@@ -117,13 +119,38 @@ std::string Recorder::open(const std::string& path, const Options& options,
   path_ = path;
   report_ = std::move(report);
   failed_ = false;
-  // Written in place as it goes (not atomically), so that a run cut short
-  // keeps what it recorded.
+  finished_ = false;
+  events_ = false;
+  written_ = 0;
+  created_ = false;
+  temp_.clear();
+  // Written as it goes, whole lines only, so that a run cut short keeps
+  // what it recorded. A new file is written under its own name; one that
+  // replaces an older recording is written aside and renamed into place
+  // at the end (or by an ending signal), so that a run that fails keeps
+  // the old one whole.
   OutputPath out = resolve_output(path);
   if (!out.refusal.empty()) return quote_name(path) + ": " + out.refusal;
-  fd_ = out.in_place ? open_in_place(out, path)
-                     : ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) return quote_name(path) + ": " + std::strerror(errno);
+  target_ = out.path;
+  constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  if (out.in_place) {
+    fd_ = open_in_place(out, path);
+  } else if (out.exists) {
+    temp_ = temp_name_beside(target_);
+    slot_.hold(temp_);  // before it exists: a signal may come at any time
+    fd_ = ::open(temp_.c_str(), kCreate, 0666);
+    struct stat old;
+    if (fd_ >= 0 && ::stat(target_.c_str(), &old) == 0) ::fchmod(fd_, old.st_mode & 07777);
+  } else {
+    fd_ = ::open(target_.c_str(), kCreate, 0666);
+    created_ = fd_ >= 0;
+  }
+  if (fd_ < 0) {
+    int error = errno;
+    slot_.release();
+    temp_.clear();
+    return quote_name(path) + ": " + std::strerror(error);
+  }
   std::time_t now = std::time(nullptr);
   char when[40];
   std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
@@ -135,10 +162,12 @@ std::string Recorder::open(const std::string& path, const Options& options,
   line("0 set dos-memory " + std::to_string(options.settings.dos_free_kb));
   line("0 set start-time " + date_time_text(options.settings.start));
   line("0 set program " + join(options.program_args));
+  // From here on a signal that ends the run keeps the run so far.
+  if (!temp_.empty() && !failed_) slot_.keep_as(target_);
   return "";
 }
 
-void Recorder::fail(int error, size_t part) {
+void Recorder::fail(const std::string& why, size_t part) {
   failed_ = true;
   // Half a line would be misread: the file ends at its last whole line.
   struct stat file;
@@ -148,11 +177,22 @@ void Recorder::fail(int error, size_t part) {
     int ignored = ::ftruncate(fd_, at - static_cast<off_t>(part));
     (void)ignored;
   }
-  if (report_) report_("cannot write " + quote_name(path_) + ": " + std::strerror(error));
+  // A recording that replaces another is put in place whole or not at all.
+  slot_.keep_as({});
+  std::string kept = temp_.empty() ? "" : " (the old recording is kept)";
+  if (report_) report_("cannot write " + quote_name(path_) + ": " + why + kept);
 }
 
 void Recorder::line(const std::string& text) {
   if (fd_ < 0 || failed_) return;
+  // No longer than a script may be, so that it replays: what was recorded
+  // up to there stays, and replays as cut short.
+  if (text.size() + 1 > kMaxScriptBytes - written_) {
+    return fail("the recording reached " + std::to_string(kMaxScriptBytes / (1024 * 1024)) +
+                    " MB, the most a script may be; nothing more is recorded",
+                0);
+  }
+  written_ += text.size() + 1;
   // One write for the whole line: it reaches the file at once, so a crash
   // loses nothing recorded.
   std::string bytes = text + '\n';
@@ -160,7 +200,7 @@ void Recorder::line(const std::string& text) {
   while (!rest.empty()) {
     ssize_t n = write_output(fd_, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(n < 0 ? errno : EIO, bytes.size() - rest.size());
+    if (n <= 0) return fail(std::strerror(n < 0 ? errno : EIO), bytes.size() - rest.size());
     rest.remove_prefix(static_cast<size_t>(n));
   }
 }
@@ -174,6 +214,21 @@ void Recorder::close() {
     if (report_) report_("cannot write " + quote_name(path_) + ": " + std::strerror(error));
   }
   fd_ = -1;
+  if (!temp_.empty()) {
+    // Finished and whole: in place of the old one. Otherwise the old one
+    // stays as it was.
+    if (finished_ && !failed_ && std::rename(temp_.c_str(), target_.c_str()) != 0) {
+      failed_ = true;
+      if (report_) report_("cannot write " + quote_name(path_) + ": " + std::strerror(errno));
+    }
+    if (!finished_ || failed_) ::unlink(temp_.c_str());
+    temp_.clear();
+  } else if (created_ && !finished_ && !events_) {
+    // The run never started: no file of its header alone.
+    ::unlink(target_.c_str());
+  }
+  created_ = false;
+  slot_.release();
 }
 
 void Recorder::set_key(pc98::Panel& panel, uint8_t code, bool held, uint64_t at) {
@@ -183,6 +238,7 @@ void Recorder::set_key(pc98::Panel& panel, uint8_t code, bool held, uint64_t at)
   uint64_t t = at;
   if (t < last_) t = last_;
   last_ = t;
+  events_ = true;
   line(recording_time(t) + (held ? " press " : " release ") + key_name(code));
 }
 
@@ -194,6 +250,7 @@ void Recorder::release_all_keys(pc98::Panel& panel, uint64_t at) {
 
 void Recorder::finish(const pc98::RunResult& result, uint64_t time) {
   if (fd_ < 0) return;
+  finished_ = true;
   if (result.end == pc98::RunResult::End::Exit) {
     line("# the program exited with status " + std::to_string(result.status) + " at " +
          recording_time(time));

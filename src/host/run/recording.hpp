@@ -15,6 +15,7 @@
 
 #include "host/cli/options.hpp"
 #include "host/common/output_error.hpp"
+#include "host/common/temp_files.hpp"
 #include "host/run/scenario.hpp"
 #include "machine/host.hpp"
 
@@ -32,8 +33,11 @@ class Recorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // Creates FILE and writes the header and the settings of `options`;
-  // returns an error text, empty on success. The file holds whole lines
+  // Creates FILE (aside, when it replaces a file: renamed into place by
+  // finish(), and by an ending signal) and writes the header and the
+  // settings of `options`; returns an error text, empty on success. Left
+  // without finish(), nothing of it stays: neither the file written aside
+  // nor a new file that recorded no key. The file holds whole lines
   // only: the first write that fails takes back what it wrote of its line,
   // is told to `report` at once, and nothing more is recorded (a recording
   // with a hole would replay another game); the run goes on.
@@ -55,9 +59,16 @@ class Recorder {
  private:
   void line(const std::string& text);
   // `part`: the bytes of the failed line that did reach the file.
-  void fail(int error, size_t part);
+  void fail(const std::string& why, size_t part);
   void close();
-  std::string path_;
+  std::string path_;    // as given, for messages
+  std::string target_;  // where it lands
+  std::string temp_;    // written aside while it replaces an older file
+  TempFileSlot slot_;
+  bool created_ = false;   // a new file, under its own name
+  bool finished_ = false;  // finish() wrote how the run ended
+  bool events_ = false;    // a key was recorded
+  uint64_t written_ = 0;   // bytes, up to kMaxScriptBytes
   int fd_ = -1;
   bool failed_ = false;
   OutputErrorReport report_;

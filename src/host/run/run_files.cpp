@@ -1,8 +1,11 @@
 #include "host/run/run_files.hpp"
 
 #include <cstdio>
+#include <utility>
 #include <variant>
 
+#include "host/common/atomic_file.hpp"
+#include "host/common/player_settings.hpp"
 #include "host/common/quote.hpp"
 #include "host/common/say.hpp"
 #include "host/run/output_check.hpp"
@@ -35,6 +38,12 @@ std::optional<std::string> check_outputs(const Options& options, const std::stri
                                          const Scenario* scenario) {
   std::vector<RunFile> inputs;
   if (!script.empty()) inputs.push_back({"the script " + quote_name(script), script});
+  // The player's settings, read by the window and the terminal (and written
+  // back by the window) whatever else the run does.
+  const std::string settings = settings_path();
+  if (!settings.empty()) {
+    inputs.push_back({"the settings file " + quote_name(settings), settings});
+  }
   std::vector<RunFile> outputs;
   auto option = [&](const char* name, const std::string& file) {
     if (!file.empty()) outputs.push_back({std::string(name) + " " + quote_name(file), file});
@@ -79,6 +88,18 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
     auto unsupported = files.player->unsupported();
     if (!unsupported.empty()) return fail(unsupported.front());
   }
+  // Found out now; opened only when the run can start.
+  for (const auto& [option, file] :
+       {std::pair{"--trace", &options.trace_file}, std::pair{"--record", &options.record_file}}) {
+    if (file->empty()) continue;
+    std::string error = check_writable(*file);
+    if (!error.empty()) return fail(std::string(option) + ": " + error);
+  }
+  if (files.player && !options.record_file.empty()) files.player->set_recorder(&files.recorder);
+  return true;
+}
+
+bool start_run_files(const Options& options, RunFiles& files) {
   if (!options.trace_file.empty()) {
     std::string error =
         files.trace.open(options.trace_file, reporter("--trace", files.write_errors));
@@ -88,7 +109,6 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
     std::string error = files.recorder.open(options.record_file, options, kVersion,
                                             reporter("--record", files.write_errors));
     if (!error.empty()) return fail("--record: " + error);
-    if (files.player) files.player->set_recorder(&files.recorder);
   }
   return true;
 }

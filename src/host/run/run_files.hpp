@@ -23,12 +23,18 @@ struct RunFiles {
   std::vector<std::string> write_errors;
 };
 
-// Opens `script` (none when empty), the trace and the recording, and takes a
-// recording's settings into `options`; an output that would overwrite the
-// script or another output is refused first. On failure it has said why in
-// one line on standard error and returns false. A write that fails later
-// in the run says so at once, in one line.
+// Opens `script` (none when empty) and takes a recording's settings into
+// `options`; an output that would overwrite the script or another output,
+// or that cannot be written, is refused. Nothing is written yet. On failure
+// it has said why in one line on standard error and returns false.
 bool open_run_files(Options& options, const std::string& script, RunFiles& files);
+
+// Opens the trace and the recording. Each host calls it once it is up (its
+// window open, its terminal checked), right before the machine starts, so
+// that a run that cannot start has touched no output: a recording it was
+// to replace stays as it was. On failure it has said why and returns false.
+// A write that fails later in the run says so at once, in one line.
+bool start_run_files(const Options& options, RunFiles& files);
 
 // After the run (the recording finished): finishes the trace (a trace or a
 // recording that could not be written turns a good status into 2) and

@@ -126,6 +126,7 @@ PORUTANGA_SDL_CALL(Uint32, SDL_GetQueuedAudioSize, (SDL_AudioDeviceID device), (
 PORUTANGA_SDL_VOID(SDL_ClearQueuedAudio, (SDL_AudioDeviceID device), (device))
 PORUTANGA_SDL_VOID(SDL_SetWindowMinimumSize, (SDL_Window* window, int w, int h), (window, w, h))
 PORUTANGA_SDL_VOID(SDL_SetWindowPosition, (SDL_Window* window, int x, int y), (window, x, y))
+PORUTANGA_SDL_VOID(SDL_GetWindowPosition, (SDL_Window* window, int* x, int* y), (window, x, y))
 PORUTANGA_SDL_VOID(SDL_SetWindowTitle, (SDL_Window* window, const char* title), (window, title))
 PORUTANGA_SDL_CALL(Uint32, SDL_GetWindowFlags, (SDL_Window* window), (window), 0)
 PORUTANGA_SDL_CALL(int, SDL_GetWindowBordersSize, (SDL_Window* window, int* top, int* left, int* bottom, int* right), (window, top, left, bottom, right), -1)

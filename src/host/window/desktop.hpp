@@ -18,7 +18,12 @@ Size usable_desktop(SDL_Window* window);
 SDL_Window* make_window(const char* title, const PlayerSettings& settings);
 
 // Once the window manager has framed the window its real decorations are
-// known: a window they push past the usable desktop is made to fit it.
-void keep_on_desktop(SDL_Window* window);
+// known: a first window sized by this program takes the first size again
+// with them (first_window_size), one of a size the player chose (kept in
+// the settings file) keeps it as far as the desktop holds it, and either
+// is moved so that the whole of it and its frame lie on the usable
+// desktop. False when the frame is not known yet (none so far): to be
+// called again at the window's next event.
+bool keep_on_desktop(SDL_Window* window, const PlayerSettings& settings, bool chosen_size);
 
 }  // namespace host

@@ -51,6 +51,10 @@ HostAction host_action(SDL_Scancode scancode) {
     case kVolumeUpKey:
     case SDL_SCANCODE_VOLUMEUP:
       return HostAction::VolumeUp;
+    case kMuteKey:
+    case SDL_SCANCODE_MUTE:
+    case SDL_SCANCODE_AUDIOMUTE:
+      return HostAction::ToggleMute;
     default:
       return HostAction::None;
   }

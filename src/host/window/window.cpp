@@ -15,10 +15,13 @@
 
 #include "host/audio/sdl_beeper.hpp"
 #include "host/audio/synth.hpp"
+#include "host/audio/wav.hpp"
 #include "host/common/keys.hpp"
+#include "host/common/play_hint.hpp"
 #include "host/common/say.hpp"
 #include "host/common/temp_files.hpp"
 #include "host/common/trace_file.hpp"
+#include "host/render/screen_looks.hpp"
 #include "host/run/blink_flip.hpp"
 #include "host/run/outcome.hpp"
 #include "host/run/pacer.hpp"
@@ -33,8 +36,10 @@
 #include "host/window/kept_settings.hpp"
 #include "host/window/keymap.hpp"
 #include "host/window/last_screen.hpp"
+#include "host/window/overlay.hpp"
 #include "host/window/picture.hpp"
 #include "host/window/screenshot.hpp"
+#include "host/window/title.hpp"
 
 namespace host {
 
@@ -45,6 +50,8 @@ namespace {
 static_assert(BeeperStream::kDelay >= WakePlan::kSoundingLate + BeeperStream::kWakeMargin);
 
 constexpr char kTitle[] = "ポルタンガ！";
+// How long a change of the volume shows on the picture, on the wall clock.
+constexpr uint64_t kVolumeShownNs = 1500 * pc98::kNanosPerMilli;
 
 // Without a display SDL falls back to drivers that draw into memory only;
 // those are for tests and benchmarks, which ask for them by name.
@@ -75,7 +82,7 @@ class WindowHost final : public pc98::Host {
         kept_(kept),
         player_(player),
         recorder_(recorder),
-        pacer_(options.speed),
+        pacer_(options.player.speed),
         picture_(kept.run().aspect == Aspect::k4to3, kept.run().fit),
         pads_([this](uint8_t code, bool held) { gamepad_key(code, held); }, &pad_watch_) {}
   ~WindowHost() override { close(); }
@@ -110,13 +117,22 @@ class WindowHost final : public pc98::Host {
   bool host_key(HostAction action, pc98::Panel& panel);
   // What the window itself does: resized, uncovered, full screen.
   void window_event(const SDL_WindowEvent& event);
+  // Once the window manager's frame is known: the window whole on the
+  // desktop with it (desktop.hpp).
+  void frame_on_desktop();
   void set_host_key(pc98::Panel& panel, uint8_t code, bool down, uint64_t at);
   void gamepad_key(uint8_t code, bool held);
   bool run_script(pc98::Panel& panel, uint64_t time);
 
   void toggle_fullscreen();
   void change_volume(int step);
+  void toggle_mute();
+  // The volume on the picture for a moment, and in the title.
   void show_volume();
+  void show_title();
+  // What lies over the picture's bottom row (overlay.hpp) as of the wall
+  // clock `wall`, with the panel as it stands.
+  void update_overlay(const pc98::Panel& panel, uint64_t wall);
 
   // --wav's samples up to `machine_time`; to the sound device, that no
   // beeper change comes before `horizon`, and the clock at `wall`.
@@ -130,8 +146,16 @@ class WindowHost final : public pc98::Host {
 
   SDL_Window* window_ = nullptr;
   WindowPicture picture_;
+  OverlayPanel overlay_;
+  // The keys a new player needs (play_hint.hpp), under the title screen until the first
+  // game's cave is in sight; in live play only (a script's run shows the
+  // picture as the machine has it).
+  bool hint_ = false;
+  uint64_t volume_until_ = 0;  // the wall clock at which the volume's note goes
+  bool disguised_ = false;     // the screen is an idle DOS prompt: a neutral title
   bool fullscreen_ = false;
   bool framed_ = false;  // the window manager's frame was looked at
+  int unframed_events_ = 0;
   // The size last asked for: a resize to anything else is the player's.
   int asked_width_ = 0, asked_height_ = 0;
   int windowed_width_ = 0, windowed_height_ = 0;  // to go back to from full screen
@@ -151,7 +175,8 @@ class WindowHost final : public pc98::Host {
   double clock_hz_ = 0.0;
   SdlBeeper sound_;
   std::unique_ptr<BeeperSynth> wav_synth_;  // --wav, over machine time
-  std::vector<int16_t> wav_;
+  std::vector<int16_t> wav_;                // made, not yet in wav_file_
+  WavFile wav_file_;
 };
 
 bool WindowHost::open() {
@@ -180,10 +205,19 @@ bool WindowHost::open() {
   if (!picture_.open(window_)) return false;
   pads_.open();
 
-  sound_.set_volume(run.volume);
+  sound_.set_volume(run.mute ? 0 : run.volume);
   if (!run.mute && pacer_.real_pace()) sound_.open();
-  if (!options_.wav_file.empty()) wav_synth_ = std::make_unique<BeeperSynth>(kAudioRate);
-  if (run.volume != kMaxVolume) show_volume();
+  if (!options_.wav_file.empty()) {
+    std::string error = wav_file_.open(options_.wav_file, kAudioRate);
+    if (!error.empty()) {
+      say("--wav: " + error);
+      return false;
+    }
+    wav_synth_ = std::make_unique<BeeperSynth>(kAudioRate);
+  }
+  show_title();
+  hint_ = player_ == nullptr;
+  overlay_.set(hint_ ? kPlayHint : "", "");
   return true;
 }
 
@@ -237,15 +271,32 @@ uint64_t WindowHost::advance(pc98::Panel& panel, uint64_t target) {
 
 void WindowHost::frame(pc98::Panel& panel) {
   const uint64_t time = panel.now();
+  const uint64_t wall = pacer_.now();
   // A picture replaced before it could be seen is not drawn, unless the
   // graphics scrolled in it: the kept picture moves with every scroll.
-  if (panel.frame_scrolls().count == 0 &&
-      wakes_.superseded(time, pacer_.machine_at(pacer_.now()))) {
+  if (panel.frame_scrolls().count == 0 && wakes_.superseded(time, pacer_.machine_at(wall))) {
     wakes_.unseen_frame(time, panel.frames());
-    picture_.unseen(panel);
+    picture_.unseen(overlay_.over(panel));
     return;
   }
-  wakes_.frame(time, panel.frames(), picture_.frame(panel), next_blink_flip(panel));
+  update_overlay(panel, wall);
+  const bool changed = picture_.frame(overlay_.over(panel));
+  if (changed && shows_idle_prompt(panel) != disguised_) {
+    disguised_ = !disguised_;
+    show_title();
+  }
+  wakes_.frame(time, panel.frames(), changed, next_blink_flip(panel));
+}
+
+void WindowHost::update_overlay(const pc98::Panel& panel, uint64_t wall) {
+  if (hint_ && graphics_in_sight(panel)) hint_ = false;
+  if (volume_until_ != 0 && wall >= volume_until_) volume_until_ = 0;
+  std::string volume;
+  if (volume_until_ != 0) {
+    const PlayerSettings& run = kept_.run();
+    volume = (run.mute ? "sound off, volume " : "volume ") + std::to_string(run.volume);
+  }
+  overlay_.set(hint_ ? kPlayHint : "", volume);
 }
 
 bool WindowHost::run_script(pc98::Panel& panel, uint64_t time) {
@@ -315,10 +366,13 @@ bool WindowHost::host_key(HostAction action, pc98::Panel& panel) {
       return true;
     case HostAction::VolumeDown:
       change_volume(-kVolumeStep);
-      return false;
+      return true;
     case HostAction::VolumeUp:
       change_volume(kVolumeStep);
-      return false;
+      return true;
+    case HostAction::ToggleMute:
+      toggle_mute();
+      return true;
     case HostAction::None:
       return false;
   }
@@ -340,16 +394,24 @@ void WindowHost::window_event(const SDL_WindowEvent& event) {
       }
       return;
     case SDL_WINDOWEVENT_EXPOSED:
-      if (!framed_ && !fullscreen_) {
-        framed_ = true;
-        keep_on_desktop(window_);
-        SDL_GetWindowSize(window_, &asked_width_, &asked_height_);
-      }
+      frame_on_desktop();
       picture_.present();
       return;
     default:
+      frame_on_desktop();
       return;
   }
+}
+
+void WindowHost::frame_on_desktop() {
+  if (framed_ || fullscreen_ || window_ == nullptr) return;
+  // A window manager that draws no frame never says so: after a few
+  // events the window is taken as it is.
+  constexpr int kEventsForAFrame = 16;
+  const PlayerSettings& run = kept_.run();
+  framed_ = keep_on_desktop(window_, run, run.window_width > 0 && run.window_height > 0) ||
+            ++unframed_events_ >= kEventsForAFrame;
+  SDL_GetWindowSize(window_, &asked_width_, &asked_height_);
 }
 
 void WindowHost::set_host_key(pc98::Panel& panel, uint8_t code, bool down, uint64_t at) {
@@ -381,19 +443,38 @@ void WindowHost::toggle_fullscreen() {
   picture_.resized();
 }
 
+// Muted, the volume keys set the volume the mute key gives back.
 void WindowHost::change_volume(int step) {
   const int volume = std::clamp(kept_.run().volume + step, 0, kMaxVolume);
   kept_.set_volume(volume);
-  sound_.set_volume(volume);
+  if (!kept_.run().mute) sound_.set_volume(volume);
+  show_volume();
+}
+
+void WindowHost::toggle_mute() {
+  const bool mute = !kept_.run().mute;
+  kept_.set_mute(mute);
+  sound_.set_volume(mute ? 0 : kept_.run().volume);
+  // A run that began muted opens the sound device only now.
+  if (!mute && !sound_.playing() && pacer_.real_pace()) sound_.open();
   show_volume();
 }
 
 void WindowHost::show_volume() {
-  const int volume = kept_.run().volume;
-  const std::string title = volume == kMaxVolume
-                                ? std::string(kTitle)
-                                : std::string(kTitle) + "  (volume " + std::to_string(volume) + ")";
-  SDL_SetWindowTitle(window_, title.c_str());
+  volume_until_ = std::max<uint64_t>(1, pacer_.now() + kVolumeShownNs);
+  show_title();
+}
+
+// "Volume" with the game's name, never beside the neutral one.
+void WindowHost::show_title() {
+  const PlayerSettings& run = kept_.run();
+  std::string title = disguised_ ? kNeutralTitle : kTitle;
+  if (!disguised_ && run.mute) {
+    title += "  (sound off)";
+  } else if (!disguised_ && run.volume != kMaxVolume) {
+    title += "  (volume " + std::to_string(run.volume) + ")";
+  }
+  set_window_title(window_, title);
 }
 
 void WindowHost::show_last_screen(const pc98::Panel& panel) {
@@ -404,7 +485,14 @@ void WindowHost::show_last_screen(const pc98::Panel& panel) {
 // ----------------------------------------------------------------- sound
 
 void WindowHost::feed_audio(uint64_t machine_time, uint64_t horizon, uint64_t wall) {
-  if (wav_synth_) wav_synth_->render_until(machine_time, wav_);
+  if (wav_synth_) {
+    wav_synth_->render_until(machine_time, wav_);
+    // To the file in batches of about a second and a half.
+    if (wav_.size() >= (1u << 16)) {
+      wav_file_.append(wav_);
+      wav_.clear();
+    }
+  }
   sound_.feed(horizon, pacer_.machine_at(wall), wall);
 }
 
@@ -417,9 +505,11 @@ void WindowHost::finish(const pc98::Panel& panel) {
   feed_audio(panel.now(), panel.now(), pacer_.now());
   // Let what is due play out; it is a few tens of milliseconds.
   sound_.finish(panel.now(), closed_by_user_);
-  if (!options_.wav_file.empty()) {
-    std::string error;
-    if (!write_wav(options_.wav_file, wav_, kAudioRate, &error)) {
+  if (wav_synth_) {
+    wav_file_.append(wav_);
+    wav_.clear();
+    std::string error = wav_file_.finish();
+    if (!error.empty()) {
       say("--wav: " + error);
       files_failed_ = true;
     }
@@ -449,7 +539,7 @@ int run_window(const Options& given, pc98::ProgramEntry entry) {
   std::string final_rows;
   {
     WindowHost window(options, kept, player ? &*player : nullptr, recorder);
-    if (!window.open()) {
+    if (!window.open() || !start_run_files(options, files)) {
       window.close();
       SDL_Quit();
       return kStatusUsage;
@@ -466,7 +556,7 @@ int run_window(const Options& given, pc98::ProgramEntry entry) {
     // A program that ended by itself leaves its last screen a moment for a
     // player to read; a script or a replay at another pace goes on at once.
     if (result.end == pc98::RunResult::End::Exit && !window.closed_by_user() && !player &&
-        options.speed == Pacer::kRealSpeed) {
+        options.player.speed == Pacer::kRealSpeed) {
       window.show_last_screen(panel);
     }
 
