@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "host/audio/synth.hpp"
+#include "host/audio/wav.hpp"
 #include "host/render/png.hpp"
 
 namespace {

@@ -231,6 +231,12 @@ RETRO_API bool retro_load_game(const retro_game_info* game) {
     const auto* bytes = static_cast<const uint8_t*>(game->data);
     const std::string name =
         game->path != nullptr ? std::string(game->path) : std::string("the content");
+    if (game->size > host::kMaxScriptBytes) {
+      say(RETRO_LOG_ERROR, "not a recording or scenario: " + name + " is larger than " +
+                               std::to_string(host::kMaxScriptBytes / (1024 * 1024)) +
+                               " MB, the most a script may be");
+      return false;
+    }
     auto parsed = host::parse_scenario(
         std::string_view(static_cast<const char*>(game->data), game->size), name);
     if (auto* error = std::get_if<host::ScenarioError>(&parsed)) {

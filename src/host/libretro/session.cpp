@@ -15,12 +15,12 @@ namespace host::libretro {
 const char* build_version() { return PORUTANGA_VERSION; }
 
 std::unique_ptr<Session> Session::open(pc98::ProgramEntry entry, Start start, std::string& error) {
-  auto parsed = parse_options(start.words);
-  if (auto* problem = std::get_if<OptionError>(&parsed)) {
-    error = problem->message;
+  Result<Options> parsed = parse_options(start.words);
+  if (!parsed) {
+    error = parsed.error().message;
     return nullptr;
   }
-  Options options = std::get<Options>(std::move(parsed));
+  Options options = *std::move(parsed);
   if (start.content) {
     if (auto problem = apply_settings(*start.content, options)) {
       error = problem->message;
