@@ -266,8 +266,8 @@ int main(int argc, char* argv[]) {
                                 (dir / "trace").string()};
   args.insert(args.end(), extra.begin(), extra.end());
   auto parsed = host::parse_options(args);
-  if (auto* error = std::get_if<host::OptionError>(&parsed)) {
-    std::fprintf(stderr, "porutanga_step_pacing: %s\n", error->message.c_str());
+  if (!parsed) {
+    std::fprintf(stderr, "porutanga_step_pacing: %s\n", parsed.error().message.c_str());
     std::filesystem::remove_all(dir);
     return 2;
   }
@@ -277,7 +277,7 @@ int main(int argc, char* argv[]) {
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
   const int64_t run_start_wall = wall_now();
   const int64_t run_start_cpu = cpu_now();
-  const int status = host::run_window(std::get<host::Options>(parsed), porutanga::program_entry);
+  const int status = host::run_window(*parsed, porutanga::program_entry);
   const int64_t run_end_cpu = cpu_now();
   const int64_t run_end_wall = wall_now();
   std::fflush(stdout);

@@ -53,11 +53,11 @@ bool window_possible() { return false; }
 int main(int argc, char* argv[]) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto parsed = host::parse_options(args);
-  if (auto* error = std::get_if<host::OptionError>(&parsed)) {
-    say(error->message);
+  if (!parsed) {
+    say(parsed.error().message);
     return host::kStatusUsage;
   }
-  const host::Options& options = std::get<host::Options>(parsed);
+  const host::Options& options = *parsed;
   for (const std::string& note : options.notes) say(note);
   if (options.help) {
     std::fputs(host::help_text().c_str(), stdout);

@@ -39,8 +39,8 @@ check() {
   lines=$(wc -l < err.txt)
   if [[ $got -ne $want ]] || [[ $lines -ne 1 ]] || ! grep -qF -- "$phrase" err.txt ||
     acts_on_terminal err.txt; then
-    echo "FAIL: porutanga ${*@Q} -> status $got (want $want), stderr:"
-    od -c err.txt | sed 's/^/    /'
+    echo "FAIL: porutanga ${*@Q} -> status $got (want $want), stderr ($lines lines, the first 2000 bytes):"
+    head -c 2000 err.txt | od -c | sed 's/^/    /'
     failures=$((failures + 1))
   elif [[ -e t.txt ]]; then
     echo "FAIL: porutanga $* left a dump behind"
@@ -256,6 +256,20 @@ outcome 2 "--wav ../${work##*/}/ok.scn" 'cmp -s ok.scn ok.orig' \
   --headless ok.scn --wav "../${work##*/}/ok.scn"
 outcome 2 "--record x.txt" '[[ ! -e x.txt ]]' --headless short.scn --trace x.txt --record x.txt
 outcome 2 "twice.scn:2" '[[ ! -e d.txt ]]' --headless twice.scn
+# The player's settings file is read as the script is: no output may land
+# on it (nothing written, the file as it was).
+mkdir -p conf/porutanga
+printf 'volume = 40\n' > conf/porutanga/settings
+cp conf/porutanga/settings settings.orig
+printf '1s text conf/porutanga/settings\n+0 end\n' > onto-settings.scn
+export XDG_CONFIG_HOME=$work/conf
+for opt in --record --trace --wav; do
+  outcome 2 "$opt conf/porutanga/settings: the same file as the settings file" \
+    'cmp -s conf/porutanga/settings settings.orig' --headless short.scn "$opt" conf/porutanga/settings
+done
+outcome 2 "onto-settings.scn:1: text conf/porutanga/settings: the same file as the settings file" \
+  'cmp -s conf/porutanga/settings settings.orig' --headless onto-settings.scn
+unset XDG_CONFIG_HOME
 # A control byte in a dump's name (a NUL would cut it short).
 printf '1s text t.txt\0.scn\n+0 end\n' > nul.scn
 check 2 "nul.scn:1: text: the file name 't.txt\x00.scn'" --headless nul.scn
@@ -316,6 +330,29 @@ else
     failures=$((before + 1))
 fi
 
+# Scripts (recordings too) are read up to 16 MB: a larger one, or a device
+# that never ends, is refused in one line before the run.
+head -c $((16 * 1024 * 1024 + 1)) /dev/zero | tr '\0' '#' > huge.scn
+check 2 "huge.scn: cannot read the script: it is larger than 16 MB" --headless huge.scn
+if [[ $(id -u) -eq 0 ]] && mknod zero c 1 5 2> /dev/null; then
+  check 2 "zero: cannot read the script: it is larger than 16 MB" --headless zero
+else
+  skipped "a device node of our own needs root"
+fi
+# A recording stops at that size, saying so at once; what it holds replays.
+{
+  echo "1s tap RETURN"
+  yes "+1ms tap SPACE 500us" | head -n 310000
+  echo "+1s end"
+} > many-taps.scn
+outcome 2 "the most a script may be" '[[ $(stat -c %s big-rec.scn) -le $((16 * 1024 * 1024)) ]]' \
+  --headless many-taps.scn --record big-rec.scn
+outcome 0 "cut short" true --headless big-rec.scn --max-time 10m
+# The sound of a run that may last longer than a WAV file holds (about 12
+# hours at 48000 samples a second) is refused before the run.
+outcome 2 "--wav: a run of up to --max-time 46800s is longer than a WAV file can hold" '[[ ! -e long.wav ]]' \
+  --headless ok.scn --max-time 13h --wav long.wav
+
 # Signals during a long run: no temporary file stays behind, the trace
 # (complete or absent) is absent, and the recording so far replays up to its
 # last event, saying so, instead of running to --max-time.
@@ -341,7 +378,7 @@ done
 for sig in TERM KILL; do
   mkdir -p "swap$sig"
   cp ok.scn "swap$sig/r.scn"
-  "$exe" --headless long.scn --record "swap$sig/r.scn" > /dev/null 2>&1 &
+  "$exe" --headless long.scn --trace "swap$sig/t.txt" --record "swap$sig/r.scn" > /dev/null 2>&1 &
   pid=$!
   sleep 0.5
   kill -s "$sig" "$pid"
@@ -384,6 +421,27 @@ if "$exe" --help | grep -q -- '--window'; then
   # A NUL in a line cuts nothing short.
   printf 'fit = fill\0junk\n' > cfg/porutanga/settings
   XDG_CONFIG_HOME=$work/cfg check 0 "fit: 'fill\x00junk'" --window --script esc.scn
+  # A settings file that is no regular file is not waited for; one far too
+  # large is not read (one line, at once); of many bad lines only the first
+  # are said.
+  mkdir -p fifo-conf/porutanga big-conf/porutanga many-conf/porutanga
+  mkfifo fifo-conf/porutanga/settings
+  yes "bad line" | head -c 100000000 > big-conf/porutanga/settings
+  yes "bad line" | head -n 5000 > many-conf/porutanga/settings
+  window="timeout 60 env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy"
+  prefix="$window XDG_CONFIG_HOME=$work/fifo-conf"
+  check 0 "fifo-conf/porutanga/settings: not a regular file" --window --script esc.scn
+  prefix="$window XDG_CONFIG_HOME=$work/big-conf"
+  check 0 "big-conf/porutanga/settings: larger than 64 kilobytes" --window --script esc.scn
+  $window XDG_CONFIG_HOME="$work/many-conf" "$exe" --window --script esc.scn > out.txt 2> err.txt
+  got=$?
+  if [[ $got -ne 0 ]] || [[ $(wc -l < err.txt) -ne 11 ]] || ! grep -q ":10: " err.txt ||
+    ! grep -q ": 4990 more lines not used" err.txt; then
+    echo "FAIL: a settings file of 5000 bad lines -> status $got, stderr:"
+    head -n 20 err.txt | sed 's/^/    /'
+    failures=$((failures + 1))
+  fi
+  rm -rf big-conf
   prefix=
 fi
 

@@ -14,11 +14,11 @@ using Args = std::vector<std::string>;
 
 Options parse_ok(const Args& args) {
   auto result = parse_options(args);
-  if (auto* error = std::get_if<OptionError>(&result)) {
-    ADD_FAILURE() << "unexpected error: " << error->message;
+  if (!result) {
+    ADD_FAILURE() << "unexpected error: " << result.error().message;
     return {};
   }
-  return std::get<Options>(result);
+  return *result;
 }
 
 TEST(Options, DefaultsWithNoArguments) {
@@ -38,9 +38,8 @@ TEST(Options, DefaultsWithNoArguments) {
   EXPECT_EQ(o.player.key_linger, 750 * pc98::kNanosPerMilli);
   EXPECT_FALSE(o.player.fullscreen);
   EXPECT_FALSE(o.player.mute);
-  EXPECT_FALSE(o.player_given.scale || o.player_given.aspect || o.player_given.fit ||
-               o.player_given.fullscreen || o.player_given.volume || o.player_given.mute ||
-               o.player_given.key_linger);
+  EXPECT_DOUBLE_EQ(o.player.speed, 1.0);
+  EXPECT_TRUE(o.given.empty()) << "nothing given wins over the settings file";
   EXPECT_TRUE(o.program_args.empty());
   EXPECT_EQ(o.command_line(), "");
 }
@@ -81,11 +80,13 @@ TEST(Options, EveryOptionWithItsValue) {
   EXPECT_TRUE(o.player.mute);
   EXPECT_EQ(o.wav_file, "w.wav");
   EXPECT_EQ(o.record_file, "r.scn");
-  EXPECT_DOUBLE_EQ(o.speed, 0.5);
+  EXPECT_DOUBLE_EQ(o.player.speed, 0.5);
   EXPECT_EQ(o.player.key_linger, 300 * pc98::kNanosPerMilli);
-  EXPECT_TRUE(o.player_given.scale && o.player_given.aspect && o.player_given.fit &&
-              o.player_given.fullscreen && o.player_given.volume && o.player_given.mute &&
-              o.player_given.key_linger);
+  for (const char* key : {"scale", "aspect", "fit", "fullscreen", "volume", "mute", "key-linger",
+                          "speed", "timer-clock", "dos-memory", "start-time"}) {
+    EXPECT_TRUE(o.gave(key)) << key;
+  }
+  EXPECT_FALSE(o.gave("program")) << "no program arguments";
 }
 
 TEST(Options, WindowAndTerminalWithAScript) {
@@ -171,8 +172,8 @@ class OptionErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(OptionErrors, NameTheOption) {
   auto result = parse_options(GetParam().args);
-  ASSERT_TRUE(std::holds_alternative<OptionError>(result));
-  const std::string& message = std::get<OptionError>(result).message;
+  ASSERT_FALSE(result.ok());
+  const std::string& message = result.error().message;
   EXPECT_EQ(message.rfind(GetParam().names + ":", 0), 0u) << message;
   EXPECT_EQ(message.find('\n'), std::string::npos) << "one line: " << message;
 }

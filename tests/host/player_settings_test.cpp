@@ -79,15 +79,57 @@ TEST(PlayerSettingsFile, BrokenLinesAreReportedByNumberAndTheRestCounts) {
   EXPECT_TRUE(s.mute);
 }
 
-TEST(PlayerSettingsFile, UnknownKeysSurviveBeingWrittenAgain) {
+// Only the keys a run changed are written, each in place of the line that
+// set it (or at the end); every other line stays as it is, a key of a
+// newer version, a comment and a broken line included.
+TEST(PlayerSettingsFile, ChangesAreMergedIntoTheFileAsItIs) {
+  struct Case {
+    std::string file;
+    std::vector<SettingChoice> changes;
+    std::string merged;
+  };
+  for (const Case& c : {
+           Case{"future-thing = 7\nvolume = 20\n",
+                {{"volume", "30"}},
+                "future-thing = 7\nvolume = 30\n"},
+           Case{"# mine\nscale = 2  # big\r\nvolume = 140\n",
+                {{"volume", "5"}},
+                "# mine\nscale = 2  # big\r\nvolume = 5\n"},
+           // The last line for a key is the one that counts, so the one replaced.
+           Case{"volume = 1\nvolume = 2\n", {{"volume", "3"}}, "volume = 1\nvolume = 3\n"},
+           // A key the file lacks goes at its end, after a last line without a break.
+           Case{"mute = yes",
+                {{"fullscreen", "yes"}, {"window", "800x600"}},
+                "mute = yes\nfullscreen = yes\nwindow = 800x600\n"},
+           // A commented-out key is a comment, not the key.
+           Case{"# volume = 9\n", {{"volume", "4"}}, "# volume = 9\nvolume = 4\n"},
+           Case{"", {{"volume", "4"}}, "volume = 4\n"},
+       }) {
+    EXPECT_EQ(merge_settings(c.file, c.changes), c.merged) << c.file;
+  }
+}
+
+TEST(PlayerSettingsFile, TheChangesAreTheKeptKeysThatDiffer) {
+  PlayerSettings before;
+  PlayerSettings after = before;
+  EXPECT_TRUE(changed_settings(before, after).empty());
+  after.volume = 35;
+  after.fullscreen = true;
+  after.speed = 4;  // for one run only: never kept
+  EXPECT_EQ(changed_settings(before, after),
+            (std::vector<SettingChoice>{{"fullscreen", "yes"}, {"volume", "35"}}));
+}
+
+// A setting the file does not keep is said to be for one run only, and
+// left out.
+TEST(PlayerSettingsFile, ASettingForOneRunOnlyIsNotRead) {
   PlayerSettings s;
-  EXPECT_EQ(parse_settings("future-thing = 7\nvolume = 20\n", s).size(), 1u);
-  const std::string text = format_settings(s);
-  EXPECT_NE(text.find("\nfuture-thing = 7\n"), std::string::npos) << text;
-  PlayerSettings again;
-  EXPECT_EQ(parse_settings(text, again).size(), 1u) << "still unknown, still reported";
-  EXPECT_EQ(again.volume, 20);
-  EXPECT_EQ(format_settings(again), text);
+  const std::vector<SettingsProblem> problems = parse_settings("speed = 2\n", s);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].message.find("speed: for one run only"), std::string::npos)
+      << problems[0].message;
+  EXPECT_EQ(s, PlayerSettings{});
+  EXPECT_EQ(format_settings(s).find("speed"), std::string::npos);
 }
 
 TEST(PlayerSettingsFile, LivesUnderTheConfigurationDirectory) {
@@ -103,8 +145,15 @@ TEST(PlayerSettingsFile, SavedWholeIntoADirectoryMadeForIt) {
   fs::remove_all(dir);
   const std::string path = settings_path(dir.c_str(), nullptr);
   const PlayerSettings settings = changed_everywhere();
-  ASSERT_EQ(save_settings(path, settings), "");
+  ASSERT_TRUE(save_settings(path, changed_settings(PlayerSettings{}, settings)).ok());
   EXPECT_EQ(load_settings(path), settings);
+  // A new file says what each key takes.
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("# (auto or a whole number from 1 to 16)\nscale = 3\n"),
+            std::string::npos)
+      << text.str();
   EXPECT_EQ(
       std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()),
       1)
@@ -115,8 +164,8 @@ TEST(PlayerSettingsFile, SavedWholeIntoADirectoryMadeForIt) {
 
 Options parsed(const std::vector<std::string>& args) {
   auto result = parse_options(args);
-  EXPECT_TRUE(std::holds_alternative<Options>(result));
-  return std::holds_alternative<Options>(result) ? std::get<Options>(result) : Options{};
+  EXPECT_TRUE(result.ok());
+  return result.ok() ? (*result) : Options{};
 }
 
 TEST(PlayerSettingsFile, OptionsGivenWinForTheRunAndOnlyThose) {

@@ -29,8 +29,8 @@ Scenario parse_ok(const std::string& text) {
 
 Options options_of(const std::vector<std::string>& args) {
   auto parsed = parse_options(args);
-  EXPECT_TRUE(std::holds_alternative<Options>(parsed));
-  return std::get<Options>(parsed);
+  EXPECT_TRUE(parsed.ok());
+  return *parsed;
 }
 
 TEST(RecordingFormat, SettingErrorsNameTheirLine) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/game.hpp"
+#include "host/audio/wav.hpp"
 #include "host/cli/options.hpp"
 #include "host/headless/runner.hpp"
 #include "test_support/scratch_path.hpp"
@@ -293,9 +294,9 @@ std::vector<int16_t> game_sound(const std::string& name, std::vector<std::string
   std::vector<std::string> args = {"--headless", script.string(), "--wav", wav.string(), "--"};
   args.insert(args.end(), program_args.begin(), program_args.end());
   auto parsed = parse_options(args);
-  EXPECT_TRUE(std::holds_alternative<Options>(parsed));
-  if (!std::holds_alternative<Options>(parsed)) return {};
-  EXPECT_EQ(run_headless(std::get<Options>(parsed), porutanga::program_entry), 0);
+  EXPECT_TRUE(parsed.ok());
+  if (!parsed.ok()) return {};
+  EXPECT_EQ(run_headless(*parsed, porutanga::program_entry), 0);
   const std::string bytes = read_file(wav);
   std::filesystem::remove(script);
   std::filesystem::remove(wav);

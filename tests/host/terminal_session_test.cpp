@@ -52,8 +52,8 @@ int run_as_driver() {
   std::istringstream words(options);
   for (std::string word; words >> word;) args.push_back(word);
   auto parsed = parse_options(args);
-  if (auto* error = std::get_if<OptionError>(&parsed)) {
-    std::fprintf(stderr, "driver: %s\n", error->message.c_str());
+  if (!parsed) {
+    std::fprintf(stderr, "driver: %s\n", parsed.error().message.c_str());
     std::_Exit(kStatusUsage);
   }
   BeeperSink crash;
@@ -64,7 +64,7 @@ int run_as_driver() {
       if (kind == "segv") ::raise(SIGSEGV);
     };
   }
-  int status = run_terminal(std::get<Options>(parsed), porutanga::program_entry, crash);
+  int status = run_terminal(*parsed, porutanga::program_entry, crash);
   std::fflush(stdout);
   std::_Exit(status);
 }

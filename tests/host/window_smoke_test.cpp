@@ -114,11 +114,11 @@ class WindowSmoke : public ::testing::Test {
     std::ofstream(path) << script;
     args.insert(args.begin(), {"--window", "--script", path.string()});
     auto parsed = parse_options(args);
-    if (auto* error = std::get_if<OptionError>(&parsed)) {
-      ADD_FAILURE() << error->message;
+    if (!parsed) {
+      ADD_FAILURE() << parsed.error().message;
       return -1;
     }
-    return run_window(std::get<Options>(parsed), porutanga::program_entry);
+    return run_window(*parsed, porutanga::program_entry);
   }
 
   // Runs `args` for 1.4 s with a screenshot at 0.7 s into dir_/picture.png,
@@ -332,9 +332,10 @@ TEST_F(WindowSmoke, WhatThePlayerChangesInTheWindowIsKeptAndOptionsAreNot) {
     if (c.kept.empty()) {
       EXPECT_EQ(after, before);
     }
+    // The file's own lines stay where they were: the first may be one.
     for (const char* line : c.kept) {
-      EXPECT_NE(after.find(std::string("\n") + line), std::string::npos) << line << " in\n"
-                                                                         << after;
+      EXPECT_NE(("\n" + after).find(std::string("\n") + line), std::string::npos) << line << " in\n"
+                                                                                  << after;
     }
   }
   unsetenv("XDG_CONFIG_HOME");
@@ -535,8 +536,8 @@ TEST_F(WindowSmoke, F12PutsTheScreenshotInThePicturesFolderAndSaysWhere) {
 
 TEST_F(WindowSmoke, AScriptThatCannotBeReadIsAnError) {
   auto parsed = parse_options({"--window", "--script", (dir_ / "missing.scn").string()});
-  ASSERT_TRUE(std::holds_alternative<Options>(parsed));
-  EXPECT_EQ(run_window(std::get<Options>(parsed), porutanga::program_entry), kStatusUsage);
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(run_window(*parsed, porutanga::program_entry), kStatusUsage);
 }
 
 }  // namespace

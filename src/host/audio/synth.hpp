@@ -80,10 +80,4 @@ class BeeperSynth {
   double gain_ = 0.0;      // fades between 0 and 1
 };
 
-// Writes mono 16-bit PCM samples at `rate` as a WAV file; the file appears
-// whole or not at all. On failure returns false and, when `error` is
-// given, says why.
-bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate,
-               std::string* error);
-
 }  // namespace host

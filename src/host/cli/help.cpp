@@ -8,8 +8,87 @@
 #include "host/common/gamepad_keys.hpp"
 #include "host/common/keys.hpp"
 #include "host/common/play_hint.hpp"
+#include "host/common/player_settings.hpp"
 
 namespace host {
+
+namespace {
+
+constexpr size_t kColumns = 78;
+constexpr size_t kDescriptionColumn = 24;
+
+// "  TERM  DESCRIPTION" with the description's lines at its column, and
+// the term on a line of its own when it reaches that far.
+std::string entry(const std::string& term, std::string_view description) {
+  std::string text = "  " + term;
+  if (text.size() + 2 > kDescriptionColumn) {
+    text += '\n';
+    text.append(kDescriptionColumn, ' ');
+  } else {
+    text.append(kDescriptionColumn - text.size(), ' ');
+  }
+  for (char c : description) {
+    text += c;
+    if (c == '\n') text.append(kDescriptionColumn, ' ');
+  }
+  return text + '\n';
+}
+
+// The player's settings that have an option: those the file keeps, or
+// those for one run only.
+std::string setting_options(bool kept) {
+  std::string text;
+  for (const PlayerSetting& setting : player_setting_table()) {
+    if (!setting.option || setting.kept != kept) continue;
+    std::string term = "--" + std::string(setting.key);
+    if (!setting.value_name.empty()) term += " " + std::string(setting.value_name);
+    text += entry(term, setting.help);
+  }
+  return text;
+}
+
+// Running text broken into lines of at most kColumns.
+std::string paragraph(std::string_view words) {
+  std::string text;
+  size_t line = 0;
+  while (!words.empty()) {
+    const size_t space = words.find(' ');
+    const std::string_view word = words.substr(0, space);
+    words = space == std::string_view::npos ? std::string_view{} : words.substr(space + 1);
+    if (line > 0 && line + 1 + word.size() > kColumns) {
+      text += '\n';
+      line = 0;
+    } else if (line > 0) {
+      text += ' ';
+      ++line;
+    }
+    text += word;
+    line += word.size();
+  }
+  return text + '\n';
+}
+
+std::string settings_file_help() {
+  std::string keys;
+  for (const PlayerSetting& setting : player_setting_table()) {
+    if (!setting.kept) continue;
+    keys += keys.empty() ? "" : ", ";
+    keys += setting.key;
+  }
+  return paragraph(
+      "Settings file: $XDG_CONFIG_HOME/porutanga/settings (~/.config/porutanga/settings "
+      "without it), \"key = value\" lines: " +
+      keys +
+      ". When the window closes, what was changed in it (F11, a resize, the volume and mute keys) "
+      "is "
+      "written into the file as it is then; every other line stays. A line it cannot read is "
+      "reported with its number (the first " +
+      std::to_string(kMaxSettingsProblemsSaid) + ") and left out. Only a regular file of at most " +
+      std::to_string(kMaxSettingsBytes / 1024) +
+      " kilobytes is read; one that cannot be read is never written.");
+}
+
+}  // namespace
 
 std::string version_text(std::string_view version) {
   return "porutanga " + std::string(version) +
@@ -51,44 +130,33 @@ Machine:
 
 Presentation (the window and the terminal; each also kept in the settings
 file, see below, and given here for this run only):
-  --scale N|auto        window: the first window's scale, 1..16, or auto
-                        (default: the largest that fits the desktop)
-  --aspect 4:3|1:1      window: stretch to the 4:3 screen the PC-9801 had
-                        (default) or show square dots
-  --fit fill|integer    window: a window larger than the picture shows it as
-                        large as fits, dots kept sharp (fill, the default), or
-                        at whole-number scales only (integer)
-  --fullscreen          window: start in full screen
-  --volume N            the beeper's volume, 0..100 (default 100)
-  --mute                no sound
-  --key-linger MS       terminal without key-release events: how long a key
-                        counts as held waiting for its first repeat, until
-                        the terminal's repeat delay is learnt (default 750)
-
+)";
+  text += setting_options(true);
+  text += R"(
 Runs (for this run only, never kept):
   --record FILE         write the keys pressed and released as a scenario
                         that replays the run (see Recordings below)
   --wav FILE            window, headless: write the beeper's sound over
-                        machine time to FILE
-  --speed N             window, terminal: machine seconds per real second
-                        (default 1)
-
+                        machine time to FILE (at most 12 h 25 min of it)
+)";
+  text += setting_options(false);
+  text += R"(
   --help                this text
   --version             the version
 
 Exit status: the program's own (0 after the farewell, 1 after it refused to
 start); 2 for a bad host option or a bad script (one line on standard error
 naming the option, or the script's file and line), for an output that would
-overwrite the script or another output (refused before anything is written),
-for a dump that could not be written or that the run never reached, and for
-a trace or recording whose writing failed (said at once; the game plays on);
-3 for a machine fault (its message on standard error); 124 when --max-time
-passes. When the run ends (the program exits, the script ends it or
---max-time passes), the non-empty rows of the text screen are printed to
-standard output in UTF-8, as they would stay on the DOS screen.
+overwrite the script, the settings file or another output (refused before
+anything is written), for a dump that could not be written or that the run
+never reached, and for a trace or recording whose writing failed (said at
+once; the game plays on); 3 for a machine fault (its message on standard
+error); 124 when --max-time passes. When the run ends (the program exits, the
+script ends it or --max-time passes), the non-empty rows of the text screen
+are printed to standard output in UTF-8, as they would stay on the DOS screen.
 
 Scenario scripts: UTF-8 text, one command a line, "#" begins a comment, blank
-lines are skipped.
+lines are skipped; at most 16 MB.
     WHEN COMMAND [ARGUMENTS]
 WHEN is machine time since power-on: 0, 1500ms, 2.5s, 1m (also us, h);
 +80ms is relative to the previous line's time; "exit" means when the
@@ -106,12 +174,9 @@ program exits. Times never go backwards.
 Without "end" the run lasts until the program exits (or --max-time). Dump
 files are written whole or not at all, relative to the current directory.
 
-Settings file: $XDG_CONFIG_HOME/porutanga/settings (~/.config/porutanga/
-settings without it), "key = value" lines, written when something is changed
-in the window (F11, a resize, the volume keys): scale, aspect, fit,
-fullscreen, window, volume, mute, key-linger. A line it cannot read is
-reported with its number and left out.
-
+)";
+  text += settings_file_help();
+  text += R"(
 Recordings (--record, in the window and the terminal) are scenarios: every
 key at the machine time it was taken, then "exit" or "TIME end", after the
 settings that decide the run, each at time 0:

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -14,8 +13,6 @@ namespace host {
 
 namespace {
 
-constexpr double kMinSpeed = 0.01;
-constexpr double kMaxSpeed = 1000.0;
 constexpr int kFirstDosYear = 1980;  // the DOS clock runs from 1980 to 2099
 constexpr int kLastDosYear = 2099;
 
@@ -25,21 +22,6 @@ std::optional<long long> parse_integer(std::string_view text) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
-}
-
-std::optional<double> parse_number(std::string_view text) {
-  // from_chars for double is not everywhere yet; digits and one point only.
-  if (text.empty() || text.front() == '.' || text.back() == '.') return std::nullopt;
-  bool point = false;
-  for (char c : text) {
-    if (c == '.') {
-      if (point) return std::nullopt;
-      point = true;
-    } else if (c < '0' || c > '9') {
-      return std::nullopt;
-    }
-  }
-  return std::strtod(std::string(text).c_str(), nullptr);
 }
 
 bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -74,276 +56,271 @@ std::optional<pc98::DateTime> parse_date_time(std::string_view text) {
   return t;
 }
 
-constexpr const char* kUnknownOption = "unknown option (see --help)";
+constexpr std::string_view kUnknownOption = "unknown option (see --help)";
 
-struct Parser {
-  explicit Parser(const std::vector<std::string>& a) : args(a) {}
+// A value taken from the command line into the options, or the words that
+// say why it is not one.
+using Apply = Result<> (*)(const std::string& value, Options& options);
 
-  const std::vector<std::string>& args;
-  size_t i = 0;
-  Options options;
-  std::optional<OptionError> error;
+Error not_a(const std::string& value, std::string_view expected) {
+  std::string message = quote(value) + " is not ";
+  message += expected;
+  return Error{message};
+}
 
-  bool fail(const std::string& name, const std::string& what) {
-    error = OptionError{quote_name(name) + ": " + what};
-    return false;
+// Every option that names a file: an empty name is no file at all (the
+// run would otherwise go on as if the option had not been given).
+Result<> file_name(const std::string& value, std::string& into) {
+  if (value.empty()) return Error{"an empty file name"};
+  into = value;
+  return {};
+}
+
+Result<> choose_host(HostKind kind, Options& options) {
+  if (options.kind != HostKind::Auto && options.kind != kind) {
+    return Error{"only one of --headless, --window and --terminal may be given"};
   }
-  bool bad(const std::string& name, const std::string& value, const std::string& expected) {
-    return fail(name, quote(value) + " is not " + expected);
+  options.kind = kind;
+  return {};
+}
+
+Result<> timer_clock(const std::string& value, Options& options) {
+  if (value == "1.9968") {
+    options.settings.timer_clock = pc98::TimerClock::k1_9968MHz;
+  } else if (value == "2.4576") {
+    options.settings.timer_clock = pc98::TimerClock::k2_4576MHz;
+  } else {
+    return not_a(value, "1.9968 or 2.4576 (MHz)");
   }
+  return {};
+}
 
-  // The value after option `name`; an option in its place counts as missing.
-  std::optional<std::string> value(const std::string& name) {
-    if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
-      fail(name, "missing value");
-      return std::nullopt;
-    }
-    return args[++i];
+Result<> dos_memory(const std::string& value, Options& options) {
+  auto kb = parse_integer(value);
+  if (!kb || *kb < 0 || *kb > kMaxDosMemoryKb) {
+    return not_a(value, "a number of kilobytes from 0 to 640");
   }
+  options.settings.dos_free_kb = static_cast<uint32_t>(*kb);
+  return {};
+}
 
-  // Every option that names a file: an empty name is no file at all (the
-  // run would otherwise go on as if the option had not been given).
-  bool file_name(const std::string& name, const std::string& value, std::string& into) {
-    if (value.empty()) return fail(name, "an empty file name");
-    into = value;
-    return true;
+Result<> start_time(const std::string& value, Options& options) {
+  auto t = parse_date_time(value);
+  if (!t) return not_a(value, "a date and time \"YYYY-MM-DD HH:MM:SS\" from 1980 to 2099");
+  options.settings.start = *t;
+  return {};
+}
+
+Result<> max_time(const std::string& value, Options& options) {
+  auto ns = parse_duration(value);
+  if (!ns || *ns == 0) return not_a(value, "a duration such as 90s, 2.5m or 1h");
+  options.max_time = *ns;
+  return {};
+}
+
+// The options that take a value and are no player setting. `decides`: a
+// setting that decides the run, which a replay checks against its
+// recording (Options::given).
+struct RunOption {
+  std::string_view name;
+  Apply apply;
+  bool decides = false;
+};
+
+constexpr RunOption kRunOptions[] = {
+    {"--headless",
+     [](const std::string& v, Options& o) -> Result<> {
+       if (auto named = file_name(v, o.headless_script); !named) return named;
+       return choose_host(HostKind::Headless, o);
+     }},
+    {"--script", [](const std::string& v, Options& o) { return file_name(v, o.script); }},
+    {"--trace", [](const std::string& v, Options& o) { return file_name(v, o.trace_file); }},
+    {"--wav", [](const std::string& v, Options& o) { return file_name(v, o.wav_file); }},
+    {"--record", [](const std::string& v, Options& o) { return file_name(v, o.record_file); }},
+    {"--timer-clock", timer_clock, true},
+    {"--dos-memory", dos_memory, true},
+    {"--start-time", start_time, true},
+    {"--max-time", max_time},
+};
+
+// The options that take no value and are no player setting.
+struct Flag {
+  std::string_view name;
+  Result<> (*apply)(Options& options);
+};
+
+constexpr Flag kFlags[] = {
+    {"--help", [](Options& o) { return o.help = true, Result<>(); }},
+    {"--version", [](Options& o) { return o.version = true, Result<>(); }},
+    {"--window", [](Options& o) { return choose_host(HostKind::Window, o); }},
+    {"--terminal", [](Options& o) { return choose_host(HostKind::Terminal, o); }},
+};
+
+const RunOption* find_run_option(std::string_view name) {
+  for (const RunOption& option : kRunOptions) {
+    if (option.name == name) return &option;
   }
+  return nullptr;
+}
 
-  bool choose(const std::string& name, HostKind kind) {
-    if (options.kind != HostKind::Auto && options.kind != kind) {
-      return fail(name, "only one of --headless, --window and --terminal may be given");
-    }
-    options.kind = kind;
-    return true;
+const Flag* find_flag(std::string_view name) {
+  for (const Flag& flag : kFlags) {
+    if (flag.name == name) return &flag;
   }
+  return nullptr;
+}
 
-  bool option(const std::string& name) {
-    if (name == "--help") return options.help = true;
-    if (name == "--version") return options.version = true;
-    if (name == "--window") return choose(name, HostKind::Window);
-    if (name == "--terminal") return choose(name, HostKind::Terminal);
-    if (name == "--fullscreen") {
-      options.player_given.fullscreen = true;
-      return options.player.fullscreen = true;
-    }
-    if (name == "--mute") {
-      options.player_given.mute = true;
-      return options.player.mute = true;
-    }
+// The player setting that `name` ("--volume") gives on the command line.
+const PlayerSetting* find_setting_option(std::string_view name) {
+  if (!name.starts_with("--")) return nullptr;
+  const PlayerSetting* setting = find_player_setting(name.substr(2));
+  return setting != nullptr && setting->option ? setting : nullptr;
+}
 
-    using Handler = std::function<bool(const std::string&)>;
-    struct Valued {
-      const char* name;
-      Handler handle;
-    };
-    const Valued valued[] = {
-        {"--headless",
-         [&](const std::string& v) {
-           return file_name(name, v, options.headless_script) && choose(name, HostKind::Headless);
-         }},
-        {"--script", [&](const std::string& v) { return file_name(name, v, options.script); }},
-        {"--trace", [&](const std::string& v) { return file_name(name, v, options.trace_file); }},
-        {"--wav", [&](const std::string& v) { return file_name(name, v, options.wav_file); }},
-        {"--record", [&](const std::string& v) { return file_name(name, v, options.record_file); }},
-        {"--timer-clock",
-         [&](const std::string& v) {
-           options.timer_clock_given = true;
-           if (v == "1.9968") {
-             options.settings.timer_clock = pc98::TimerClock::k1_9968MHz;
-           } else if (v == "2.4576") {
-             options.settings.timer_clock = pc98::TimerClock::k2_4576MHz;
-           } else {
-             return bad(name, v, "1.9968 or 2.4576 (MHz)");
-           }
-           return true;
-         }},
-        {"--dos-memory",
-         [&](const std::string& v) {
-           auto kb = parse_integer(v);
-           if (!kb || *kb < 0 || *kb > kMaxDosMemoryKb) {
-             return bad(name, v, "a number of kilobytes from 0 to 640");
-           }
-           options.settings.dos_free_kb = static_cast<uint32_t>(*kb);
-           options.dos_memory_given = true;
-           return true;
-         }},
-        {"--start-time",
-         [&](const std::string& v) {
-           auto t = parse_date_time(v);
-           if (!t) return bad(name, v, "a date and time \"YYYY-MM-DD HH:MM:SS\" from 1980 to 2099");
-           options.settings.start = *t;
-           options.start_time_given = true;
-           return true;
-         }},
-        {"--max-time",
-         [&](const std::string& v) {
-           auto ns = parse_duration(v);
-           if (!ns || *ns == 0) return bad(name, v, "a duration such as 90s, 2.5m or 1h");
-           options.max_time = *ns;
-           return true;
-         }},
-        {"--scale",
-         [&](const std::string& v) {
-           auto n = parse_scale(v);
-           if (!n) return bad(name, v, "auto or a whole number from 1 to 16");
-           options.player.scale = *n;
-           options.player_given.scale = true;
-           return true;
-         }},
-        {"--aspect",
-         [&](const std::string& v) {
-           auto a = parse_aspect(v);
-           if (!a) return bad(name, v, "4:3 or 1:1");
-           options.player.aspect = *a;
-           options.player_given.aspect = true;
-           return true;
-         }},
-        {"--fit",
-         [&](const std::string& v) {
-           auto f = parse_fit(v);
-           if (!f) return bad(name, v, "fill or integer");
-           options.player.fit = *f;
-           options.player_given.fit = true;
-           return true;
-         }},
-        {"--volume",
-         [&](const std::string& v) {
-           auto n = parse_volume(v);
-           if (!n) return bad(name, v, "a whole number from 0 to 100");
-           options.player.volume = *n;
-           options.player_given.volume = true;
-           return true;
-         }},
-        {"--speed",
-         [&](const std::string& v) {
-           auto n = parse_number(v);
-           if (!n || *n < kMinSpeed || *n > kMaxSpeed) {
-             return bad(name, v, "a speed factor from 0.01 to 1000");
-           }
-           options.speed = *n;
-           return true;
-         }},
-        {"--key-linger",
-         [&](const std::string& v) {
-           auto ns = parse_key_linger(v);
-           if (!ns) return bad(name, v, "a number of milliseconds from 0 to 60000");
-           options.player.key_linger = *ns;
-           options.player_given.key_linger = true;
-           return true;
-         }},
-    };
-    for (const Valued& v : valued) {
-      if (name != v.name) continue;
-      auto text = value(name);
-      return text && v.handle(*text);
-    }
-    return fail(name, kUnknownOption);
+std::string joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) {
+    if (!text.empty()) text += ' ';
+    text += word;
   }
+  return text;
+}
 
-  bool check_program_args() {
-    std::string joined;
-    for (const std::string& arg : options.program_args) {
-      if (!joined.empty()) joined += ' ';
-      joined += arg;
+// The program's arguments as DOS takes them, or why it cannot.
+Result<> check_program_args(const std::vector<std::string>& args) {
+  std::string dos;
+  if (!utf8_to_cp932(joined(args), dos)) {
+    return Error{quote(joined(args)) + " has characters DOS cannot take"};
+  }
+  if (dos.size() > kMaxCommandLine) return Error{"longer than the 125 characters DOS can take"};
+  for (char c : dos) {
+    if (c == '\r' || c == '\n' || c == '\0') {
+      return Error{"a line break or NUL cannot be passed to DOS"};
     }
-    std::string dos;
-    if (!utf8_to_cp932(joined, dos)) {
-      return fail("program arguments", quote(joined) + " has characters DOS cannot take");
-    }
-    if (dos.size() > kMaxCommandLine) {
-      return fail("program arguments", "longer than the 125 characters DOS can take");
-    }
-    for (char c : dos) {
-      if (c == '\r' || c == '\n' || c == '\0') {
-        return fail("program arguments", "a line break or NUL cannot be passed to DOS");
+  }
+  return {};
+}
+
+Result<> check_combination(const Options& options) {
+  if (!options.script.empty() && options.kind == HostKind::Headless) {
+    return Error{"--script: is for --window and --terminal; --headless takes its script itself"};
+  }
+  return {};
+}
+
+// The arguments read one after another: host options, then the program's.
+class Parser {
+ public:
+  explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+
+  Result<Options> run() {
+    for (; at_ < args_.size(); ++at_) {
+      const std::string& arg = args_[at_];
+      if (arg == "--" || !arg.starts_with("--")) {
+        take_program_args(arg == "--" ? at_ + 1 : at_);
+        if (arg != "--") note_misplaced_option(arg);
+        break;
+      }
+      if (auto taken = option(arg); !taken) {
+        return Error{quote_name(arg) + ": " + taken.error().message};
       }
     }
-    return true;
+    if (auto checked = check_program_args(options_.program_args); !checked) {
+      return Error{"program arguments: " + checked.error().message};
+    }
+    if (auto checked = check_combination(options_); !checked) return checked.error();
+    return std::move(options_);
   }
 
-  bool check_combination() {
-    if (!options.script.empty() && options.kind == HostKind::Headless) {
-      return fail("--script", "is for --window and --terminal; --headless takes its script itself");
+ private:
+  // One host option, with its value when it takes one.
+  Result<> option(const std::string& name) {
+    if (const Flag* flag = find_flag(name)) return flag->apply(options_);
+    if (const PlayerSetting* setting = find_setting_option(name)) return player_setting(*setting);
+    if (const RunOption* run = find_run_option(name)) {
+      auto text = value();
+      if (!text) return text.error();
+      if (auto applied = run->apply(*text, options_); !applied) return applied;
+      if (run->decides) options_.given.push_back({std::string(name.substr(2)), *text});
+      return {};
     }
-    return true;
+    return Error{std::string(kUnknownOption)};
+  }
+
+  // A player setting: a switch alone means "yes", the others take a value.
+  Result<> player_setting(const PlayerSetting& setting) {
+    std::string text = "yes";
+    if (!setting.value_name.empty()) {
+      auto given = value();
+      if (!given) return given.error();
+      text = *given;
+    }
+    if (!setting.read(text, options_.player)) return Error{not_expected(setting, text)};
+    options_.given.push_back({std::string(setting.key), text});
+    if (!setting.also_key.empty()) {
+      SettingChoice also{std::string(setting.also_key), std::string(setting.also_value)};
+      options_.player = with_choices(options_.player, {also});
+      options_.given.push_back(std::move(also));
+    }
+    return {};
+  }
+
+  // The value after the option; an option in its place counts as missing.
+  Result<std::string> value() {
+    if (at_ + 1 >= args_.size() || args_[at_ + 1].starts_with("--")) {
+      return Error{"missing value"};
+    }
+    return args_[++at_];
+  }
+
+  void take_program_args(size_t from) {
+    options_.program_args.assign(args_.begin() + static_cast<long>(from), args_.end());
+    options_.given.push_back({"program", joined(options_.program_args)});
   }
 
   // "porutanga -S --record x" hands --record to the program, as the rule
   // says; someone who meant it for us would otherwise lose the recording
   // without a word. A lone "--" says the program's arguments are meant.
   void note_misplaced_option(const std::string& first) {
-    for (size_t k = i + 1; k < args.size(); ++k) {
-      const std::string& later = args[k];
+    for (size_t k = at_ + 1; k < args_.size(); ++k) {
+      const std::string& later = args_[k];
       if (later == "--") return;
-      if (!later.starts_with("--") || !is_host_option(later)) continue;
-      options.notes.push_back(later + ": comes after the program's argument " + quote_name(first) +
-                              ", so the program gets it, not porutanga (host options go first)");
+      if (!is_host_option(later)) continue;
+      options_.notes.push_back(later + ": comes after the program's argument " + quote_name(first) +
+                               ", so the program gets it, not porutanga (host options go first)");
       return;
     }
   }
 
-  static bool is_host_option(const std::string& name) {
-    const std::vector<std::string> probe = {name, "0"};
-    Parser parser(probe);
-    if (parser.option(name)) return true;
-    return !parser.error->message.ends_with(kUnknownOption);
-  }
-
-  bool run() {
-    for (; i < args.size(); ++i) {
-      const std::string& arg = args[i];
-      if (arg == "--") {
-        options.program_args.assign(args.begin() + static_cast<long>(i) + 1, args.end());
-        options.program_args_given = true;
-        break;
-      }
-      if (!arg.starts_with("--")) {
-        options.program_args.assign(args.begin() + static_cast<long>(i), args.end());
-        options.program_args_given = true;
-        note_misplaced_option(arg);
-        break;
-      }
-      if (!option(arg)) return false;
-    }
-    return check_program_args() && check_combination();
-  }
+  const std::vector<std::string>& args_;
+  size_t at_ = 0;
+  Options options_;
 };
 
 }  // namespace
 
-std::string Options::command_line() const {
-  std::string joined;
-  for (const std::string& arg : program_args) {
-    if (!joined.empty()) joined += ' ';
-    joined += arg;
+bool is_host_option(std::string_view name) {
+  return find_flag(name) != nullptr || find_run_option(name) != nullptr ||
+         find_setting_option(name) != nullptr;
+}
+
+bool Options::gave(std::string_view key) const {
+  for (const SettingChoice& choice : given) {
+    if (choice.key == key) return true;
   }
+  return false;
+}
+
+std::string Options::command_line() const {
   std::string dos;
-  utf8_to_cp932(joined, dos);
+  utf8_to_cp932(joined(program_args), dos);
   return dos;
 }
 
-std::variant<Options, OptionError> parse_options(const std::vector<std::string>& args) {
-  Parser parser(args);
-  if (!parser.run()) return *parser.error;
-  return parser.options;
-}
+Result<Options> parse_options(const std::vector<std::string>& args) { return Parser(args).run(); }
 
 PlayerSettings player_settings_for_run(const Options& options, const PlayerSettings& stored) {
-  PlayerSettings run = stored;
-  const Options::PlayerGiven& given = options.player_given;
-  const PlayerSettings& o = options.player;
-  if (given.scale) {
-    run.scale = o.scale;
-    // A scale asked for now is the window's size too.
-    run.window_width = run.window_height = 0;
-  }
-  if (given.aspect) run.aspect = o.aspect;
-  if (given.fit) run.fit = o.fit;
-  if (given.fullscreen) run.fullscreen = o.fullscreen;
-  if (given.volume) run.volume = o.volume;
-  if (given.mute) run.mute = o.mute;
-  if (given.key_linger) run.key_linger = o.key_linger;
-  return run;
+  return with_choices(stored, options.given);
 }
 
 }  // namespace host

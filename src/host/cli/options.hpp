@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "host/common/player_settings.hpp"
+#include "host/common/result.hpp"
 #include "machine/host.hpp"
 
 namespace host {
@@ -41,13 +41,12 @@ struct Options {
   std::string trace_file;               // --trace FILE, empty for none
   uint64_t max_time = kDefaultMaxTime;  // --max-time DURATION, ns (headless)
 
-  // Presentation (window, terminal).
-  // --scale N|auto, --aspect 4:3|1:1, --fit fill|integer, --fullscreen,
-  // --volume N, --mute, --key-linger MS; the others from the settings file.
+  // Presentation and pace (window, terminal): the defaults with what the
+  // command line gave over them; a host that reads the settings file goes
+  // by player_settings_for_run() instead.
   PlayerSettings player;
   std::string wav_file;     // --wav FILE: the beeper over machine time
   std::string record_file;  // --record FILE
-  double speed = 1.0;       // --speed N: machine seconds per real second
 
   bool help = false;     // --help
   bool version = false;  // --version
@@ -58,31 +57,24 @@ struct Options {
   // What the command line may not mean as written, said before the run.
   std::vector<std::string> notes;
 
-  // Which of the settings that decide a run the command line gave itself
-  // (a replay takes the others from its recording).
-  bool timer_clock_given = false;
-  bool dos_memory_given = false;
-  bool start_time_given = false;
-  bool program_args_given = false;
-
-  // Which of the player's settings the command line gave: those win over
-  // the settings file for this run.
-  struct PlayerGiven {
-    bool scale = false, aspect = false, fit = false, fullscreen = false, volume = false,
-         mute = false, key_linger = false;
-  } player_given;
+  // Every setting the command line gave, as it was spelt, in order: the
+  // player's, which win over the settings file for this run, and those
+  // that decide a run (timer-clock, dos-memory, start-time, program),
+  // which a replay takes from its recording unless given here.
+  std::vector<SettingChoice> given;
+  bool gave(std::string_view key) const;
 
   // The command line the program reads from its PSP: the arguments joined
   // by single spaces, in code page 932.
   std::string command_line() const;
 };
 
-struct OptionError {
-  std::string message;  // one line naming the option
-};
+// Parses the arguments after the program name; an error is one line naming
+// the option.
+Result<Options> parse_options(const std::vector<std::string>& args);
 
-// Parses the arguments after the program name.
-std::variant<Options, OptionError> parse_options(const std::vector<std::string>& args);
+// Whether `name` ("--scale") is one of the host's options.
+bool is_host_option(std::string_view name);
 
 // The player's settings for a run: those of the settings file, with what
 // the command line gave instead.

@@ -1,14 +1,15 @@
 #include "host/common/player_settings.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 
 #include "host/common/atomic_file.hpp"
 #include "host/common/quote.hpp"
@@ -35,6 +36,23 @@ std::optional<Number> whole_number(std::string_view text, Number low, Number hig
   return value;
 }
 
+// Digits with at most one point inside them: no sign, no exponent.
+std::optional<double> decimal_number(std::string_view text, double low, double high) {
+  if (text.empty() || text.front() == '.' || text.back() == '.') return std::nullopt;
+  bool point = false;
+  for (char c : text) {
+    if (c == '.') {
+      if (point) return std::nullopt;
+      point = true;
+    } else if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+  }
+  const double value = std::strtod(std::string(text).c_str(), nullptr);
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
 std::optional<bool> parse_switch(std::string_view text) {
   for (std::string_view yes : {"yes", "on", "true", "1"}) {
     if (text == yes) return true;
@@ -45,127 +63,185 @@ std::optional<bool> parse_switch(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<std::pair<int, int>> parse_window(std::string_view text) {
-  if (text == "auto") return std::pair{0, 0};
-  const size_t x = text.find('x');
-  if (x == std::string_view::npos) return std::nullopt;
-  auto width = whole_number(text.substr(0, x), kMinWindowSide, kMaxWindowSide);
-  auto height = whole_number(text.substr(x + 1), kMinWindowSide, kMaxWindowSide);
-  if (!width || !height) return std::nullopt;
-  return std::pair{*width, *height};
+std::string yes_no(bool value) { return value ? "yes" : "no"; }
+
+// `field` set from `parsed` when there is one.
+template <typename Field, typename Parsed>
+bool set(Field& field, const std::optional<Parsed>& parsed) {
+  if (!parsed) return false;
+  field = static_cast<Field>(*parsed);
+  return true;
 }
 
-const char* yes_no(bool value) { return value ? "yes" : "no"; }
+bool read_window(std::string_view text, PlayerSettings& s) {
+  if (text == "auto") {
+    s.window_width = s.window_height = 0;
+    return true;
+  }
+  const size_t x = text.find('x');
+  if (x == std::string_view::npos) return false;
+  auto width = whole_number(text.substr(0, x), kMinWindowSide, kMaxWindowSide);
+  auto height = whole_number(text.substr(x + 1), kMinWindowSide, kMaxWindowSide);
+  if (!width || !height) return false;
+  s.window_width = *width;
+  s.window_height = *height;
+  return true;
+}
 
-// One key of the file: what it says in a comment, what it takes, how it
-// reads and writes its value.
-struct Key {
-  const char* name;
-  const char* comment;
-  const char* expected;  // for a value it cannot read
-  std::function<bool(std::string_view, PlayerSettings&)> read;
-  std::function<std::string(const PlayerSettings&)> write;
+std::string write_window(const PlayerSettings& s) {
+  if (s.window_width <= 0 || s.window_height <= 0) return "auto";
+  return std::to_string(s.window_width) + "x" + std::to_string(s.window_height);
+}
+
+std::string write_speed(const PlayerSettings& s) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", s.speed);
+  return buffer;
+}
+
+// The table. A new setting is a field of PlayerSettings and a row here.
+constexpr PlayerSetting kSettings[] = {
+    {"scale", "N|auto", "auto or a whole number from 1 to 16",
+     "window: the first window's scale, 1..16, or auto\n"
+     "(default: the largest that fits the desktop)",
+     true, true,
+     [](std::string_view v, PlayerSettings& s) {
+       return v == "auto" ? (s.scale = kAutoScale, true)
+                          : set(s.scale, whole_number(v, 1, kMaxScale));
+     },
+     [](const PlayerSettings& s) {
+       return s.scale == kAutoScale ? std::string("auto") : std::to_string(s.scale);
+     },
+     "window", "auto"},
+    {"aspect", "4:3|1:1", "4:3 or 1:1",
+     "window: stretch to the 4:3 screen the PC-9801 had\n"
+     "(default) or show square dots",
+     true, true,
+     [](std::string_view v, PlayerSettings& s) {
+       if (v != "4:3" && v != "1:1") return false;
+       s.aspect = v == "4:3" ? Aspect::k4to3 : Aspect::k1to1;
+       return true;
+     },
+     [](const PlayerSettings& s) {
+       return std::string(s.aspect == Aspect::k4to3 ? "4:3" : "1:1");
+     }},
+    {"fit", "fill|integer", "fill or integer",
+     "window: a window larger than the picture shows it as\n"
+     "large as fits, dots kept sharp (fill, the default), or\n"
+     "at whole-number scales only (integer)",
+     true, true,
+     [](std::string_view v, PlayerSettings& s) {
+       if (v != "fill" && v != "integer") return false;
+       s.fit = v == "fill" ? Fit::kFill : Fit::kInteger;
+       return true;
+     },
+     [](const PlayerSettings& s) { return std::string(s.fit == Fit::kFill ? "fill" : "integer"); }},
+    {"fullscreen", "", "yes or no", "window: start in full screen", true, true,
+     [](std::string_view v, PlayerSettings& s) { return set(s.fullscreen, parse_switch(v)); },
+     [](const PlayerSettings& s) { return yes_no(s.fullscreen); }},
+    {"window", "WIDTHxHEIGHT", "auto or WIDTHxHEIGHT, each 64..16384",
+     "window: its size as last left, or auto (from the scale)", false, true, read_window,
+     write_window},
+    {"volume", "N", "a whole number from 0 to 100", "the beeper's volume, 0..100 (default 100)",
+     true, true,
+     [](std::string_view v, PlayerSettings& s) {
+       return set(s.volume, whole_number(v, 0, kMaxVolume));
+     },
+     [](const PlayerSettings& s) { return std::to_string(s.volume); }},
+    {"mute", "", "yes or no", "no sound", true, true,
+     [](std::string_view v, PlayerSettings& s) { return set(s.mute, parse_switch(v)); },
+     [](const PlayerSettings& s) { return yes_no(s.mute); }},
+    {"key-linger", "MS", "a number of milliseconds from 0 to 60000",
+     "terminal without key-release events: how long a key\n"
+     "counts as held waiting for its first repeat, until\n"
+     "the terminal's repeat delay is learnt (default 750)",
+     true, true,
+     [](std::string_view v, PlayerSettings& s) {
+       auto ms = whole_number<uint64_t>(v, 0, kMaxKeyLingerMs);
+       return ms && (s.key_linger = *ms * pc98::kNanosPerMilli, true);
+     },
+     [](const PlayerSettings& s) { return std::to_string(s.key_linger / pc98::kNanosPerMilli); }},
+    {"speed", "N", "a speed factor from 0.01 to 1000",
+     "window, terminal: machine seconds per real second\n"
+     "(default 1)",
+     true, false,
+     [](std::string_view v, PlayerSettings& s) {
+       return set(s.speed, decimal_number(v, kMinSpeed, kMaxSpeed));
+     },
+     write_speed},
 };
 
-const std::vector<Key>& keys() {
-  static const std::vector<Key> table = {
-      {"scale", "The first window's scale: a whole number 1..16, or auto (the largest that fits)",
-       "auto or a whole number from 1 to 16",
-       [](std::string_view v, PlayerSettings& s) {
-         auto n = parse_scale(v);
-         return n && (s.scale = *n, true);
-       },
-       [](const PlayerSettings& s) {
-         return s.scale == kAutoScale ? std::string("auto") : std::to_string(s.scale);
-       }},
-      {"aspect", "4:3 (the monitor the PC-9801 had) or 1:1 (square dots)", "4:3 or 1:1",
-       [](std::string_view v, PlayerSettings& s) {
-         auto a = parse_aspect(v);
-         return a && (s.aspect = *a, true);
-       },
-       [](const PlayerSettings& s) {
-         return std::string(s.aspect == Aspect::k4to3 ? "4:3" : "1:1");
-       }},
-      {"fit",
-       "fill (the largest picture that fits, dots kept sharp) or integer (whole-number scales "
-       "only)",
-       "fill or integer",
-       [](std::string_view v, PlayerSettings& s) {
-         auto f = parse_fit(v);
-         return f && (s.fit = *f, true);
-       },
-       [](const PlayerSettings& s) {
-         return std::string(s.fit == Fit::kFill ? "fill" : "integer");
-       }},
-      {"fullscreen", "Start in full screen: yes or no", "yes or no",
-       [](std::string_view v, PlayerSettings& s) {
-         auto b = parse_switch(v);
-         return b && (s.fullscreen = *b, true);
-       },
-       [](const PlayerSettings& s) { return std::string(yes_no(s.fullscreen)); }},
-      {"window", "The window's size as last left, WIDTHxHEIGHT, or auto (from the scale)",
-       "auto or WIDTHxHEIGHT, each 64..16384",
-       [](std::string_view v, PlayerSettings& s) {
-         auto size = parse_window(v);
-         if (!size) return false;
-         s.window_width = size->first;
-         s.window_height = size->second;
-         return true;
-       },
-       [](const PlayerSettings& s) {
-         if (s.window_width <= 0 || s.window_height <= 0) return std::string("auto");
-         return std::to_string(s.window_width) + "x" + std::to_string(s.window_height);
-       }},
-      {"volume", "The beeper's volume, 0..100", "a whole number from 0 to 100",
-       [](std::string_view v, PlayerSettings& s) {
-         auto n = parse_volume(v);
-         return n && (s.volume = *n, true);
-       },
-       [](const PlayerSettings& s) { return std::to_string(s.volume); }},
-      {"mute", "No sound at all: yes or no", "yes or no",
-       [](std::string_view v, PlayerSettings& s) {
-         auto b = parse_switch(v);
-         return b && (s.mute = *b, true);
-       },
-       [](const PlayerSettings& s) { return std::string(yes_no(s.mute)); }},
-      {"key-linger",
-       "Terminals without key releases: milliseconds a key counts as held waiting for its first "
-       "repeat, until the terminal's repeat delay is learnt",
-       "a number of milliseconds from 0 to 60000",
-       [](std::string_view v, PlayerSettings& s) {
-         auto ns = parse_key_linger(v);
-         return ns && (s.key_linger = *ns, true);
-       },
-       [](const PlayerSettings& s) { return std::to_string(s.key_linger / pc98::kNanosPerMilli); }},
-  };
-  return table;
+// A line of the file: blank or a comment (no key), or "key = value".
+struct FileLine {
+  std::string_view key;
+  std::string_view value;
+  bool setting = false;  // has an "="
+};
+
+FileLine split_line(std::string_view raw) {
+  const std::string_view line = trim(raw.substr(0, raw.find('#')));
+  const size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return {line, {}, false};
+  return {trim(line.substr(0, equals)), trim(line.substr(equals + 1)), true};
+}
+
+// The lines of `text`, each without its line break.
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    lines.push_back(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+  }
+  return lines;
+}
+
+std::string comment(std::string_view help) {
+  std::string text;
+  for (std::string_view line : lines_of(help)) {
+    text += "# ";
+    text += line;
+    text += '\n';
+  }
+  return text;
 }
 
 }  // namespace
 
-std::optional<int> parse_scale(std::string_view text) {
-  if (text == "auto") return kAutoScale;
-  return whole_number(text, 1, kMaxScale);
+std::span<const PlayerSetting> player_setting_table() { return kSettings; }
+
+const PlayerSetting* find_player_setting(std::string_view key) {
+  for (const PlayerSetting& setting : kSettings) {
+    if (setting.key == key) return &setting;
+  }
+  return nullptr;
 }
 
-std::optional<Aspect> parse_aspect(std::string_view text) {
-  if (text == "4:3") return Aspect::k4to3;
-  if (text == "1:1") return Aspect::k1to1;
-  return std::nullopt;
+std::string not_expected(const PlayerSetting& setting, std::string_view text) {
+  std::string message = quote(text);
+  message += " is not ";
+  message += setting.expected;
+  return message;
 }
 
-std::optional<Fit> parse_fit(std::string_view text) {
-  if (text == "fill") return Fit::kFill;
-  if (text == "integer") return Fit::kInteger;
-  return std::nullopt;
+PlayerSettings with_choices(PlayerSettings settings, const std::vector<SettingChoice>& choices) {
+  for (const SettingChoice& choice : choices) {
+    if (const PlayerSetting* setting = find_player_setting(choice.key)) {
+      setting->read(choice.value, settings);
+    }
+  }
+  return settings;
 }
 
-std::optional<int> parse_volume(std::string_view text) { return whole_number(text, 0, kMaxVolume); }
-
-std::optional<uint64_t> parse_key_linger(std::string_view text) {
-  auto ms = whole_number<uint64_t>(text, 0, kMaxKeyLingerMs);
-  if (!ms) return std::nullopt;
-  return *ms * pc98::kNanosPerMilli;
+std::vector<SettingChoice> changed_settings(const PlayerSettings& before,
+                                            const PlayerSettings& after) {
+  std::vector<SettingChoice> changes;
+  for (const PlayerSetting& setting : kSettings) {
+    if (!setting.kept) continue;
+    std::string now = setting.write(after);
+    if (now != setting.write(before)) changes.push_back({std::string(setting.key), now});
+  }
+  return changes;
 }
 
 std::string settings_path(const char* xdg_config_home, const char* home) {
@@ -188,39 +264,29 @@ std::string settings_path() {
 std::vector<SettingsProblem> parse_settings(std::string_view text, PlayerSettings& settings) {
   std::vector<SettingsProblem> problems;
   int number = 0;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view raw = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+  for (std::string_view raw : lines_of(text)) {
     ++number;
-    std::string_view line = trim(raw.substr(0, raw.find('#')));
-    if (line.empty()) continue;
-    const size_t equals = line.find('=');
-    if (equals == std::string_view::npos) {
-      problems.push_back({number, quote(line) + " is not \"key = value\""});
+    const FileLine line = split_line(raw);
+    if (!line.setting) {
+      if (!line.key.empty())
+        problems.push_back({number, quote(line.key) + " is not \"key = value\""});
       continue;
     }
-    const std::string_view name = trim(line.substr(0, equals));
-    const std::string_view value = trim(line.substr(equals + 1));
-    const Key* key = nullptr;
-    for (const Key& k : keys()) {
-      if (name == k.name) key = &k;
-    }
-    if (key == nullptr) {
+    const PlayerSetting* setting = find_player_setting(line.key);
+    if (setting == nullptr) {
       std::string message = "unknown setting ";
-      message += quote(name);
+      message += quote(line.key);
       message += " (left as it is)";
       problems.push_back({number, message});
-      settings.unknown_lines.emplace_back(trim(raw));
-      continue;
-    }
-    if (!key->read(value, settings)) {
-      std::string message(name);
-      message += ": ";
-      message += quote(value);
-      message += " is not ";
-      message += key->expected;
+    } else if (!setting->kept) {
+      std::string message(line.key);
+      message += ": for one run only, not kept (--";
+      message += line.key;
+      message += " gives it)";
       problems.push_back({number, message});
+    } else if (!setting->read(line.value, settings)) {
+      problems.push_back(
+          {number, std::string(line.key) + ": " + not_expected(*setting, line.value)});
     }
   }
   return problems;
@@ -231,48 +297,109 @@ std::string format_settings(const PlayerSettings& settings) {
       "# Porutanga's settings, kept between runs: \"key = value\", \"#\" begins a comment.\n"
       "# Options on the command line win over these for one run. None of them changes\n"
       "# how the game plays: recordings replay the same whatever they are.\n";
-  for (const Key& key : keys()) {
-    text += "\n# ";
-    text += key.comment;
-    text += "\n";
-    text += key.name;
+  for (const PlayerSetting& setting : kSettings) {
+    if (!setting.kept) continue;
+    text += '\n';
+    text += comment(setting.help);
+    text += "# (";
+    text += setting.expected;
+    text += ")\n";
+    text += setting.key;
     text += " = ";
-    text += key.write(settings);
-    text += "\n";
+    text += setting.write(settings);
+    text += '\n';
   }
-  if (!settings.unknown_lines.empty()) {
-    text += "\n# Not known to this version, kept as they were.\n";
-    for (const std::string& line : settings.unknown_lines) text += line + "\n";
+  return text;
+}
+
+std::string merge_settings(std::string_view text, const std::vector<SettingChoice>& changes) {
+  std::vector<std::string> lines;
+  for (std::string_view line : lines_of(text)) lines.emplace_back(line);
+  for (const SettingChoice& change : changes) {
+    const std::string line = change.key + " = " + change.value;
+    bool placed = false;
+    for (size_t i = lines.size(); i-- > 0 && !placed;) {
+      const FileLine old = split_line(lines[i]);
+      if (old.setting && old.key == change.key) {
+        lines[i] = line;
+        placed = true;
+      }
+    }
+    if (!placed) lines.push_back(line);
   }
+  std::string merged;
+  for (const std::string& line : lines) merged += line + "\n";
+  return merged;
+}
+
+Result<std::string> read_settings_file(const std::string& path) {
+  // Not blocking on a FIFO, and not taking a terminal: only a regular
+  // file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::string();
+    return Error{"cannot read " + quote_name(path) + ": " + std::strerror(errno)};
+  }
+  const std::string too_large =
+      "larger than " + std::to_string(kMaxSettingsBytes / 1024) + " kilobytes";
+  struct stat info;
+  std::string problem;
+  if (::fstat(fd, &info) != 0) {
+    problem = std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    problem = "not a regular file";
+  } else if (static_cast<uintmax_t>(info.st_size) > kMaxSettingsBytes) {
+    problem = too_large;
+  }
+  // A file that grew after fstat is seen past the bound.
+  std::string text;
+  char buffer[4096];
+  while (problem.empty()) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) problem = std::strerror(errno);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+    if (text.size() > kMaxSettingsBytes) problem = too_large;
+  }
+  ::close(fd);
+  if (!problem.empty()) return Error{"cannot read " + quote_name(path) + ": " + problem};
   return text;
 }
 
 PlayerSettings load_settings(const std::string& path) {
   PlayerSettings settings;
   if (path.empty()) return settings;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno != ENOENT) {
-      say("cannot read " + quote_name(path) + ": " + std::strerror(errno) +
-          " (using the defaults)");
-    }
+  Result<std::string> text = read_settings_file(path);
+  if (!text) {
+    say(text.error().message + " (using the defaults; the file is left as it is)");
     return settings;
   }
-  std::stringstream content;
-  content << in.rdbuf();
-  for (const SettingsProblem& problem : parse_settings(content.str(), settings)) {
-    say(quote_name(path) + ":" + std::to_string(problem.line) + ": " + problem.message);
+  const std::vector<SettingsProblem> problems = parse_settings(*text, settings);
+  for (size_t i = 0; i < problems.size() && i < kMaxSettingsProblemsSaid; ++i) {
+    say(quote_name(path) + ":" + std::to_string(problems[i].line) + ": " + problems[i].message);
+  }
+  if (problems.size() > kMaxSettingsProblemsSaid) {
+    say(quote_name(path) + ": " + std::to_string(problems.size() - kMaxSettingsProblemsSaid) +
+        " more lines not used");
   }
   return settings;
 }
 
-std::string save_settings(const std::string& path, const PlayerSettings& settings) {
+Result<> save_settings(const std::string& path, const std::vector<SettingChoice>& changes) {
   namespace fs = std::filesystem;
+  if (changes.empty()) return {};
+  Result<std::string> now = read_settings_file(path);
+  if (!now) return Error{now.error().message + ", so it is left as it is"};
+  // A new file says what each key takes.
+  const std::string base = now->empty() ? format_settings(PlayerSettings{}) : *now;
   std::error_code error;
   const fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent, error);
-  if (error) return "cannot make " + quote_name(parent.string()) + ": " + error.message();
-  return write_file_atomic(path, format_settings(settings));
+  if (error) return Error{"cannot make " + quote_name(parent.string()) + ": " + error.message()};
+  const std::string problem = write_file_atomic(path, merge_settings(base, changes));
+  if (!problem.empty()) return Error{problem};
+  return {};
 }
 
 }  // namespace host

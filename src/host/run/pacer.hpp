@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "host/common/player_settings.hpp"
 #include "machine/host.hpp"
 
 namespace host {
@@ -23,7 +24,7 @@ class Pacer {
  public:
   static constexpr uint64_t kMaxLag = 100 * pc98::kNanosPerMilli;
   // Only at this pace does the beeper sound as the machine plays it.
-  static constexpr double kRealSpeed = 1.0;
+  static constexpr double kRealSpeed = host::kRealSpeed;
 
   // Reads a monotonic wall clock, in ns.
   using Clock = std::function<uint64_t()>;

@@ -75,31 +75,32 @@ std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& o
       args = {"--" + s.name, s.value};
     }
     auto parsed = parse_options(args);
-    if (auto* bad = std::get_if<OptionError>(&parsed)) return error(bad->message);
-    const Options& recorded = std::get<Options>(parsed);
+    if (!parsed) return error(parsed.error().message);
+    const Options& recorded = *parsed;
     auto conflict = [&](const std::string& option, const std::string& here) {
       return error("recorded with " + option + " " + quote_name(s.value) + ", but this run has " +
                    option + " " + here + ": the replay cannot reproduce the run");
     };
     if (s.name == "timer-clock") {
-      if (options.timer_clock_given &&
+      if (options.gave("timer-clock") &&
           options.settings.timer_clock != recorded.settings.timer_clock) {
         return conflict("--timer-clock", clock_text(options.settings.timer_clock));
       }
       options.settings.timer_clock = recorded.settings.timer_clock;
     } else if (s.name == "dos-memory") {
-      if (options.dos_memory_given &&
+      if (options.gave("dos-memory") &&
           options.settings.dos_free_kb != recorded.settings.dos_free_kb) {
         return conflict("--dos-memory", std::to_string(options.settings.dos_free_kb));
       }
       options.settings.dos_free_kb = recorded.settings.dos_free_kb;
     } else if (s.name == "start-time") {
-      if (options.start_time_given && !same_time(options.settings.start, recorded.settings.start)) {
+      if (options.gave("start-time") &&
+          !same_time(options.settings.start, recorded.settings.start)) {
         return conflict("--start-time", date_time_text(options.settings.start));
       }
       options.settings.start = recorded.settings.start;
     } else if (s.name == "program") {
-      if (options.program_args_given && options.program_args != recorded.program_args) {
+      if (options.gave("program") && options.program_args != recorded.program_args) {
         return error("recorded with the program arguments " + quote(s.value) +
                      ", but this run has " + quote(join(options.program_args)) +
                      ": the replay cannot reproduce the run");
@@ -120,6 +121,7 @@ std::string Recorder::open(const std::string& path, const Options& options,
   failed_ = false;
   finished_ = false;
   events_ = false;
+  written_ = 0;
   created_ = false;
   temp_.clear();
   // Written as it goes, whole lines only, so that a run cut short keeps
@@ -165,7 +167,7 @@ std::string Recorder::open(const std::string& path, const Options& options,
   return "";
 }
 
-void Recorder::fail(int error, size_t part) {
+void Recorder::fail(const std::string& why, size_t part) {
   failed_ = true;
   // Half a line would be misread: the file ends at its last whole line.
   struct stat file;
@@ -178,11 +180,19 @@ void Recorder::fail(int error, size_t part) {
   // A recording that replaces another is put in place whole or not at all.
   slot_.keep_as({});
   std::string kept = temp_.empty() ? "" : " (the old recording is kept)";
-  if (report_) report_("cannot write " + quote_name(path_) + ": " + std::strerror(error) + kept);
+  if (report_) report_("cannot write " + quote_name(path_) + ": " + why + kept);
 }
 
 void Recorder::line(const std::string& text) {
   if (fd_ < 0 || failed_) return;
+  // No longer than a script may be, so that it replays: what was recorded
+  // up to there stays, and replays as cut short.
+  if (text.size() + 1 > kMaxScriptBytes - written_) {
+    return fail("the recording reached " + std::to_string(kMaxScriptBytes / (1024 * 1024)) +
+                    " MB, the most a script may be; nothing more is recorded",
+                0);
+  }
+  written_ += text.size() + 1;
   // One write for the whole line: it reaches the file at once, so a crash
   // loses nothing recorded.
   std::string bytes = text + '\n';
@@ -190,7 +200,7 @@ void Recorder::line(const std::string& text) {
   while (!rest.empty()) {
     ssize_t n = write_output(fd_, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(n < 0 ? errno : EIO, bytes.size() - rest.size());
+    if (n <= 0) return fail(std::strerror(n < 0 ? errno : EIO), bytes.size() - rest.size());
     rest.remove_prefix(static_cast<size_t>(n));
   }
 }

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "host/common/atomic_file.hpp"
+#include "host/common/player_settings.hpp"
 #include "host/common/quote.hpp"
 #include "host/common/say.hpp"
 #include "host/run/output_check.hpp"
@@ -37,6 +38,12 @@ std::optional<std::string> check_outputs(const Options& options, const std::stri
                                          const Scenario* scenario) {
   std::vector<RunFile> inputs;
   if (!script.empty()) inputs.push_back({"the script " + quote_name(script), script});
+  // The player's settings, read by the window and the terminal (and written
+  // back by the window) whatever else the run does.
+  const std::string settings = settings_path();
+  if (!settings.empty()) {
+    inputs.push_back({"the settings file " + quote_name(settings), settings});
+  }
   std::vector<RunFile> outputs;
   auto option = [&](const char* name, const std::string& file) {
     if (!file.empty()) outputs.push_back({std::string(name) + " " + quote_name(file), file});

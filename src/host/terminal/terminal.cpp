@@ -128,7 +128,7 @@ class TerminalHost final : public pc98::Host {
                Recorder& recorder, const BeeperSink& beeper)
       : tty_(tty),
         kitty_(probe.kitty),
-        pacer_(options.speed, wall_now),
+        pacer_(options.player.speed, wall_now),
         player_(player),
         recorder_(recorder),
         beeper_(beeper),
@@ -502,7 +502,7 @@ int run_terminal(const Options& given, pc98::ProgramEntry entry, const BeeperSin
   // Audio needs no display: the beeper is heard through the sound device
   // when there is one (a missing one is said before the screen is taken).
   SdlBeeper device;
-  if (sound && !options.player.mute && options.speed == Pacer::kRealSpeed) device.open();
+  if (sound && !options.player.mute && options.player.speed == Pacer::kRealSpeed) device.open();
   device.set_volume(options.player.volume);
   {
     term::Tty tty(STDIN_FILENO, STDOUT_FILENO);

@@ -148,11 +148,11 @@ const char* pad_table_json() {
 int run_in_page(const char* args, const char* replay, const char* replay_name, double speed,
                 const char* dump_dir, pc98::ProgramEntry entry) {
   auto parsed = host::parse_options(split_lines(args));
-  if (auto* error = std::get_if<host::OptionError>(&parsed)) {
-    end_run("refused", host::kStatusUsage, error->message);
+  if (!parsed) {
+    end_run("refused", host::kStatusUsage, parsed.error().message);
     return host::kStatusUsage;
   }
-  const host::Options& options = std::get<host::Options>(parsed);
+  const host::Options& options = *parsed;
 
   std::optional<host::ScenarioPlayer> player;
   if (*replay != '\0') {

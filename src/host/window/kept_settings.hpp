@@ -1,8 +1,9 @@
 // The settings file as the window keeps it: read at the start; the run
 // goes by it and by the options given; what the player changes in the
 // window (full screen, the window's size, the volume, mute) is written back at
-// the end, over what the file said, and nothing else is: an option given
-// for one run stays out of the file.
+// the end, and only that: each key changed, into the file as it is then,
+// so that another window's changes and a line added by hand meanwhile
+// stay. An option given for one run stays out of the file.
 #pragma once
 
 #include <string>
@@ -25,15 +26,15 @@ class KeptSettings {
   void set_volume(int volume);
   void set_mute(bool mute);
 
-  // Writes the file when something changed; false (said on standard
+  // Writes what changed, when something did; false (said on standard
   // error) when it could not be written.
   bool save();
 
  private:
   std::string path_;
-  PlayerSettings stored_;
+  PlayerSettings stored_;  // as the file said at the start
+  PlayerSettings kept_;    // the file's, with the player's changes
   PlayerSettings run_;
-  bool changed_ = false;
 };
 
 }  // namespace host
