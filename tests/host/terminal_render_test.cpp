@@ -580,6 +580,9 @@ TEST(TerminalRenderer, NotesGoBelowOrOverBlankRowsAndLeaveThePictureWhole) {
     // Rows 22 and 23 are the lowest two blank ones after another.
     EXPECT_EQ(row_text(vt, kRows - 3), "first note");
     EXPECT_EQ(row_text(vt, kRows - 2), "second note");
+    // White on black whatever the terminal's own colours.
+    EXPECT_EQ(vt.at(kRows - 3, 0).fg, kWhite);
+    EXPECT_EQ(vt.at(kRows - 3, 0).bg, 0);
     // The picture draws over a note's row: the row is the picture's again
     // and the notes move up to the next two blank rows.
     v.put(kRows - 2, 7, 'H');

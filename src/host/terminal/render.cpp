@@ -32,6 +32,7 @@ constexpr int kSgrBackground = 40;
 // nearer to them than its normal one. Black stays black.
 constexpr int kSgrBrightForeground = 90;
 constexpr int kSgrBrightBackground = 100;
+constexpr uint8_t kNoteColour = 7;  // white
 
 bool is_blank(const Cell& cell) {
   return cell.size == 1 && cell.glyph[0] == ' ' && !cell.underline;
@@ -188,7 +189,15 @@ void Renderer::draw_notes(bool full, std::string& out) {
     out += ';';
     append_number(out, origin_column_ + 1);
     out += kCursorPosition;
-    out += seq::kResetAttributes;
+    // White on black, as the picture's own text, whatever the terminal's
+    // own colours are.
+    out += kCsi;
+    append_number(out, kSgrReset);
+    out += ';';
+    append_number(out, kSgrBrightForeground + ansi_colour(kNoteColour));
+    out += ';';
+    append_number(out, kSgrBackground);
+    out += kSgr;
     out += text;
     pen_ = Pen{};
   };
