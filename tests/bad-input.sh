@@ -355,11 +355,14 @@ outcome 2 "--wav: a run of up to --max-time 46800s is longer than a WAV file can
 
 # Signals during a long run: no temporary file stays behind, the trace
 # (complete or absent) is absent, and the recording so far replays up to its
-# last event, saying so, instead of running to --max-time.
-printf '1s tap RETURN\n1h end\n' > long.scn
+# last event, saying so, instead of running to --max-time. The headless
+# runner plays an hour in about half a second, so the run is made twelve
+# hours long for the signal at 0.5 s to come first on any machine.
+printf '1s tap RETURN\n12h end\n' > long.scn
+long=(--headless long.scn --max-time 12h)
 for sig in TERM HUP KILL; do
   mkdir -p "sig$sig"
-  "$exe" --headless long.scn --trace "sig$sig/t.txt" --record "sig$sig/r.scn" > /dev/null 2>&1 &
+  "$exe" "${long[@]}" --trace "sig$sig/t.txt" --record "sig$sig/r.scn" > /dev/null 2>&1 &
   pid=$!
   sleep 0.5
   kill -s "$sig" "$pid"
@@ -378,7 +381,7 @@ done
 for sig in TERM KILL; do
   mkdir -p "swap$sig"
   cp ok.scn "swap$sig/r.scn"
-  "$exe" --headless long.scn --trace "swap$sig/t.txt" --record "swap$sig/r.scn" > /dev/null 2>&1 &
+  "$exe" "${long[@]}" --trace "swap$sig/t.txt" --record "swap$sig/r.scn" > /dev/null 2>&1 &
   pid=$!
   sleep 0.5
   kill -s "$sig" "$pid"
