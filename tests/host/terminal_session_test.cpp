@@ -677,5 +677,35 @@ TEST(TerminalSession, RecordWritesTheKeysAsAReplayableScenario) {
   EXPECT_NE(screen_rows_text(computer.panel().text_chars()).find("SCORE:"), std::string::npos);
 }
 
+// Where the terminal reports releases, two keys are held together as long
+// as they are: → pressed and let go while SPACE is held leaves SPACE held.
+TEST(TerminalSession, KittyHoldsTwoKeysTogether) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string file = dir.path + "/keys.scn";
+  PtySession s("--terminal --record " + file, true);
+  ASSERT_TRUE(s.started());
+  start_game(s, kitty_press(kKittyEnter), kitty_release(kKittyEnter));
+  s.send(kitty_press(kKittySpace));
+  s.pump(100);
+  s.send("\x1B[C");
+  s.pump(100);
+  s.send("\x1B[1;1:3C");
+  s.pump(100);
+  s.send(kitty_release(kKittySpace));
+  s.pump(50);
+  s.send(kKittyPowerOff);
+  int status = s.wait_exit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  const std::string text = dir.read("keys.scn");
+  size_t at = 0;
+  for (const char* line :
+       {" press SPACE\n", " press RIGHT\n", " release RIGHT\n", " release SPACE\n"}) {
+    const size_t found = text.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << " in order in\n" << text;
+    if (found != std::string::npos) at = found;
+  }
+}
+
 }  // namespace
 }  // namespace host::term::testing

@@ -303,6 +303,51 @@ TEST(TerminalTmux, ATooSmallTerminalIsToldSoAndPlayResumesWhenItGrows) {
   ASSERT_TRUE(t.wait_for([&] { return t.shows("This terminal is 80 x 23"); }));
 }
 
+// The columns a row of the title takes: its kana and kanji (U+3000 and
+// up, three bytes in UTF-8 from E3) two each.
+size_t columns_of(const std::string& row) {
+  size_t width = 0;
+  for (char c : row) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) width += b >= 0xE3 ? 2 : 1;
+  }
+  return width;
+}
+
+// Wide but with too few rows below for them: the notes beside the picture,
+// which stands at the left until the first game, then in the middle.
+TEST(TerminalTmux, TheNotesGoBesideThePictureWhereTheColumnsAllow) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Surroundings around;
+  around.tmux = true;
+  const std::vector<std::string> notes = start_notes(around, 38);
+  ASSERT_LE(notes.size(), 25u);
+  Reference ref = reference_run({}, 3000);
+  std::vector<std::string> expected = ref.rows;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    std::string& row = expected[25 - notes.size() + i];
+    row = as_captured({row})[0];
+    const size_t width = columns_of(row);
+    row += std::string(82 - width, ' ') + notes[i];
+  }
+  expected = as_captured(expected);
+  Tmux t(driver_command("--terminal"), 120, 25);
+  ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen";
+  std::vector<std::string> shown;
+  t.wait_for([&] {
+    shown = t.capture();
+    pad(shown);
+    return shown == expected;
+  });
+  EXPECT_EQ(shown, expected);
+  t.tmux("send-keys -t game Enter");
+  const std::string title = std::string(20, ' ') + ref.rows[0];
+  EXPECT_TRUE(t.wait_for([&] {
+    shown = t.capture();
+    return !shown.empty() && shown[0] == title && !t.shows("Ctrl-C quits");
+  })) << "not centred, or the notes stayed";
+}
+
 // 80 x 24, the common size: the picture without one row that is blank at
 // the time, the title's bottom row, then in play a row below the cave.
 TEST(TerminalTmux, On80x24ABlankRowIsLeftOut) {
