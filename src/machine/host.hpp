@@ -29,6 +29,12 @@ constexpr uint64_t kNanosPerMicro = 1000;
 constexpr uint64_t kNanosPerMilli = 1000 * 1000;
 constexpr uint64_t kNanosPerSecond = 1000 * 1000 * 1000;
 
+// The 400-line display: dot clock 21.0526 MHz, 848 dots by 440 lines a
+// frame, 56.42 frames a second.
+constexpr uint64_t kDotClock = 21052600;
+constexpr uint64_t kDotsPerFrame = 848 * 440;
+constexpr double kFramesPerSecond = static_cast<double>(kDotClock) / kDotsPerFrame;
+
 enum class TimerClock { k1_9968MHz, k2_4576MHz };
 
 struct DateTime {
