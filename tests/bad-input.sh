@@ -273,6 +273,16 @@ unset XDG_CONFIG_HOME
 # A control byte in a dump's name (a NUL would cut it short).
 printf '1s text t.txt\0.scn\n+0 end\n' > nul.scn
 check 2 "nul.scn:1: text: the file name 't.txt\x00.scn'" --headless nul.scn
+# A recording made with another machine timing replays, saying so once,
+# with who made it; one made by this build, or one from before recordings
+# said, replays without a word.
+printf '0 set format 2\n0 set made-by porutanga 0.0\n0 set timing 0\n300ms tap ESC\nexit\n' \
+  > other-timing.scn
+outcome 0 "other-timing.scn:3: recorded by porutanga 0.0 with machine timing 0, this build has" \
+  true --headless other-timing.scn
+outcome 0 "" true --headless short.scn --record own-timing.scn
+outcome 0 "" 'grep -q "^0 set timing " own-timing.scn' --headless own-timing.scn
+outcome 0 "" true --headless recorded.scn
 # A dump the run never reached is not a success: after the program exited,
 # after the script's end.
 printf '300ms tap ESC\n1m text t.txt\n' > after-exit.scn
@@ -330,13 +340,39 @@ else
     failures=$((before + 1))
 fi
 
+# Scripts (recordings too) are read up to 16 MB: a larger one, or a device
+# that never ends, is refused in one line before the run.
+head -c $((16 * 1024 * 1024 + 1)) /dev/zero | tr '\0' '#' > huge.scn
+check 2 "huge.scn: cannot read the script: it is larger than 16 MB" --headless huge.scn
+if [[ $(id -u) -eq 0 ]] && mknod zero c 1 5 2> /dev/null; then
+  check 2 "zero: cannot read the script: it is larger than 16 MB" --headless zero
+else
+  skipped "a device node of our own needs root"
+fi
+# A recording stops at that size, saying so at once; what it holds replays.
+{
+  echo "1s tap RETURN"
+  yes "+1ms tap SPACE 500us" | head -n 310000
+  echo "+1s end"
+} > many-taps.scn
+outcome 2 "the most a script may be" '[[ $(stat -c %s big-rec.scn) -le $((16 * 1024 * 1024)) ]]' \
+  --headless many-taps.scn --record big-rec.scn
+outcome 0 "cut short" true --headless big-rec.scn --max-time 10m
+# The sound of a run that may last longer than a WAV file holds (about 12
+# hours at 48000 samples a second) is refused before the run.
+outcome 2 "--wav: a run of up to --max-time 46800s is longer than a WAV file can hold" '[[ ! -e long.wav ]]' \
+  --headless ok.scn --max-time 13h --wav long.wav
+
 # Signals during a long run: no temporary file stays behind, the trace
 # (complete or absent) is absent, and the recording so far replays up to its
-# last event, saying so, instead of running to --max-time.
-printf '1s tap RETURN\n1h end\n' > long.scn
+# last event, saying so, instead of running to --max-time. The headless
+# runner plays an hour in about half a second, so the run is made twelve
+# hours long for the signal at 0.5 s to come first on any machine.
+printf '1s tap RETURN\n12h end\n' > long.scn
+long=(--headless long.scn --max-time 12h)
 for sig in TERM HUP KILL; do
   mkdir -p "sig$sig"
-  "$exe" --headless long.scn --trace "sig$sig/t.txt" --record "sig$sig/r.scn" > /dev/null 2>&1 &
+  "$exe" "${long[@]}" --trace "sig$sig/t.txt" --record "sig$sig/r.scn" > /dev/null 2>&1 &
   pid=$!
   sleep 0.5
   kill -s "$sig" "$pid"
@@ -355,7 +391,7 @@ done
 for sig in TERM KILL; do
   mkdir -p "swap$sig"
   cp ok.scn "swap$sig/r.scn"
-  "$exe" --headless long.scn --record "swap$sig/r.scn" > /dev/null 2>&1 &
+  "$exe" "${long[@]}" --trace "swap$sig/t.txt" --record "swap$sig/r.scn" > /dev/null 2>&1 &
   pid=$!
   sleep 0.5
   kill -s "$sig" "$pid"

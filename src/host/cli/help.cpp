@@ -137,7 +137,7 @@ Runs (for this run only, never kept):
   --record FILE         write the keys pressed and released as a scenario
                         that replays the run (see Recordings below)
   --wav FILE            write the beeper's sound over machine time to
-                        FILE
+                        FILE (at most 12 h 25 min of it)
 )";
   text += setting_options(false);
   text += R"(
@@ -156,7 +156,7 @@ script ends it or --max-time passes), the non-empty rows of the text screen
 are printed to standard output in UTF-8, as they would stay on the DOS screen.
 
 Scenario scripts: UTF-8 text, one command a line, "#" begins a comment, blank
-lines are skipped.
+lines are skipped; at most 16 MB.
     WHEN COMMAND [ARGUMENTS]
 WHEN is machine time since power-on: 0, 1500ms, 2.5s, 1m (also us, h);
 +80ms is relative to the previous line's time; "exit" means when the
@@ -180,7 +180,12 @@ files are written whole or not at all, relative to the current directory.
 Recordings (--record, in the window and the terminal) are scenarios: every
 key at the machine time it was taken, then "exit" or "TIME end", after the
 settings that decide the run, each at time 0:
-  0 set format 1        the recording format (a newer one is refused)
+  0 set format 2        the recording format (a newer one is refused)
+  0 set made-by TEXT, 0 set timing N
+                        the build that made it and its machine timing: a
+                        replay on a build with another timing says so once,
+                        since a key within microseconds of a key read may
+                        fall on the other side of it there
   0 set timer-clock MHZ, 0 set dos-memory KB, 0 set start-time DATE TIME,
   0 set program ARGS    taken as if given on the command line; a command
                         line that gives another value is refused (status 2):

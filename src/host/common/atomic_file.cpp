@@ -134,6 +134,27 @@ bool AtomicFile::write(std::string_view bytes) {
   return true;
 }
 
+bool AtomicFile::write_at(uint64_t offset, std::string_view bytes) {
+  if (fd_ < 0 || failed_) return false;
+  if (in_place_) {
+    failed_ = true;
+    error_ = ESPIPE;
+    return false;
+  }
+  while (!bytes.empty()) {
+    ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      error_ = n < 0 ? errno : EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
 std::string AtomicFile::error() const {
   return "cannot write " + quote_name(path_) + ": " + reason(error_);
 }

@@ -6,6 +6,7 @@
 // a FIFO, /dev/stdout) is written where it is, never replaced.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,10 +34,15 @@ class AtomicFile {
   // success.
   std::string open(const std::string& path);
   bool is_open() const { return fd_ >= 0; }
+  // Written where it is (a device, a FIFO, standard output): in order only.
+  bool in_place() const { return in_place_; }
   // False once a write has failed (this one or an earlier one); error()
   // then says why.
   bool write(std::string_view bytes);
   bool failed() const { return failed_; }
+  // Overwrites bytes already written, at `offset` from the start (not for
+  // a file written in place); false as write().
+  bool write_at(uint64_t offset, std::string_view bytes);
   std::string error() const;
   // Closes and puts the file in place; an empty result means success.
   std::string commit();

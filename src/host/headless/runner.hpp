@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/cli/options.hpp"
 #include "host/run/player.hpp"

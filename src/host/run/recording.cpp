@@ -58,7 +58,7 @@ std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& o
     auto error = [&](const std::string& what) {
       return ScenarioError{scenario.file_name + ":" + std::to_string(s.line) + ": " + what};
     };
-    if (s.name == "format") continue;
+    if (s.name == "format" || s.name == "made-by" || s.name == "timing") continue;
     // The value goes through the option parser, so a recording is held to
     // exactly the checks of the command line.
     std::vector<std::string> args;
@@ -111,6 +111,23 @@ std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& o
   return std::nullopt;
 }
 
+std::string timing_note(const Scenario& scenario) {
+  const ScenarioSetting* timing = nullptr;
+  const ScenarioSetting* made_by = nullptr;
+  for (const ScenarioSetting& s : scenario.settings) {
+    if (s.name == "timing") timing = &s;
+    if (s.name == "made-by") made_by = &s;
+  }
+  // Older recordings do not say: nothing can be said of them.
+  if (timing == nullptr || std::stoi(timing->value) == pc98::kTimingRevision) return "";
+  std::string by = made_by != nullptr ? " by " + quote_name(made_by->value) : "";
+  return scenario.file_name + ":" + std::to_string(timing->line) + ": recorded" + by +
+         " with machine timing " + timing->value + ", this build has " +
+         std::to_string(pc98::kTimingRevision) +
+         ": a key pressed within microseconds of a key read may fall on the other side "
+         "of it, so the replay may play another game from there";
+}
+
 Recorder::~Recorder() { close(); }
 
 std::string Recorder::open(const std::string& path, const Options& options,
@@ -121,6 +138,7 @@ std::string Recorder::open(const std::string& path, const Options& options,
   failed_ = false;
   finished_ = false;
   events_ = false;
+  written_ = 0;
   created_ = false;
   temp_.clear();
   // Written as it goes, whole lines only, so that a run cut short keeps
@@ -157,6 +175,8 @@ std::string Recorder::open(const std::string& path, const Options& options,
   line("# `porutanga --script FILE`. Recorded " + std::string(when) + " by porutanga " + version +
        ".");
   line("0 set format " + std::to_string(kRecordingFormat));
+  line("0 set made-by porutanga " + version);
+  line("0 set timing " + std::to_string(pc98::kTimingRevision));
   line("0 set timer-clock " + clock_text(options.settings.timer_clock));
   line("0 set dos-memory " + std::to_string(options.settings.dos_free_kb));
   line("0 set start-time " + date_time_text(options.settings.start));
@@ -166,7 +186,7 @@ std::string Recorder::open(const std::string& path, const Options& options,
   return "";
 }
 
-void Recorder::fail(int error, size_t part) {
+void Recorder::fail(const std::string& why, size_t part) {
   failed_ = true;
   // Half a line would be misread: the file ends at its last whole line.
   struct stat file;
@@ -179,11 +199,19 @@ void Recorder::fail(int error, size_t part) {
   // A recording that replaces another is put in place whole or not at all.
   slot_.keep_as({});
   std::string kept = temp_.empty() ? "" : " (the old recording is kept)";
-  if (report_) report_("cannot write " + quote_name(path_) + ": " + std::strerror(error) + kept);
+  if (report_) report_("cannot write " + quote_name(path_) + ": " + why + kept);
 }
 
 void Recorder::line(const std::string& text) {
   if (fd_ < 0 || failed_) return;
+  // No longer than a script may be, so that it replays: what was recorded
+  // up to there stays, and replays as cut short.
+  if (text.size() + 1 > kMaxScriptBytes - written_) {
+    return fail("the recording reached " + std::to_string(kMaxScriptBytes / (1024 * 1024)) +
+                    " MB, the most a script may be; nothing more is recorded",
+                0);
+  }
+  written_ += text.size() + 1;
   // One write for the whole line: it reaches the file at once, so a crash
   // loses nothing recorded.
   std::string bytes = text + '\n';
@@ -191,7 +219,7 @@ void Recorder::line(const std::string& text) {
   while (!rest.empty()) {
     ssize_t n = write_output(fd_, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(n < 0 ? errno : EIO, bytes.size() - rest.size());
+    if (n <= 0) return fail(std::strerror(n < 0 ? errno : EIO), bytes.size() - rest.size());
     rest.remove_prefix(static_cast<size_t>(n));
   }
 }

@@ -26,6 +26,11 @@ namespace host {
 // script's line.
 std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& options);
 
+// The line to say when the recording was made on a build whose machine
+// timing (pc98::kTimingRevision) is not this one's; empty when it is, and
+// for recordings from before they said.
+std::string timing_note(const Scenario& scenario);
+
 class Recorder {
  public:
   Recorder() = default;
@@ -59,7 +64,7 @@ class Recorder {
  private:
   void line(const std::string& text);
   // `part`: the bytes of the failed line that did reach the file.
-  void fail(int error, size_t part);
+  void fail(const std::string& why, size_t part);
   void close();
   std::string path_;    // as given, for messages
   std::string target_;  // where it lands
@@ -68,6 +73,7 @@ class Recorder {
   bool created_ = false;   // a new file, under its own name
   bool finished_ = false;  // finish() wrote how the run ended
   bool events_ = false;    // a key was recorded
+  uint64_t written_ = 0;   // bytes, up to kMaxScriptBytes
   int fd_ = -1;
   bool failed_ = false;
   OutputErrorReport report_;

@@ -35,8 +35,9 @@ struct ScenarioSetting {
   int line = 0;
 };
 
-// The version of the recording format this build writes and reads.
-constexpr int kRecordingFormat = 1;
+// The version of the recording format this build writes and reads (and
+// every older one): 2 added "made-by" and "timing".
+constexpr int kRecordingFormat = 2;
 
 struct Scenario {
   std::string file_name;  // for messages, as quote_name() shows it
@@ -68,6 +69,11 @@ bool is_dump(ScenarioCommand::Op op);
 // The script without its dumps: its keys alone, for a run that is not there
 // to check the screen at those moments.
 void drop_dumps(Scenario& scenario);
+
+// The largest script (a recording is one) read: an hour of play records
+// about a megabyte. What it parses into is held at once (about fifteen
+// times its size at worst, a script of taps alone).
+constexpr uint64_t kMaxScriptBytes = 16ULL * 1024 * 1024;
 
 constexpr uint64_t kDefaultTapHold = 100 * 1000 * 1000;         // 100 ms
 constexpr uint64_t kCutRecordingGrace = 1000ull * 1000 * 1000;  // 1 s

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "host/audio/synth.hpp"
+#include "host/audio/wav.hpp"
 #include "host/common/atomic_file.hpp"
+#include "host/common/duration.hpp"
 #include "host/common/say.hpp"
 #include "host/run/status.hpp"
 
@@ -13,14 +15,22 @@ namespace host {
 
 namespace {
 
+// Samples go to the file in batches of about a second and a half.
+constexpr size_t kSoundBatch = 1 << 16;
+
 // The machine's host with the beeper's changes heard for --wav too, over
-// machine time, whatever the host does with them.
+// machine time, whatever the host does with them; the samples go to the
+// file as the machine makes them.
 class WavTap final : public pc98::Host {
  public:
-  WavTap(pc98::Host& host, double clock_hz) : host_(host), clock_hz_(clock_hz) {}
+  WavTap(pc98::Host& host, WavFile& file, double clock_hz)
+      : host_(host), file_(file), clock_hz_(clock_hz) {}
 
   uint64_t next_event() override { return host_.next_event(); }
   uint64_t advance(pc98::Panel& panel, uint64_t target) override {
+    // Every change before the machine's time has been heard by now.
+    synth_.render_until(panel.now(), samples_);
+    if (samples_.size() >= kSoundBatch) flush();
     return host_.advance(panel, target);
   }
   void frame(pc98::Panel& panel) override { host_.frame(panel); }
@@ -29,21 +39,43 @@ class WavTap final : public pc98::Host {
     host_.beeper(time, on, count);
   }
 
-  // Writes the samples up to machine time `end`; false (said) on failure.
-  bool write(const std::string& path, uint64_t end, RunHost& host) {
-    std::vector<int16_t> samples;
-    synth_.render_until(end, samples);
-    std::string error;
-    if (write_wav(path, samples, synth_.rate(), &error)) return true;
+  // The samples up to machine time `end`, and the file put in place; false
+  // (said) on failure.
+  bool finish(uint64_t end, RunHost& host) {
+    synth_.render_until(end, samples_);
+    flush();
+    const std::string error = file_.finish();
+    if (error.empty()) return true;
     host.say("--wav: " + error);
     return false;
   }
 
  private:
+  void flush() {
+    file_.append(samples_);
+    samples_.clear();
+  }
+
   pc98::Host& host_;
+  WavFile& file_;
   double clock_hz_;
   BeeperSynth synth_;
+  std::vector<int16_t> samples_;  // made, not yet in the file
 };
+
+// Why --wav cannot be written for this run, or nothing: found out before
+// the run rather than after a long one.
+std::string wav_refusal(const Options& options) {
+  // A run that may last longer than a WAV file holds is refused before it
+  // starts.
+  const uint64_t most = WavFile::max_samples() / static_cast<uint64_t>(kAudioRate);
+  if (options.max_time / pc98::kNanosPerSecond >= most) {
+    return "a run of up to --max-time " + format_duration(options.max_time) +
+           " is longer than a WAV file can hold (" + format_duration(most * pc98::kNanosPerSecond) +
+           " at " + std::to_string(kAudioRate) + " samples a second): give a shorter --max-time";
+  }
+  return check_writable(options.wav_file);
+}
 
 }  // namespace
 
@@ -68,21 +100,28 @@ int run_session(const Options& given, const std::string& script, RunHost& host,
   };
   if (!open_run_files(options, script, script_name, files)) return refuse();
   if (!options.wav_file.empty()) {
-    // Found out now rather than after a long run.
-    std::string error = check_writable(options.wav_file);
-    if (!error.empty()) {
-      host.say("--wav: " + error);
+    const std::string refusal = wav_refusal(options);
+    if (!refusal.empty()) {
+      host.say("--wav: " + refusal);
       return refuse();
     }
   }
 
   if (!host.prepare(options, files) || !start_run_files(options, files)) return refuse();
+  WavFile wav_file;
+  if (!options.wav_file.empty()) {
+    const std::string error = wav_file.open(options.wav_file, kAudioRate);
+    if (!error.empty()) {
+      host.say("--wav: " + error);
+      return refuse();
+    }
+  }
   pc98::Computer computer(options.settings);
   pc98::Panel& panel = computer.panel();
   if (!options.trace_file.empty()) computer.set_trace(&files.trace);
   if (!host.open(options, files, panel.timer_clock_hz())) return refuse();
   std::optional<WavTap> wav;
-  if (!options.wav_file.empty()) wav.emplace(host.machine_host(), panel.timer_clock_hz());
+  if (!options.wav_file.empty()) wav.emplace(host.machine_host(), wav_file, panel.timer_clock_hz());
   pc98::Host& machine_host = wav ? static_cast<pc98::Host&>(*wav) : host.machine_host();
   const pc98::RunResult result = computer.run(machine_host, entry, options.command_line());
   host.close(result, panel);
@@ -92,8 +131,8 @@ int run_session(const Options& given, const std::string& script, RunHost& host,
   Outcome outcome = end_of_run(
       result, panel, RunEnd{player, host.switched_off(), host.timed_out(), options.max_time});
   for (const std::string& message : outcome.messages) host.say(message);
-  if (wav && result.end != pc98::RunResult::End::Fault &&
-      !wav->write(options.wav_file, panel.now(), host) && outcome.status == 0) {
+  if (wav && result.end != pc98::RunResult::End::Fault && !wav->finish(panel.now(), host) &&
+      outcome.status == 0) {
     outcome.status = kStatusUsage;
   }
   outcome.status = close_run_files(options, files, outcome.status);
