@@ -20,11 +20,11 @@ namespace {
 
 Scenario parse_ok(const std::string& text) {
   auto parsed = parse_scenario(text, "rec.scn");
-  if (auto* e = std::get_if<ScenarioError>(&parsed)) {
-    ADD_FAILURE() << e->message;
+  if (!parsed) {
+    ADD_FAILURE() << parsed.error().message;
     return {};
   }
-  return std::get<Scenario>(parsed);
+  return *parsed;
 }
 
 Options options_of(const std::vector<std::string>& args) {
@@ -51,9 +51,8 @@ TEST(RecordingFormat, SettingErrorsNameTheirLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     auto parsed = parse_scenario(c.script, "rec.scn");
-    ASSERT_TRUE(std::holds_alternative<ScenarioError>(parsed));
-    EXPECT_EQ(std::get<ScenarioError>(parsed).message.rfind(c.message, 0), 0u)
-        << std::get<ScenarioError>(parsed).message;
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error().message.rfind(c.message, 0), 0u) << parsed.error().message;
   }
 }
 
@@ -61,7 +60,7 @@ TEST(RecordingFormat, BareExitEndsTheScriptAndNothingMayFollowIt) {
   Scenario s = parse_ok("1s press SPACE\nexit\n");
   EXPECT_EQ(s.commands.size(), 1u);
   auto parsed = parse_scenario("exit\n2s press SPACE\n", "rec.scn");
-  EXPECT_TRUE(std::holds_alternative<ScenarioError>(parsed));
+  EXPECT_FALSE(parsed.ok());
 }
 
 TEST(RecordingSettings, AreTakenWhenTheCommandLineIsSilent) {
@@ -69,7 +68,7 @@ TEST(RecordingSettings, AreTakenWhenTheCommandLineIsSilent) {
       "0 set format 1\n0 set timer-clock 2.4576\n0 set dos-memory 300\n"
       "0 set start-time 1999-12-31 23:59:50\n0 set program -S extra\n");
   Options o = options_of({"--headless", "rec.scn"});
-  ASSERT_FALSE(apply_settings(s, o).has_value());
+  ASSERT_TRUE(apply_settings(s, o).ok());
   EXPECT_EQ(o.settings.timer_clock, pc98::TimerClock::k2_4576MHz);
   EXPECT_EQ(o.settings.dos_free_kb, 300u);
   EXPECT_EQ(o.settings.start.year, 1999);
@@ -98,11 +97,12 @@ TEST(RecordingSettings, OtherSettingsOnTheCommandLineCannotReproduceTheRun) {
     std::vector<std::string> args = {"--headless", "rec.scn"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     Options o = options_of(args);
-    auto error = apply_settings(s, o);
-    EXPECT_EQ(error.has_value(), c.fails);
-    if (error) {
-      EXPECT_EQ(error->message.rfind("rec.scn:2: recorded with", 0), 0u) << error->message;
-      EXPECT_NE(error->message.find("cannot reproduce"), std::string::npos);
+    auto applied = apply_settings(s, o);
+    EXPECT_EQ(!applied.ok(), c.fails);
+    if (!applied) {
+      const std::string& message = applied.error().message;
+      EXPECT_EQ(message.rfind("rec.scn:2: recorded with", 0), 0u) << message;
+      EXPECT_NE(message.find("cannot reproduce"), std::string::npos);
     }
   }
 }
@@ -110,9 +110,10 @@ TEST(RecordingSettings, OtherSettingsOnTheCommandLineCannotReproduceTheRun) {
 TEST(RecordingSettings, BadRecordedValuesAreErrorsOfTheirLine) {
   Scenario s = parse_ok("0 set timer-clock 3.0\n");
   Options o = options_of({"--headless", "rec.scn"});
-  auto error = apply_settings(s, o);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->message.rfind("rec.scn:1: --timer-clock", 0), 0u) << error->message;
+  auto applied = apply_settings(s, o);
+  ASSERT_FALSE(applied.ok());
+  EXPECT_EQ(applied.error().message.rfind("rec.scn:1: --timer-clock", 0), 0u)
+      << applied.error().message;
 }
 
 TEST(Recorder, WritesWhatTheParserReadsBackExactly) {
@@ -147,7 +148,7 @@ TEST(Recorder, WritesWhatTheParserReadsBackExactly) {
   EXPECT_EQ(s.commands[4].op, ScenarioCommand::Op::End);
   EXPECT_EQ(s.commands[4].time, 3'500'000'000u);
   Options replay = options_of({"--headless", "x"});
-  ASSERT_FALSE(apply_settings(s, replay).has_value());
+  ASSERT_TRUE(apply_settings(s, replay).ok());
   EXPECT_EQ(replay.settings.timer_clock, pc98::TimerClock::k2_4576MHz);
   EXPECT_EQ(replay.settings.dos_free_kb, 500u);
   EXPECT_EQ(replay.program_args, std::vector<std::string>{"-S"});

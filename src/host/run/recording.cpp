@@ -53,10 +53,10 @@ std::string recording_time(uint64_t ns) {
   return buffer;
 }
 
-std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& options) {
+Result<> apply_settings(const Scenario& scenario, Options& options) {
   for (const ScenarioSetting& s : scenario.settings) {
     auto error = [&](const std::string& what) {
-      return ScenarioError{scenario.file_name + ":" + std::to_string(s.line) + ": " + what};
+      return Error{scenario.file_name + ":" + std::to_string(s.line) + ": " + what};
     };
     if (s.name == "format") continue;
     // The value goes through the option parser, so a recording is held to
@@ -108,7 +108,7 @@ std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& o
       options.program_args = recorded.program_args;
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 Recorder::~Recorder() { close(); }

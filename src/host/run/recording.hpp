@@ -24,7 +24,7 @@ namespace host {
 // Takes the scenario's settings into `options`. A setting the command line
 // gave differently cannot reproduce the run: that is an error naming the
 // script's line.
-std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& options);
+Result<> apply_settings(const Scenario& scenario, Options& options);
 
 class Recorder {
  public:

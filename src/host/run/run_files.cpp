@@ -68,12 +68,12 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
   std::optional<Scenario> scenario;
   if (!script.empty()) {
     auto loaded = load_scenario(script);
-    if (auto* error = std::get_if<ScenarioError>(&loaded)) return fail(error->message);
+    if (!loaded) return fail(loaded.error().message);
     // A recording brings the settings it was made with.
-    if (auto error = apply_settings(std::get<Scenario>(loaded), options)) {
-      return fail(error->message);
+    if (auto applied = apply_settings(*loaded, options); !applied) {
+      return fail(applied.error().message);
     }
-    scenario = std::move(std::get<Scenario>(loaded));
+    scenario = std::move(*loaded);
   }
   // Nothing is opened (and so nothing truncated) before every output is
   // known to be safe to write.

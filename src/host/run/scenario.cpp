@@ -44,10 +44,10 @@ struct Parser {
   bool previous_at_exit = false;
   // In the script's order; sorted by time (stably) at the end.
   std::vector<ScenarioCommand> entries;
-  std::optional<ScenarioError> error;
+  std::optional<Error> error;
 
   bool fail(const std::string& what) {
-    error = ScenarioError{file_name + ":" + std::to_string(line) + ": " + what};
+    error = Error{file_name + ":" + std::to_string(line) + ": " + what};
     return false;
   }
 
@@ -273,8 +273,7 @@ const char* op_name(ScenarioCommand::Op op) {
   return "?";
 }
 
-std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
-                                                     const std::string& file_name) {
+Result<Scenario> parse_scenario(std::string_view text, const std::string& file_name) {
   const std::string shown = quote_name(file_name);
   Parser parser(shown);
   if (!parser.run(text)) return *parser.error;
@@ -315,15 +314,15 @@ std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
 
 // Read with the system's calls: the C++ streams would set up their locale,
 // most of the instructions of a short run's start.
-std::variant<Scenario, ScenarioError> load_scenario(const std::string& path) {
+Result<Scenario> load_scenario(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    return ScenarioError{quote_name(path) + ": cannot read the script: " + std::strerror(errno)};
+    return Error{quote_name(path) + ": cannot read the script: " + std::strerror(errno)};
   }
   struct stat info;
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
-    return ScenarioError{quote_name(path) + ": cannot read the script: it is a directory"};
+    return Error{quote_name(path) + ": cannot read the script: it is a directory"};
   }
   std::string content;
   char chunk[8192];
@@ -333,7 +332,7 @@ std::variant<Scenario, ScenarioError> load_scenario(const std::string& path) {
     if (got < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
-      return ScenarioError{quote_name(path) + ": cannot read the script"};
+      return Error{quote_name(path) + ": cannot read the script"};
     }
     content.append(chunk, static_cast<size_t>(got));
   }

@@ -163,11 +163,11 @@ int run_in_page(const char* args, const char* replay, const char* replay_name, d
     }
     auto loaded = host::parse_scenario(script, replay_name);
     script = std::string();
-    if (auto* error = std::get_if<host::ScenarioError>(&loaded)) {
-      end_run("refused", host::kStatusUsage, error->message);
+    if (!loaded) {
+      end_run("refused", host::kStatusUsage, loaded.error().message);
       return host::kStatusUsage;
     }
-    player.emplace(std::move(std::get<host::Scenario>(loaded)));
+    player.emplace(std::move(*loaded));
     auto unsupported = player->unsupported();
     if (!unsupported.empty()) {
       end_run("refused", host::kStatusUsage, unsupported.front());
