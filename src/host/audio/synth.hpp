@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "host/common/result.hpp"
+
 namespace host {
 
 constexpr int kAudioRate = 48000;  // samples a second, mono
@@ -81,9 +83,7 @@ class BeeperSynth {
 };
 
 // Writes mono 16-bit PCM samples at `rate` as a WAV file; the file appears
-// whole or not at all. On failure returns false and, when `error` is
-// given, says why.
-bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate,
-               std::string* error);
+// whole or not at all; an error says why.
+Result<> write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate);
 
 }  // namespace host

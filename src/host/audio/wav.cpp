@@ -32,13 +32,10 @@ void put32(std::string& out, uint32_t value) {
 
 }  // namespace
 
-bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate,
-               std::string* error) {
+Result<> write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate) {
   const uint64_t data_bytes = samples.size() * kBytesPerSample;
   if (rate <= 0 || data_bytes > kMaxDataBytes) {
-    if (error != nullptr)
-      *error = "cannot write " + quote_name(path) + ": too long or no sample rate";
-    return false;
+    return Error{"cannot write " + quote_name(path) + ": too long or no sample rate"};
   }
   const auto data_size = static_cast<uint32_t>(data_bytes);
   const auto sample_rate = static_cast<uint32_t>(rate);
@@ -60,11 +57,8 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int
   for (int16_t sample : samples) put16(out, static_cast<uint16_t>(sample));
 
   std::string problem = write_file_atomic(path, out);
-  if (!problem.empty()) {
-    if (error != nullptr) *error = problem;
-    return false;
-  }
-  return true;
+  if (!problem.empty()) return Error{problem};
+  return {};
 }
 
 }  // namespace host

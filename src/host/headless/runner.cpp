@@ -78,9 +78,8 @@ int run_headless(const Options& given, pc98::ProgramEntry entry) {
   if (!options.wav_file.empty() && result.end != pc98::RunResult::End::Fault) {
     std::vector<int16_t> samples;
     synth.render_until(panel.now(), samples);
-    std::string error;
-    if (!write_wav(options.wav_file, samples, synth.rate(), &error)) {
-      say("--wav: " + error);
+    if (auto written = write_wav(options.wav_file, samples, synth.rate()); !written) {
+      say("--wav: " + written.error().message);
       if (status == 0) status = kStatusUsage;
     }
   }

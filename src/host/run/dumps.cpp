@@ -123,11 +123,8 @@ std::string write_screenshot(const pc98::Panel& panel, const std::string& file) 
   if (!png_available()) return "png: screenshots are not available in this build";
   std::vector<uint8_t> rgba(static_cast<size_t>(kFrameBytes));
   render_frame(panel, rgba.data());
-  std::string error;
-  if (!write_png(file, rgba.data(), kFrameWidth, kFrameHeight, &error)) {
-    return error.empty() ? "cannot write " + quote_name(file) : error;
-  }
-  return {};
+  auto written = write_png(file, rgba.data(), kFrameWidth, kFrameHeight);
+  return written ? std::string() : written.error().message;
 }
 
 std::string write_dump(const pc98::Panel& panel, ScenarioCommand::Op op, const std::string& file) {

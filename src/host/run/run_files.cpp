@@ -33,9 +33,9 @@ OutputErrorReport reporter(const std::string& option, std::vector<std::string>& 
   };
 }
 
-// Every file the run reads and writes, for find_overwritten().
-std::optional<std::string> check_outputs(const Options& options, const std::string& script,
-                                         const Scenario* scenario) {
+// Every file the run reads and writes, for check_overwritten().
+Result<> check_outputs(const Options& options, const std::string& script,
+                       const Scenario* scenario) {
   std::vector<RunFile> inputs;
   if (!script.empty()) inputs.push_back({"the script " + quote_name(script), script});
   // The player's settings, read by the window and the terminal (and written
@@ -59,7 +59,7 @@ std::optional<std::string> check_outputs(const Options& options, const std::stri
                          command.file});
     }
   }
-  return find_overwritten(inputs, outputs);
+  return check_overwritten(inputs, outputs);
 }
 
 }  // namespace
@@ -77,8 +77,8 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
   }
   // Nothing is opened (and so nothing truncated) before every output is
   // known to be safe to write.
-  if (auto clash = check_outputs(options, script, scenario ? &*scenario : nullptr)) {
-    return fail(*clash);
+  if (auto safe = check_outputs(options, script, scenario ? &*scenario : nullptr); !safe) {
+    return fail(safe.error().message);
   }
   if (scenario) {
     if (!scenario->cut_short.empty()) {

@@ -490,9 +490,8 @@ void WindowHost::finish(const pc98::Panel& panel) {
   // Let what is due play out; it is a few tens of milliseconds.
   sound_.finish(panel.now(), closed_by_user_);
   if (!options_.wav_file.empty()) {
-    std::string error;
-    if (!write_wav(options_.wav_file, wav_, kAudioRate, &error)) {
-      say("--wav: " + error);
+    if (auto written = write_wav(options_.wav_file, wav_, kAudioRate); !written) {
+      say("--wav: " + written.error().message);
       files_failed_ = true;
     }
   }
