@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "host/common/keys.hpp"
+#include "test_support/result_text.hpp"
 #include "testing/fake_panel.hpp"
 
 namespace host {
@@ -123,7 +124,7 @@ TEST(Recorder, WritesWhatTheParserReadsBackExactly) {
   host::testing::FakePanel panel;
   {
     Recorder r;
-    ASSERT_EQ(r.open(path.string(), o, "9.9"), "");
+    ASSERT_EQ(porutanga_test::failure(r.open(path.string(), o, "9.9")), "");
     r.set_key(panel, kKeyReturn, true, 1'234'567'891);
     r.set_key(panel, kKeyReturn, true, 1'300'000'000);  // no change: not recorded
     r.set_key(panel, kKeySpace, true, 2'000'000'001);
@@ -172,9 +173,7 @@ TEST(Recorder, AFailedWriteLeavesWholeLinesAndIsReportedOnce) {
     host::testing::FakePanel panel;
     int reports = 0;
     Recorder r;
-    if (!r.open(path.string(), options_of({}), "9.9", [&](const std::string&) {
-            ++reports;
-          }).empty()) {
+    if (!r.open(path.string(), options_of({}), "9.9", [&](const std::string&) { ++reports; })) {
       ::_exit(1);
     }
     for (uint64_t i = 0; i < 100; ++i) r.set_key(panel, kKeySpace, i % 2 == 0, i * 1'000'000);

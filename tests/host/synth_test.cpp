@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/game.hpp"
+#include "host/audio/wav.hpp"
 #include "host/cli/options.hpp"
 #include "host/headless/runner.hpp"
 #include "test_support/scratch_path.hpp"

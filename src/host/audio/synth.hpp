@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "host/common/result.hpp"
-
 namespace host {
 
 constexpr int kAudioRate = 48000;  // samples a second, mono
@@ -81,9 +79,5 @@ class BeeperSynth {
   double step_ = 0.0;      // increment_ / period_: cycles a sample
   double gain_ = 0.0;      // fades between 0 and 1
 };
-
-// Writes mono 16-bit PCM samples at `rate` as a WAV file; the file appears
-// whole or not at all; an error says why.
-Result<> write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate);
 
 }  // namespace host

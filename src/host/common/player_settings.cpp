@@ -397,9 +397,7 @@ Result<> save_settings(const std::string& path, const std::vector<SettingChoice>
   const fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent, error);
   if (error) return Error{"cannot make " + quote_name(parent.string()) + ": " + error.message()};
-  const std::string problem = write_file_atomic(path, merge_settings(base, changes));
-  if (!problem.empty()) return Error{problem};
-  return {};
+  return write_file_atomic(path, merge_settings(base, changes));
 }
 
 }  // namespace host

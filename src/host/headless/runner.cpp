@@ -19,9 +19,20 @@ namespace host {
 HeadlessHost::HeadlessHost(ScenarioPlayer& player, uint64_t max_time)
     : player_(player), max_time_(max_time) {}
 
-void HeadlessHost::record_beeper(BeeperSynth* synth, double clock_hz) {
+// Samples go to the file in batches of about a second and a half.
+constexpr size_t kSoundBatch = 1 << 16;
+
+void HeadlessHost::record_beeper(BeeperSynth* synth, double clock_hz, WavFile* wav) {
   synth_ = synth;
   clock_hz_ = clock_hz;
+  wav_ = wav;
+}
+
+void HeadlessHost::flush_sound(uint64_t time) {
+  if (synth_ == nullptr || wav_ == nullptr) return;
+  synth_->render_until(time, samples_);
+  wav_->append(samples_);
+  samples_.clear();
 }
 
 void HeadlessHost::beeper(uint64_t time, bool on, uint16_t count) {
@@ -31,6 +42,11 @@ void HeadlessHost::beeper(uint64_t time, bool on, uint16_t count) {
 uint64_t HeadlessHost::next_event() { return std::min(player_.next_time(), max_time_); }
 
 uint64_t HeadlessHost::advance(pc98::Panel& panel, uint64_t target) {
+  // Every change before the machine's time has been heard by now.
+  if (wav_ != nullptr) {
+    synth_->render_until(panel.now(), samples_);
+    if (samples_.size() >= kSoundBatch) flush_sound(panel.now());
+  }
   if (player_.failed() || timed_out_) {
     panel.power_off();
     return target;
@@ -51,21 +67,37 @@ int run_headless(const Options& given, pc98::ProgramEntry entry) {
   ScenarioPlayer& player = *files.player;
   TraceFile& trace = files.trace;
 
+  BeeperSynth synth;
+  WavFile wav;
   if (!options.wav_file.empty()) {
-    // Found out now rather than after a long run.
-    std::string error = check_writable(options.wav_file);
-    if (!error.empty()) {
-      say("--wav: " + error);
+    // Found out now rather than after a long run: a run that may last
+    // longer than a WAV file holds is refused before it starts.
+    const uint64_t most = WavFile::max_samples() / static_cast<uint64_t>(synth.rate());
+    if (options.max_time / pc98::kNanosPerSecond >= most) {
+      say("--wav: a run of up to --max-time " + format_duration(options.max_time) +
+          " is longer than a WAV file can hold (" + format_duration(most * pc98::kNanosPerSecond) +
+          " at " + std::to_string(synth.rate()) + " samples a second): give a shorter --max-time");
+      return kStatusUsage;
+    }
+    if (auto writable = check_writable(options.wav_file); !writable) {
+      say("--wav: " + writable.error().message);
       return kStatusUsage;
     }
   }
 
   if (!start_run_files(options, files)) return kStatusUsage;
+  if (!options.wav_file.empty()) {
+    if (auto opened = wav.open(options.wav_file, synth.rate()); !opened) {
+      say("--wav: " + opened.error().message);
+      return kStatusUsage;
+    }
+  }
   pc98::Computer computer(options.settings);
   if (!options.trace_file.empty()) computer.set_trace(&trace);
   HeadlessHost headless(player, options.max_time);
-  BeeperSynth synth;
-  if (!options.wav_file.empty()) headless.record_beeper(&synth, computer.panel().timer_clock_hz());
+  if (!options.wav_file.empty()) {
+    headless.record_beeper(&synth, computer.panel().timer_clock_hz(), &wav);
+  }
   pc98::RunResult result = computer.run(headless, entry, options.command_line());
   pc98::Panel& panel = computer.panel();
   files.recorder.finish(result, panel.now());
@@ -76,9 +108,8 @@ int run_headless(const Options& given, pc98::ProgramEntry entry) {
   int status = outcome.status;
 
   if (!options.wav_file.empty() && result.end != pc98::RunResult::End::Fault) {
-    std::vector<int16_t> samples;
-    synth.render_until(panel.now(), samples);
-    if (auto written = write_wav(options.wav_file, samples, synth.rate()); !written) {
+    headless.flush_sound(panel.now());
+    if (auto written = wav.finish(); !written) {
       say("--wav: " + written.error().message);
       if (status == 0) status = kStatusUsage;
     }

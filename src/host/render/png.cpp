@@ -25,10 +25,7 @@ constexpr int kBitDepth = 8;
 #if defined(PORUTANGA_HAVE_PNG)
 
 // The library, once write_png has found it open.
-const PngLibrary& lib() {
-  std::string unused;
-  return *png_library(unused);
-}
+const PngLibrary& lib() { return **png_library(); }
 
 struct Encoder {
   std::string bytes;
@@ -94,11 +91,9 @@ Result<> write_png(const std::string& path, const uint8_t* rgba, int width, int 
   if (rgba == nullptr || width <= 0 || height <= 0) {
     return Error{"cannot write " + quote_name(path) + ": no picture"};
   }
-  std::string unavailable;
-  const PngLibrary* png_lib = png_library(unavailable);
-  if (png_lib == nullptr) {
-    return Error{"cannot write " + quote_name(path) + ": " + unavailable};
-  }
+  auto library = png_library();
+  if (!library) return Error{"cannot write " + quote_name(path) + ": " + library.error().message};
+  const PngLibrary* png_lib = *library;
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   bool opaque = true;
   for (size_t i = 0; i < pixels && opaque; ++i) opaque = rgba[i * kRgbaBytes + kAlpha] == kOpaque;
@@ -121,9 +116,7 @@ Result<> write_png(const std::string& path, const uint8_t* rgba, int width, int 
               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA)) {
     return Error{"cannot write " + quote_name(path) + ": " + encoder.message};
   }
-  std::string problem = write_file_atomic(path, encoder.bytes);
-  if (!problem.empty()) return Error{problem};
-  return {};
+  return write_file_atomic(path, encoder.bytes);
 }
 
 #else

@@ -113,14 +113,15 @@ Result<> apply_settings(const Scenario& scenario, Options& options) {
 
 Recorder::~Recorder() { close(); }
 
-std::string Recorder::open(const std::string& path, const Options& options,
-                           const std::string& version, OutputErrorReport report) {
+Result<> Recorder::open(const std::string& path, const Options& options, const std::string& version,
+                        OutputErrorReport report) {
   close();
   path_ = path;
   report_ = std::move(report);
   failed_ = false;
   finished_ = false;
   events_ = false;
+  written_ = 0;
   created_ = false;
   temp_.clear();
   // Written as it goes, whole lines only, so that a run cut short keeps
@@ -129,7 +130,7 @@ std::string Recorder::open(const std::string& path, const Options& options,
   // at the end (or by an ending signal), so that a run that fails keeps
   // the old one whole.
   OutputPath out = resolve_output(path);
-  if (!out.refusal.empty()) return quote_name(path) + ": " + out.refusal;
+  if (!out.refusal.empty()) return Error{quote_name(path) + ": " + out.refusal};
   target_ = out.path;
   constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   if (out.in_place) {
@@ -148,7 +149,7 @@ std::string Recorder::open(const std::string& path, const Options& options,
     int error = errno;
     slot_.release();
     temp_.clear();
-    return quote_name(path) + ": " + std::strerror(error);
+    return Error{quote_name(path) + ": " + std::strerror(error)};
   }
   std::time_t now = std::time(nullptr);
   char when[40];
@@ -163,10 +164,10 @@ std::string Recorder::open(const std::string& path, const Options& options,
   line("0 set program " + join(options.program_args));
   // From here on a signal that ends the run keeps the run so far.
   if (!temp_.empty() && !failed_) slot_.keep_as(target_);
-  return "";
+  return {};
 }
 
-void Recorder::fail(int error, size_t part) {
+void Recorder::fail(const std::string& why, size_t part) {
   failed_ = true;
   // Half a line would be misread: the file ends at its last whole line.
   struct stat file;
@@ -179,11 +180,19 @@ void Recorder::fail(int error, size_t part) {
   // A recording that replaces another is put in place whole or not at all.
   slot_.keep_as({});
   std::string kept = temp_.empty() ? "" : " (the old recording is kept)";
-  if (report_) report_("cannot write " + quote_name(path_) + ": " + std::strerror(error) + kept);
+  if (report_) report_("cannot write " + quote_name(path_) + ": " + why + kept);
 }
 
 void Recorder::line(const std::string& text) {
   if (fd_ < 0 || failed_) return;
+  // No longer than a script may be, so that it replays: what was recorded
+  // up to there stays, and replays as cut short.
+  if (text.size() + 1 > kMaxScriptBytes - written_) {
+    return fail("the recording reached " + std::to_string(kMaxScriptBytes / (1024 * 1024)) +
+                    " MB, the most a script may be; nothing more is recorded",
+                0);
+  }
+  written_ += text.size() + 1;
   // One write for the whole line: it reaches the file at once, so a crash
   // loses nothing recorded.
   std::string bytes = text + '\n';
@@ -191,7 +200,7 @@ void Recorder::line(const std::string& text) {
   while (!rest.empty()) {
     ssize_t n = write_output(fd_, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(n < 0 ? errno : EIO, bytes.size() - rest.size());
+    if (n <= 0) return fail(std::strerror(n < 0 ? errno : EIO), bytes.size() - rest.size());
     rest.remove_prefix(static_cast<size_t>(n));
   }
 }

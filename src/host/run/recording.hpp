@@ -15,6 +15,7 @@
 
 #include "host/cli/options.hpp"
 #include "host/common/output_error.hpp"
+#include "host/common/result.hpp"
 #include "host/common/temp_files.hpp"
 #include "host/run/scenario.hpp"
 #include "machine/host.hpp"
@@ -35,14 +36,14 @@ class Recorder {
 
   // Creates FILE (aside, when it replaces a file: renamed into place by
   // finish(), and by an ending signal) and writes the header and the
-  // settings of `options`; returns an error text, empty on success. Left
+  // settings of `options`, or says why it cannot. Left
   // without finish(), nothing of it stays: neither the file written aside
   // nor a new file that recorded no key. The file holds whole lines
   // only: the first write that fails takes back what it wrote of its line,
   // is told to `report` at once, and nothing more is recorded (a recording
   // with a hole would replay another game); the run goes on.
-  std::string open(const std::string& path, const Options& options, const std::string& version,
-                   OutputErrorReport report = {});
+  Result<> open(const std::string& path, const Options& options, const std::string& version,
+                OutputErrorReport report = {});
   bool active() const { return fd_ >= 0; }
   // A write failed (and was reported).
   bool failed() const { return failed_; }
@@ -59,7 +60,7 @@ class Recorder {
  private:
   void line(const std::string& text);
   // `part`: the bytes of the failed line that did reach the file.
-  void fail(int error, size_t part);
+  void fail(const std::string& why, size_t part);
   void close();
   std::string path_;    // as given, for messages
   std::string target_;  // where it lands
@@ -68,6 +69,7 @@ class Recorder {
   bool created_ = false;   // a new file, under its own name
   bool finished_ = false;  // finish() wrote how the run ended
   bool events_ = false;    // a key was recorded
+  uint64_t written_ = 0;   // bytes, up to kMaxScriptBytes
   int fd_ = -1;
   bool failed_ = false;
   OutputErrorReport report_;

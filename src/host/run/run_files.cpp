@@ -92,8 +92,9 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
   for (const auto& [option, file] :
        {std::pair{"--trace", &options.trace_file}, std::pair{"--record", &options.record_file}}) {
     if (file->empty()) continue;
-    std::string error = check_writable(*file);
-    if (!error.empty()) return fail(std::string(option) + ": " + error);
+    if (auto writable = check_writable(*file); !writable) {
+      return fail(std::string(option) + ": " + writable.error().message);
+    }
   }
   if (files.player && !options.record_file.empty()) files.player->set_recorder(&files.recorder);
   return true;
@@ -101,14 +102,13 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
 
 bool start_run_files(const Options& options, RunFiles& files) {
   if (!options.trace_file.empty()) {
-    std::string error =
-        files.trace.open(options.trace_file, reporter("--trace", files.write_errors));
-    if (!error.empty()) return fail("--trace: " + error);
+    auto opened = files.trace.open(options.trace_file, reporter("--trace", files.write_errors));
+    if (!opened) return fail("--trace: " + opened.error().message);
   }
   if (!options.record_file.empty()) {
-    std::string error = files.recorder.open(options.record_file, options, kVersion,
-                                            reporter("--record", files.write_errors));
-    if (!error.empty()) return fail("--record: " + error);
+    auto opened = files.recorder.open(options.record_file, options, kVersion,
+                                      reporter("--record", files.write_errors));
+    if (!opened) return fail("--record: " + opened.error().message);
   }
   return true;
 }
@@ -116,7 +116,7 @@ bool start_run_files(const Options& options, RunFiles& files) {
 int close_run_files(const Options& options, RunFiles& files, int status,
                     const std::string& final_rows) {
   // Each failed write has said so as it happened; the run still fails.
-  bool written = options.trace_file.empty() || files.trace.finish().empty();
+  bool written = options.trace_file.empty() || files.trace.finish().ok();
   if (files.recorder.failed()) written = false;
   if (!written && status == 0) status = kStatusUsage;
   std::fwrite(final_rows.data(), 1, final_rows.size(), stdout);

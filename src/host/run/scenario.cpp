@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <optional>
+#include <queue>
 #include <utility>
 
 #include "host/common/duration.hpp"
@@ -42,8 +44,18 @@ struct Parser {
   int line = 0;
   uint64_t previous = 0;
   bool previous_at_exit = false;
-  // In the script's order; sorted by time (stably) at the end.
+  // In the order they are carried out, as they are parsed: every timed
+  // line comes at or after the one before it, and only a tap's release
+  // waits (in `releases`) until the script reaches its time. At equal
+  // times the release, from an earlier line, goes first.
   std::vector<ScenarioCommand> entries;
+  std::vector<ScenarioCommand> at_exit;
+  struct Later {
+    bool operator()(const ScenarioCommand& a, const ScenarioCommand& b) const {
+      return a.time != b.time ? a.time > b.time : a.line > b.line;
+    }
+  };
+  std::priority_queue<ScenarioCommand, std::vector<ScenarioCommand>, Later> releases;
   std::optional<Error> error;
 
   bool fail(const std::string& what) {
@@ -51,7 +63,22 @@ struct Parser {
     return false;
   }
 
-  void add(ScenarioCommand command) { entries.push_back(std::move(command)); }
+  void release_until(uint64_t time) {
+    while (!releases.empty() && releases.top().time <= time) {
+      entries.push_back(releases.top());
+      releases.pop();
+    }
+  }
+
+  void add(ScenarioCommand command) {
+    if (command.at_exit) {
+      at_exit.push_back(std::move(command));
+      return;
+    }
+    release_until(command.time);
+    entries.push_back(std::move(command));
+  }
+  void add_release(ScenarioCommand release) { releases.push(std::move(release)); }
 
   bool parse_when(std::string_view word, ScenarioCommand& command) {
     if (word == "exit") {
@@ -136,7 +163,7 @@ struct Parser {
       release.op = Op::Release;
       release.time = command.time + hold;
       add(std::move(command));
-      add(std::move(release));
+      add_release(std::move(release));
       return true;
     }
     struct Dump {
@@ -222,24 +249,57 @@ struct Parser {
   }
   bool says_how_it_ends = false;  // an "end", or a recording's bare "exit"
 
+  // One line of the script, without its line break; `last` when no line
+  // break ended it (the end of the file). False on an error.
+  bool feed(std::string_view current, bool last) {
+    if (done) return true;
+    if (++line == 1 && current.starts_with("\xEF\xBB\xBF")) current.remove_prefix(3);
+    if (current.ends_with('\r')) current.remove_suffix(1);
+    if (parse_line(current)) return true;
+    // A recording's last line cut in the middle (by an older recorder,
+    // or a copy cut short) is not part of it; the rest replays.
+    if (!last || !is_recording()) return false;
+    error.reset();
+    done = true;
+    return true;
+  }
+  bool done = false;
+
+  // Every line of `text`, as a file holds them.
   bool run(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     size_t start = 0;
     for (;;) {
-      ++line;
       size_t end = text.find('\n', start);
-      std::string_view current = text.substr(start, end - start);
-      if (current.ends_with('\r')) current.remove_suffix(1);
-      if (!parse_line(current)) {
-        // A recording's last line cut in the middle (by an older recorder,
-        // or a copy cut short) is not part of it; the rest replays.
-        if (end != std::string_view::npos || !is_recording()) return false;
-        error.reset();
-        return true;
-      }
+      if (!feed(text.substr(start, end - start), end == std::string_view::npos)) return false;
       if (end == std::string_view::npos) return true;
       start = end + 1;
     }
+  }
+
+  Scenario finish() {
+    release_until(UINT64_MAX);
+    Scenario scenario;
+    scenario.file_name = file_name;
+    if (is_recording() && !says_how_it_ends) {
+      // Cut short (a full disk, a killed recorder): what was recorded is all
+      // there is, and the run after it would be made up.
+      uint64_t last = entries.empty() ? 0 : entries.back().time;
+      ScenarioCommand end;
+      end.op = Op::End;
+      // A last event within a second of the clock's end stops at the end,
+      // not at a time that wrapped round to before it.
+      end.time = last > UINT64_MAX - kCutRecordingGrace ? UINT64_MAX : last + kCutRecordingGrace;
+      end.line = line;
+      entries.push_back(end);
+      scenario.cut_short = file_name + ": the recording has no \"end\" or \"exit\" line (it was " +
+                           "cut short): the replay stops at " + format_duration(end.time) +
+                           ", one second after its last event";
+    }
+    entries.insert(entries.end(), std::make_move_iterator(at_exit.begin()),
+                   std::make_move_iterator(at_exit.end()));
+    scenario.commands = std::move(entries);
+    scenario.settings = std::move(settings);
+    return scenario;
   }
 };
 
@@ -274,70 +334,65 @@ const char* op_name(ScenarioCommand::Op op) {
 }
 
 Result<Scenario> parse_scenario(std::string_view text, const std::string& file_name) {
-  const std::string shown = quote_name(file_name);
-  Parser parser(shown);
+  Parser parser(quote_name(file_name));
   if (!parser.run(text)) return *parser.error;
-  auto& entries = parser.entries;
-  // A tap's release was added right after its press, so at equal times it
-  // keeps its line's place among the others.
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const ScenarioCommand& a, const ScenarioCommand& b) {
-                     if (a.at_exit != b.at_exit) return b.at_exit;
-                     return !a.at_exit && a.time < b.time;
-                   });
-  Scenario scenario;
-  scenario.file_name = shown;
-  if (parser.is_recording() && !parser.says_how_it_ends) {
-    // Cut short (a full disk, a killed recorder): what was recorded is all
-    // there is, and the run after it would be made up.
-    uint64_t last = 0;
-    for (const ScenarioCommand& command : entries) {
-      if (!command.at_exit) last = std::max(last, command.time);
-    }
-    ScenarioCommand end;
-    end.op = Op::End;
-    // A last event within a second of the clock's end stops at the end, not
-    // at a time that wrapped round to before it.
-    end.time = last > UINT64_MAX - kCutRecordingGrace ? UINT64_MAX : last + kCutRecordingGrace;
-    end.line = parser.line;
-    auto at = std::find_if(entries.begin(), entries.end(),
-                           [](const ScenarioCommand& c) { return c.at_exit; });
-    entries.insert(at, end);
-    scenario.cut_short = shown + ": the recording has no \"end\" or \"exit\" line (it was cut " +
-                         "short): the replay stops at " + format_duration(end.time) +
-                         ", one second after its last event";
-  }
-  scenario.commands = std::move(entries);
-  scenario.settings = std::move(parser.settings);
-  return scenario;
+  return parser.finish();
 }
 
-// Read with the system's calls: the C++ streams would set up their locale,
-// most of the instructions of a short run's start.
+// Read with the system's calls (the C++ streams would set up their locale,
+// most of the instructions of a short run's start), and parsed line by line
+// as it comes: the text itself is never held whole.
 Result<Scenario> load_scenario(const std::string& path) {
+  const std::string shown = quote_name(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return Error{quote_name(path) + ": cannot read the script: " + std::strerror(errno)};
-  }
+  if (fd < 0) return Error{shown + ": cannot read the script: " + std::strerror(errno)};
   struct stat info;
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
-    return Error{quote_name(path) + ": cannot read the script: it is a directory"};
+    return Error{shown + ": cannot read the script: it is a directory"};
   }
-  std::string content;
-  char chunk[8192];
+  Parser parser(shown);
+  std::string partial;  // the line read so far
+  std::string chunk(64 * 1024, '\0');
+  uint64_t total = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
-      return Error{quote_name(path) + ": cannot read the script"};
+      return Error{shown + ": cannot read the script"};
     }
-    content.append(chunk, static_cast<size_t>(got));
+    total += static_cast<uint64_t>(got);
+    if (total > kMaxScriptBytes) {
+      ::close(fd);
+      return Error{shown + ": cannot read the script: it is larger than " +
+                   std::to_string(kMaxScriptBytes / (1024 * 1024)) +
+                   " MB, the most a script may be"};
+    }
+    std::string_view bytes(chunk.data(), static_cast<size_t>(got));
+    for (;;) {
+      size_t end = bytes.find('\n');
+      if (end == std::string_view::npos) break;
+      bool fed;
+      if (partial.empty()) {
+        fed = parser.feed(bytes.substr(0, end), false);
+      } else {
+        partial.append(bytes.substr(0, end));
+        fed = parser.feed(partial, false);
+        partial.clear();
+      }
+      if (!fed) {
+        ::close(fd);
+        return *parser.error;
+      }
+      bytes.remove_prefix(end + 1);
+    }
+    partial.append(bytes);
   }
   ::close(fd);
-  return parse_scenario(content, path);
+  if (!parser.feed(partial, true)) return *parser.error;
+  return parser.finish();
 }
 
 }  // namespace host

@@ -64,6 +64,11 @@ bool is_dump(ScenarioCommand::Op op);
 // to check the screen at those moments.
 void drop_dumps(Scenario& scenario);
 
+// The largest script (a recording is one) read: an hour of play records
+// about a megabyte. What it parses into is held at once (about fifteen
+// times its size at worst, a script of taps alone).
+constexpr uint64_t kMaxScriptBytes = 16ULL * 1024 * 1024;
+
 constexpr uint64_t kDefaultTapHold = 100 * 1000 * 1000;         // 100 ms
 constexpr uint64_t kCutRecordingGrace = 1000ull * 1000 * 1000;  // 1 s
 

@@ -3,13 +3,13 @@
 
 #include <cstdint>
 
+#include "host/run/scenario.hpp"
 #include "machine/host.hpp"
 
 namespace host::web {
 
-// The largest script the page replays: the file, its text and the parsed
-// commands all live in the page's memory at once.
-constexpr uint64_t kReplayLimitBytes = 64ULL * 1024 * 1024;
+// The largest script the page replays: the one bound of every host.
+constexpr uint64_t kReplayLimitBytes = kMaxScriptBytes;
 
 // `args`: the executable's command line without the program name, one
 // argument a line (machine options such as --timer-clock and the DOS

@@ -15,6 +15,7 @@
 
 #include "host/audio/sdl_beeper.hpp"
 #include "host/audio/synth.hpp"
+#include "host/audio/wav.hpp"
 #include "host/common/keys.hpp"
 #include "host/common/play_hint.hpp"
 #include "host/common/say.hpp"
@@ -174,7 +175,8 @@ class WindowHost final : public pc98::Host {
   double clock_hz_ = 0.0;
   SdlBeeper sound_;
   std::unique_ptr<BeeperSynth> wav_synth_;  // --wav, over machine time
-  std::vector<int16_t> wav_;
+  std::vector<int16_t> wav_;                // made, not yet in wav_file_
+  WavFile wav_file_;
 };
 
 bool WindowHost::open() {
@@ -205,7 +207,13 @@ bool WindowHost::open() {
 
   sound_.set_volume(run.mute ? 0 : run.volume);
   if (!run.mute && pacer_.real_pace()) sound_.open();
-  if (!options_.wav_file.empty()) wav_synth_ = std::make_unique<BeeperSynth>(kAudioRate);
+  if (!options_.wav_file.empty()) {
+    if (auto opened = wav_file_.open(options_.wav_file, kAudioRate); !opened) {
+      say("--wav: " + opened.error().message);
+      return false;
+    }
+    wav_synth_ = std::make_unique<BeeperSynth>(kAudioRate);
+  }
   show_title();
   hint_ = player_ == nullptr;
   overlay_.set(hint_ ? kPlayHint : "", "");
@@ -476,7 +484,14 @@ void WindowHost::show_last_screen(const pc98::Panel& panel) {
 // ----------------------------------------------------------------- sound
 
 void WindowHost::feed_audio(uint64_t machine_time, uint64_t horizon, uint64_t wall) {
-  if (wav_synth_) wav_synth_->render_until(machine_time, wav_);
+  if (wav_synth_) {
+    wav_synth_->render_until(machine_time, wav_);
+    // To the file in batches of about a second and a half.
+    if (wav_.size() >= (1u << 16)) {
+      wav_file_.append(wav_);
+      wav_.clear();
+    }
+  }
   sound_.feed(horizon, pacer_.machine_at(wall), wall);
 }
 
@@ -489,8 +504,10 @@ void WindowHost::finish(const pc98::Panel& panel) {
   feed_audio(panel.now(), panel.now(), pacer_.now());
   // Let what is due play out; it is a few tens of milliseconds.
   sound_.finish(panel.now(), closed_by_user_);
-  if (!options_.wav_file.empty()) {
-    if (auto written = write_wav(options_.wav_file, wav_, kAudioRate); !written) {
+  if (wav_synth_) {
+    wav_file_.append(wav_);
+    wav_.clear();
+    if (auto written = wav_file_.finish(); !written) {
       say("--wav: " + written.error().message);
       files_failed_ = true;
     }
