@@ -12,6 +12,8 @@
 //   scale=fit|whole|N  how the picture fills the page (web/fit.js)
 //   aspect=1:1     square dots instead of the 4:3 monitor
 //   mute=1         start muted
+// Without scale= or mute=, the page starts with the choice made on it last
+// (kept in the browser's local storage).
 import createPorutanga from './porutanga.js';
 import { fitPicture } from './fit.js';
 import { PadKeys } from './gamepad.js';
@@ -63,6 +65,7 @@ const page = {
   followText: false, // set it to have `text` follow the text screen
   text: '', // the text screen with the last picture, a line a row, when followed
   replayLimit: 0, // the largest script a replay takes, in bytes
+  disguised: false, // the machine's screen is an idle DOS prompt, and so is the page
 };
 window.porutanga = page;
 
@@ -119,6 +122,9 @@ const bridge = {
   showText(rows) {
     page.text = rows;
   },
+  disguise(on, title) {
+    showDisguise(on, title);
+  },
   soundWanted: () => sound.wanted,
   play(samples) {
     sound.play(samples);
@@ -165,6 +171,33 @@ function layout() {
 function paint() {
   context.imageSmoothingEnabled = false;
   context.drawImage(picture, 0, 0, canvas.width, canvas.height);
+}
+
+// -------------------------------------------------------- the boss key
+
+// While the game hides behind its DOS prompt the page hides too: the
+// picture alone (style.css), a neutral title and a plain icon.
+const gameTitle = document.title;
+const iconLink = document.querySelector('link[rel="icon"]');
+const gameIcon = iconLink.getAttribute('href');
+let plainIcon = null;
+function plainIconUrl() {
+  if (plainIcon) return plainIcon;
+  const icon = document.createElement('canvas');
+  icon.width = icon.height = 32;
+  const draw = icon.getContext('2d');
+  draw.fillStyle = '#000';
+  draw.fillRect(0, 0, 32, 32);
+  draw.fillStyle = '#c0c0c0';
+  draw.fillRect(4, 22, 10, 3);
+  plainIcon = icon.toDataURL('image/png');
+  return plainIcon;
+}
+function showDisguise(on, title = '') {
+  page.disguised = on;
+  document.body.classList.toggle('disguised', on);
+  document.title = on ? title : gameTitle;
+  iconLink.setAttribute('href', on ? plainIconUrl() : gameIcon);
 }
 
 // ------------------------------------------------------------------ keys
@@ -227,7 +260,6 @@ const fingerKeys = { press, release };
 function showTouch(on) {
   document.body.classList.toggle('touch', on);
   pad.hidden = !on;
-  $('touch-keys').hidden = !on;
   $('keys').hidden = on;
 }
 showTouch(matchMedia('(pointer: coarse)').matches);
@@ -273,6 +305,25 @@ addEventListener('gamepadconnected', () => {
 
 // -------------------------------------------------------------- controls
 
+// The choices a player makes on the page, for the next visit; a browser
+// that keeps nothing (private windows, storage switched off) starts afresh.
+const kept = {
+  get(name) {
+    try {
+      return localStorage.getItem(`porutanga.${name}`);
+    } catch {
+      return null;
+    }
+  },
+  set(name, value) {
+    try {
+      localStorage.setItem(`porutanga.${name}`, value);
+    } catch {
+      // not kept: the page works on without
+    }
+  },
+};
+
 function showSound() {
   if (sound.muted) soundButton.textContent = 'Sound: muted';
   else if (!sound.context) soundButton.textContent = 'Sound: starts with a key';
@@ -284,13 +335,24 @@ function backToScreen() {
   canvas.focus({ preventScroll: true });
 }
 
+// The gesture that starts the sound is not also a click that mutes it.
+let soundBeforeGesture = false;
+const beforeGesture = () => {
+  soundBeforeGesture = sound.context !== null;
+};
+addEventListener('pointerdown', beforeGesture, { capture: true });
+addEventListener('keydown', beforeGesture, { capture: true });
 soundButton.addEventListener('click', () => {
-  if (sound.context) sound.setMuted(!sound.muted);
+  if (soundBeforeGesture) {
+    sound.setMuted(!sound.muted);
+    kept.set('muted', sound.muted ? '1' : '0');
+  }
   sound.start();
   showSound();
   backToScreen();
 });
 scaleChoice.addEventListener('change', () => {
+  kept.set('scale', scaleChoice.value);
   layout();
   backToScreen();
 });
@@ -338,10 +400,15 @@ function setStatus(text) {
   statusLine.textContent = text;
 }
 
-function endMessage(end) {
+// What a player makes of the end; the status itself is in page.end.
+function endMessage(end, replay) {
   switch (end.how) {
     case 'exit':
-      return `The program ended with exit status ${end.status}.`;
+      if (end.status === 0) {
+        return replay ? 'The replay is over: the game said goodbye.' : 'Goodbye! The game is over.';
+      }
+      if (end.status === 1) return 'The game could not start: the machine has too little memory for it.';
+      return `The game ended with status ${end.status}.`;
     case 'stopped':
       return 'Switched off.';
     case 'ended':
@@ -386,6 +453,7 @@ async function run(replay) {
   page.end = null;
   page.files = {};
   page.state = 'running';
+  showDisguise(false);
   document.body.classList.add('playing');
   lastReplay = replay;
   bridge.queue = [];
@@ -428,9 +496,12 @@ async function run(replay) {
 }
 
 function showEnd(replay) {
+  // The end panel is the page's own: a run that ends behind the prompt
+  // (a replay) shows the page again.
+  showDisguise(false);
   const end = page.end ?? { how: 'fault', status: 3, message: 'no report from the machine' };
   stopButton.disabled = true;
-  endText.textContent = endMessage(end);
+  endText.textContent = endMessage(end, replay);
   if (end.message && !['refused', 'fault', 'timeout'].includes(end.how)) {
     endText.textContent += ` ${end.message}`;
   }
@@ -541,9 +612,12 @@ async function replayFromUrl(path) {
 }
 
 async function main() {
-  if (params.get('scale')) scaleChoice.value = params.get('scale');
+  const scale = params.get('scale') ?? kept.get('scale');
+  if (scale && [...scaleChoice.options].some((option) => option.value === scale)) {
+    scaleChoice.value = scale;
+  }
   if (params.get('aspect') === '1:1') aspectBox.checked = false;
-  if (params.get('mute') === '1') sound.setMuted(true);
+  if ((params.get('mute') ?? kept.get('muted')) === '1') sound.setMuted(true);
   showSound();
   layout();
   setStatus('Loading…');

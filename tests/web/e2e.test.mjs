@@ -950,3 +950,168 @@ test('the full-screen button gives the page the screen and takes it back', async
     await becomes('the window again', [null, 'Full screen', 'screen']);
   });
 });
+
+// ------------------------------------------------------- the boss key
+
+// What of the page can be seen, besides the picture.
+const pageFace = (page) =>
+  page.evaluate(() => {
+    const seen = (id) => {
+      const element = document.getElementById(id);
+      if (!element) return false;
+      const box = element.getBoundingClientRect();
+      return box.width > 0 && box.height > 0 && getComputedStyle(element).visibility !== 'hidden';
+    };
+    const boxes = [...document.querySelectorAll('#screen, #pad button')].map((element) => {
+      const box = element.getBoundingClientRect();
+      return [box.x, box.y, box.width, box.height].join(' ');
+    });
+    return {
+      title: document.title,
+      icon: document.querySelector('link[rel="icon"]').getAttribute('href').slice(0, 14),
+      shown: ['screen', 'controls', 'keys', 'pad', 'touch-keys', 'status', 'end'].filter(seen),
+      boxes, // where the picture and the keys are: they do not move
+    };
+  });
+
+for (const { name, phone } of [
+  { name: 'a computer', phone: false },
+  { name: 'a phone', phone: true },
+]) {
+  test(`on ${name} the boss screen leaves the picture alone under a plain title, and RETURN brings the page back`, async () => {
+    const page = phone ? await openPhone('?mute=1') : await open('?mute=1', { width: 1366, height: 768 });
+    const cdp = phone ? await page.context().newCDPSession(page) : null;
+    // A key held until the machine has seen what it does.
+    const hold = async (key, what, until) => {
+      if (phone) await touchDown(page, cdp, [{ id: 1, on: key === 'Escape' ? '#pad-esc' : '#pad-return' }]);
+      else await page.keyboard.down(key);
+      await waitFor(what, until);
+      if (phone) await touchUp(cdp);
+      else await page.keyboard.up(key);
+    };
+    try {
+      await page.evaluate(() => {
+        window.porutanga.followText = true;
+      });
+      await waitFor('the title screen', async () =>
+        (await textRows(page)).some((row) => row.includes('リターンキー')),
+      );
+      const face = await pageFace(page);
+      assert.equal(face.title, 'ポルタンガ！');
+      assert.ok(face.shown.includes('controls'), face.shown.join(' '));
+      const game = async () => (await textRows(page))[4]?.includes('SCORE');
+      const boss = async () => (await textRows(page))[0] === 'A:\\>';
+      await hold('Enter', 'the game', game);
+      await hold('Escape', 'the boss screen', boss);
+      await waitFor('the plain page', async () => (await pageState(page)).disguised);
+      // On a touch screen the PC-9801's keys stay, for RETURN.
+      assert.deepEqual(await pageFace(page), {
+        title: 'MS-DOS Prompt',
+        icon: 'data:image/png',
+        shown: phone ? ['screen', 'pad'] : ['screen'],
+        boxes: face.boxes,
+      });
+      await hold('Enter', 'the game again', game);
+      await waitFor('the page again', async () => !(await pageState(page)).disguised);
+      assert.deepEqual(await pageFace(page), face);
+
+      // Once more, and XFER: the farewell, and an end a player understands.
+      await hold('Escape', 'the boss screen again', boss);
+      if (phone) await touchDown(page, cdp, [{ id: 1, on: '#pad-xfer' }]);
+      else await page.keyboard.down('AltRight');
+      await endOf(page);
+      if (phone) await touchUp(cdp);
+      else await page.keyboard.up('AltRight');
+      assert.equal(await page.title(), 'ポルタンガ！');
+      const said = await page.textContent('#end-text');
+      assert.doesNotMatch(said, /status/);
+      assert.match(said, /Goodbye/);
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.context().close();
+    }
+  });
+}
+
+// ----------------------------------------------------- the first touch
+
+// Where every control of the page is.
+const controlBoxes = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll('#controls > *, #pad > *, #screen')].map((element) => {
+      const box = element.getBoundingClientRect();
+      return `${element.id || element.tagName} ${box.x} ${box.y} ${box.width} ${box.height}`;
+    }),
+  );
+
+test('the first click lands where it was aimed: the sound starting moves nothing', async () => {
+  await onPage('?mute=0', { width: 1366, height: 768 }, async (page) => {
+    await untilRunning(page);
+    await waitFor('the page laid out', async () => (await page.textContent('#status')) === '');
+    const before = await controlBoxes(page);
+    assert.equal(await page.textContent('#sound'), 'Sound: starts with a key');
+    // The first gesture of the page, on Full screen: it starts the sound
+    // (the button's text changes) and must still be a click on the button.
+    const box = await page.locator('#full-screen').boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await waitFor('the sound', async () => (await page.textContent('#sound')) === 'Sound: on');
+    assert.deepEqual(await controlBoxes(page), before);
+    await page.mouse.up();
+    await waitFor('full screen', () => page.evaluate(() => document.fullscreenElement !== null));
+    await page.evaluate(() => document.exitFullscreen());
+    // And the first click on the sound button itself does not mute it.
+  });
+  await onPage('?mute=0', { width: 1366, height: 768 }, async (page) => {
+    await untilRunning(page);
+    await page.click('#sound');
+    assert.equal(await page.textContent('#sound'), 'Sound: on');
+  });
+});
+
+test('on a phone either way up the first touch moves no control, and the keys are told', async () => {
+  for (const viewport of [kPhone, { width: kPhone.height, height: kPhone.width }]) {
+    const page = await openPhone('?mute=0', viewport);
+    try {
+      const cdp = await page.context().newCDPSession(page);
+      await untilRunning(page);
+      await waitFor('the page laid out', async () => (await page.textContent('#status')) === '');
+      // How to play, beside the keys, in sight.
+      const hint = page.locator('#touch-keys');
+      assert.ok(await hint.isVisible(), `no hint at ${viewport.width} x ${viewport.height}`);
+      assert.match(await hint.textContent(), /Hold the picture to sink, let go to climb; → fires; ESC hides/);
+      const box = await hint.boundingBox();
+      assert.ok(box.y >= 0 && box.y + box.height <= viewport.height, `the hint is off the screen: ${JSON.stringify(box)}`);
+      const before = await controlBoxes(page);
+      await touchDown(page, cdp, [{ id: 1, on: '#scale' }]);
+      await waitFor('the sound', async () => (await page.textContent('#sound')) === 'Sound: on');
+      assert.deepEqual(await controlBoxes(page), before, `at ${viewport.width} x ${viewport.height}`);
+      await touchUp(cdp);
+    } finally {
+      await page.context().close();
+    }
+  }
+});
+
+test('mute and the scale chosen are kept for the next visit, and the address still wins', async () => {
+  const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+  const page = await context.newPage();
+  try {
+    await page.goto(base);
+    await untilRunning(page);
+    await page.click('#sound'); // starts the sound
+    await page.click('#sound'); // mutes it
+    assert.equal(await page.textContent('#sound'), 'Sound: muted');
+    await page.selectOption('#scale', '2');
+    await page.reload();
+    await untilRunning(page);
+    assert.equal(await page.textContent('#sound'), 'Sound: muted');
+    assert.equal(await page.inputValue('#scale'), '2');
+    await page.goto(`${base}?mute=0&scale=whole`);
+    await untilRunning(page);
+    assert.equal(await page.textContent('#sound'), 'Sound: starts with a key');
+    assert.equal(await page.inputValue('#scale'), 'whole');
+  } finally {
+    await context.close();
+  }
+});

@@ -23,6 +23,7 @@ namespace {
 constexpr uint64_t kMs = pc98::kNanosPerMilli;
 constexpr uint8_t kSpace = 0x34;
 constexpr uint8_t kReturn = 0x1C;
+constexpr uint8_t kEsc = 0x00;
 
 // A page whose wall clock moves only when the host waits (or the test says).
 class FakePage final : public Page {
@@ -37,6 +38,7 @@ class FakePage final : public Page {
   int width = 0, height = 0;
   bool follow_text = false;
   std::string text;  // the text screen with the last picture, when followed
+  std::vector<std::pair<bool, std::string>> disguises;
   std::vector<int16_t> played;
 
   // Input that the person gives at wall time `at`.
@@ -77,6 +79,7 @@ class FakePage final : public Page {
   }
   bool text_wanted() override { return follow_text; }
   void show_text(const std::string& rows) override { text = rows; }
+  void disguise(bool on, const char* title) override { disguises.emplace_back(on, title); }
   bool sound_wanted() override { return sound; }
   void play(const int16_t* samples, size_t count) override {
     played.insert(played.end(), samples, samples + count);
@@ -379,6 +382,23 @@ TEST(WebHostReplay, TheGameRunsExactlyAsHeadless) {
     EXPECT_EQ(run.screen, expected.screen) << "speed " << speed;
     EXPECT_GT(page.presents, 0);
   }
+}
+
+TEST(WebHostPicture, TheBossScreenTellsThePageToLookPlainAndRETURNBringsItsFaceBack) {
+  // Live: RETURN starts the game, ESC hides it, RETURN brings it back.
+  FakePage page;
+  page.arrive(5500.0, key(kReturn, true));
+  page.arrive(5600.0, key(kReturn, false));
+  page.arrive(5750.0, key(kEsc, true));
+  page.arrive(5800.0, key(kEsc, false));
+  page.arrive(6200.0, key(kReturn, true));
+  page.arrive(6300.0, key(kReturn, false));
+  page.arrive(6600.0, Input{Input::Kind::Stop});
+  WebHost web(page, nullptr);
+  run_game(web);
+  const std::vector<std::pair<bool, std::string>> expected = {{true, "MS-DOS Prompt"},
+                                                              {false, "MS-DOS Prompt"}};
+  EXPECT_EQ(page.disguises, expected);
 }
 
 TEST(WebHostLive, TheGameFollowsTheWallClock) {

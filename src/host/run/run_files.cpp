@@ -73,6 +73,7 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
     if (auto applied = apply_settings(*loaded, options); !applied) {
       return fail(applied.error().message);
     }
+    if (std::string note = timing_note(*loaded); !note.empty()) say(note);
     scenario = std::move(*loaded);
   }
   // Nothing is opened (and so nothing truncated) before every output is

@@ -42,6 +42,9 @@ EM_JS(void, web_present, (const uint8_t* rgba, int width, int height), {
 });
 EM_JS(int, web_text_wanted, (), { return Module.page.textWanted() ? 1 : 0; });
 EM_JS(void, web_show_text, (const char* rows), { Module.page.showText(UTF8ToString(rows)); });
+EM_JS(void, web_disguise, (int on, const char* title), {
+  Module.page.disguise(on !== 0, UTF8ToString(title));
+});
 EM_JS(int, web_sound_wanted, (), { return Module.page.soundWanted() ? 1 : 0; });
 EM_JS(void, web_play, (const int16_t* samples, int count), {
   Module.page.play(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
@@ -80,6 +83,7 @@ class BrowserPage final : public host::web::Page {
   }
   bool text_wanted() override { return web_text_wanted() != 0; }
   void show_text(const std::string& rows) override { web_show_text(rows.c_str()); }
+  void disguise(bool on, const char* title) override { web_disguise(on ? 1 : 0, title); }
   bool sound_wanted() override { return web_sound_wanted() != 0; }
   void play(const int16_t* samples, size_t count) override {
     web_play(samples, static_cast<int>(count));

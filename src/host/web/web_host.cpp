@@ -6,6 +6,7 @@
 #include "host/common/keys.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/render/lit_panel.hpp"
+#include "host/render/screen_looks.hpp"
 
 namespace host::web {
 
@@ -167,6 +168,10 @@ void WebHost::draw(const pc98::Panel& panel) {
     page_.present(shaped_.data(), four_by_three_.width(), four_by_three_.height());
   } else {
     page_.present(frame_.data(), kFrameWidth, kFrameHeight);
+  }
+  if (shows_idle_prompt(panel) != disguised_) {
+    disguised_ = !disguised_;
+    page_.disguise(disguised_, kNeutralTitle);
   }
   if (page_.text_wanted()) {
     std::string rows;

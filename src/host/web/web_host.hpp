@@ -58,6 +58,13 @@ class Page {
   // The text screen as UTF-8, every row with a line break (trailing spaces
   // removed), with the picture shown last.
   virtual void show_text(const std::string& rows) { (void)rows; }
+  // The screen has become, or stopped being, an idle DOS prompt alone
+  // (host/render/screen_looks.hpp): the page then shows nothing but the
+  // picture, under `title` and a plain icon, and its own face again after.
+  virtual void disguise(bool on, const char* title) {
+    (void)on;
+    (void)title;
+  }
   // Whether sound can be heard now (started by a gesture, not muted).
   virtual bool sound_wanted() = 0;
   // Plays mono samples at kAudioRate, right after the ones before.
@@ -128,6 +135,7 @@ class WebHost final : public pc98::Host {
   bool timed_out_ = false;
 
   PictureKey key_;
+  bool disguised_ = false;  // the page told the prompt stands alone
   bool drawn_ = false;
   bool drawn_four_by_three_ = false;
   bool picture_pending_ = false;  // a change not shown yet (fast replays)
