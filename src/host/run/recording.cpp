@@ -29,15 +29,6 @@ std::string date_time_text(const pc98::DateTime& t) {
   return buffer;
 }
 
-std::string join(const std::vector<std::string>& words) {
-  std::string out;
-  for (const std::string& w : words) {
-    if (!out.empty()) out += ' ';
-    out += w;
-  }
-  return out;
-}
-
 bool same_time(const pc98::DateTime& a, const pc98::DateTime& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
          a.minute == b.minute && a.second == b.second;
@@ -102,7 +93,7 @@ Result<> apply_settings(const Scenario& scenario, Options& options) {
     } else if (s.name == "program") {
       if (options.gave("program") && options.program_args != recorded.program_args) {
         return error("recorded with the program arguments " + quote(s.value) +
-                     ", but this run has " + quote(join(options.program_args)) +
+                     ", but this run has " + quote(options.program_text()) +
                      ": the replay cannot reproduce the run");
       }
       options.program_args = recorded.program_args;
@@ -180,7 +171,7 @@ Result<> Recorder::open(const std::string& path, const Options& options, const s
   line("0 set timer-clock " + clock_text(options.settings.timer_clock));
   line("0 set dos-memory " + std::to_string(options.settings.dos_free_kb));
   line("0 set start-time " + date_time_text(options.settings.start));
-  line("0 set program " + join(options.program_args));
+  line("0 set program " + options.program_text());
   // From here on a signal that ends the run keeps the run so far.
   if (!temp_.empty() && !failed_) slot_.keep_as(target_);
   return {};
