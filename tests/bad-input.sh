@@ -273,6 +273,16 @@ unset XDG_CONFIG_HOME
 # A control byte in a dump's name (a NUL would cut it short).
 printf '1s text t.txt\0.scn\n+0 end\n' > nul.scn
 check 2 "nul.scn:1: text: the file name 't.txt\x00.scn'" --headless nul.scn
+# A recording made with another machine timing replays, saying so once,
+# with who made it; one made by this build, or one from before recordings
+# said, replays without a word.
+printf '0 set format 2\n0 set made-by porutanga 0.0\n0 set timing 0\n300ms tap ESC\nexit\n' \
+  > other-timing.scn
+outcome 0 "other-timing.scn:3: recorded by porutanga 0.0 with machine timing 0, this build has" \
+  true --headless other-timing.scn
+outcome 0 "" true --headless short.scn --record own-timing.scn
+outcome 0 "" 'grep -q "^0 set timing " own-timing.scn' --headless own-timing.scn
+outcome 0 "" true --headless recorded.scn
 # A dump the run never reached is not a success: after the program exited,
 # after the script's end.
 printf '300ms tap ESC\n1m text t.txt\n' > after-exit.scn

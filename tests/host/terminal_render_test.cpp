@@ -654,8 +654,8 @@ TEST(TerminalNotes, StartNotesSayWhatTheTerminalNeeds) {
       const std::string text = joined(lines);
       EXPECT_NE(text.find("SPACE to sink"), std::string::npos);
       EXPECT_NE(text.find("Ctrl-C quits"), std::string::npos);
-      EXPECT_EQ(text.find("no key releases") != std::string::npos, !releases) << text;
-      EXPECT_EQ(text.find("kitty") != std::string::npos, !releases) << text;
+      EXPECT_EQ(text.find("sends no key releases") != std::string::npos, !releases) << text;
+      EXPECT_EQ(text.find("kitty") != std::string::npos, !releases || tmux) << text;
       EXPECT_EQ(text.find("escape-time") != std::string::npos, tmux) << text;
       EXPECT_EQ(text.find("extended-keys") != std::string::npos, tmux) << text;
       for (const std::string& line : lines) EXPECT_EQ(wrap_words(line, 40).size(), 1u) << line;

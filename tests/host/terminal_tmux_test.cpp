@@ -277,14 +277,15 @@ TEST(TerminalTmux, ATooSmallTerminalIsToldSoAndPlayResumesWhenItGrows) {
   })) << "no message";
   EXPECT_TRUE(t.shows("Ctrl-C quits."));
   EXPECT_FALSE(t.shows(kPrompt));
-  t.tmux("resize-window -t game -x 100 -y 30");
+  // Grown to just the rows the notes need below the picture.
+  const std::vector<std::string> notes = tmux_notes();
+  const int rows = pc98::kTextRows + static_cast<int>(notes.size());
+  t.tmux("resize-window -t game -x 100 -y " + std::to_string(rows));
   ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen after growing";
   EXPECT_FALSE(t.shows("needs 80 x 24"));
   // Centred across, ten columns in; with the notes' rows below it, it
   // stands at the top.
   Reference ref = reference_run({}, 3000);
-  const std::vector<std::string> notes = tmux_notes();
-  ASSERT_EQ(notes.size(), 5u) << "the rows below fit the notes";
   std::vector<std::string> expected = as_captured(ref.rows);
   for (std::string& row : expected) {
     if (!row.empty()) row.insert(0, 10, ' ');
@@ -293,7 +294,7 @@ TEST(TerminalTmux, ATooSmallTerminalIsToldSoAndPlayResumesWhenItGrows) {
   std::vector<std::string> shown;
   t.wait_for([&] {
     shown = t.capture();
-    pad(shown, 30);
+    pad(shown, rows);
     return shown == expected;
   });
   EXPECT_EQ(shown, expected);
