@@ -29,6 +29,7 @@
 
 #include "game/game.hpp"
 #include "host/cli/options.hpp"
+#include "host/common/temp_files.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/headless/runner.hpp"
 #include "host/run/dumps.hpp"
@@ -64,6 +65,8 @@ int run_as_driver() {
       if (kind == "segv") ::raise(SIGSEGV);
     };
   }
+  // As the program's main does before it starts the terminal.
+  remove_temp_files_on_ending_signals();
   int status = run_terminal(*parsed, porutanga::program_entry, crash);
   std::fflush(stdout);
   std::_Exit(status);
@@ -418,8 +421,10 @@ TEST(TerminalSession, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
 }
 
 TEST(TerminalSession, EveryEndingSignalLeavesTheTerminalRestored) {
+  // Not SIGXFSZ, which the program ignores (a write past the file size
+  // limit fails and is said, as the headless runner does).
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                  SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX}) {
+                  SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX}) {
     PtySession s("--terminal", true);
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.pump_until([&] { return s.shows("ポルタンガ"); })) << strsignal(sig);

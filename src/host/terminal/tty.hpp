@@ -4,7 +4,7 @@
 // SIGTERM, SIGHUP, SIGQUIT, a crash (SIGSEGV and friends, std::terminate),
 // and every other signal whose default action ends the process (SIGPIPE,
 // SIGUSR1, SIGALRM, the real-time signals, ...) unless the process ignores
-// or handles it already.
+// it.
 // SIGTSTP (a job-control stop) puts the terminal back before the process
 // stops; SIGCONT takes it again and the picture is redrawn. The restoring
 // in a signal handler uses only write() and tcsetattr(), with the bytes
