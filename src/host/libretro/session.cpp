@@ -74,6 +74,7 @@ void Session::machine_thread() {
     // What the program left on the screen stays there, lit.
     render_frame(LitPanel(panel), reinterpret_cast<uint8_t*>(picture_.data()),
                  PixelOrder::kXrgbWord);
+    ++pictures_;
     sound_.clear();
     synth_.render_until(now_, sound_);
     if (!start_.trace_file.empty()) {
@@ -146,6 +147,7 @@ void Session::frame(pc98::Panel& panel) {
   if (picture_key_.update(panel) || picture_stale_) {
     render_frame(panel, reinterpret_cast<uint8_t*>(picture_.data()), PixelOrder::kXrgbWord);
     picture_stale_ = false;
+    ++pictures_;
   }
 }
 

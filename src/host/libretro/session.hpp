@@ -64,6 +64,8 @@ class Session final : private pc98::Host {
 
   // 640 x 400 XRGB8888 words of the last frame.
   const uint32_t* picture() const { return picture_.data(); }
+  // Counts the pictures drawn: the same count, the same picture.
+  uint64_t picture_count() const { return pictures_; }
   // The mono samples of the last frame, at kAudioRate.
   const std::vector<int16_t>& sound() const { return sound_; }
   // The program exited or the content's replay ended.
@@ -112,6 +114,7 @@ class Session final : private pc98::Host {
   PictureKey picture_key_;
   bool picture_stale_ = true;
   std::vector<uint32_t> picture_;
+  uint64_t pictures_ = 0;
   double clock_hz_ = 0.0;
   BeeperSynth synth_;
   std::vector<int16_t> sound_;
