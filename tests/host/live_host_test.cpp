@@ -10,7 +10,6 @@
 #include <string>
 #include <tuple>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "game/game.hpp"
@@ -87,8 +86,8 @@ uint64_t step(pc98::Host& host, testing::FakePanel& panel, uint64_t target) {
 
 ScenarioPlayer player_for(const std::string& text) {
   auto parsed = parse_scenario(text, "l.scn");
-  if (auto* error = std::get_if<ScenarioError>(&parsed)) ADD_FAILURE() << error->message;
-  return ScenarioPlayer(std::get<Scenario>(parsed));
+  if (!parsed) ADD_FAILURE() << parsed.error().message;
+  return ScenarioPlayer(*parsed);
 }
 
 TEST(LiveHost, WhatFellDueRunsBeforeTheInputThatCameMeanwhile) {

@@ -31,9 +31,9 @@ OutputErrorReport reporter(const std::string& option, RunFiles& files) {
   };
 }
 
-// Every file the run reads and writes, for find_overwritten().
-std::optional<std::string> check_outputs(const Options& options, const std::string& script,
-                                         const Scenario* scenario) {
+// Every file the run reads and writes, for check_overwritten().
+Result<> check_outputs(const Options& options, const std::string& script,
+                       const Scenario* scenario) {
   std::vector<RunFile> inputs;
   if (!script.empty()) inputs.push_back({"the script " + quote_name(script), script});
   // The player's settings, read by the window and the terminal (and written
@@ -57,7 +57,7 @@ std::optional<std::string> check_outputs(const Options& options, const std::stri
                          command.file});
     }
   }
-  return find_overwritten(inputs, outputs);
+  return check_overwritten(inputs, outputs);
 }
 
 }  // namespace
@@ -67,18 +67,18 @@ bool open_run_files(Options& options, const std::string& script, const std::stri
   std::optional<Scenario> scenario;
   if (!script.empty()) {
     auto loaded = load_scenario(script, script_name);
-    if (auto* error = std::get_if<ScenarioError>(&loaded)) return fail(files, error->message);
+    if (!loaded) return fail(files, loaded.error().message);
     // A recording brings the settings it was made with.
-    if (auto error = apply_settings(std::get<Scenario>(loaded), options)) {
-      return fail(files, error->message);
+    if (auto applied = apply_settings(*loaded, options); !applied) {
+      return fail(files, applied.error().message);
     }
-    if (std::string note = timing_note(std::get<Scenario>(loaded)); !note.empty()) say(note);
-    scenario = std::move(std::get<Scenario>(loaded));
+    if (std::string note = timing_note(*loaded); !note.empty()) files.say(note);
+    scenario = std::move(*loaded);
   }
   // Nothing is opened (and so nothing truncated) before every output is
   // known to be safe to write.
-  if (auto clash = check_outputs(options, script, scenario ? &*scenario : nullptr)) {
-    return fail(files, *clash);
+  if (auto safe = check_outputs(options, script, scenario ? &*scenario : nullptr); !safe) {
+    return fail(files, safe.error().message);
   }
   if (scenario) {
     if (!scenario->cut_short.empty()) {
@@ -92,8 +92,9 @@ bool open_run_files(Options& options, const std::string& script, const std::stri
   for (const auto& [option, file] :
        {std::pair{"--trace", &options.trace_file}, std::pair{"--record", &options.record_file}}) {
     if (file->empty()) continue;
-    std::string error = check_writable(*file);
-    if (!error.empty()) return fail(files, std::string(option) + ": " + error);
+    if (auto writable = check_writable(*file); !writable) {
+      return fail(files, std::string(option) + ": " + writable.error().message);
+    }
   }
   if (files.player && !options.record_file.empty()) files.player->set_recorder(&files.recorder);
   return true;
@@ -101,20 +102,20 @@ bool open_run_files(Options& options, const std::string& script, const std::stri
 
 bool start_run_files(const Options& options, RunFiles& files) {
   if (!options.trace_file.empty()) {
-    std::string error = files.trace.open(options.trace_file, reporter("--trace", files));
-    if (!error.empty()) return fail(files, "--trace: " + error);
+    auto opened = files.trace.open(options.trace_file, reporter("--trace", files));
+    if (!opened) return fail(files, "--trace: " + opened.error().message);
   }
   if (!options.record_file.empty()) {
-    std::string error =
+    auto opened =
         files.recorder.open(options.record_file, options, kVersion, reporter("--record", files));
-    if (!error.empty()) return fail(files, "--record: " + error);
+    if (!opened) return fail(files, "--record: " + opened.error().message);
   }
   return true;
 }
 
 int close_run_files(const Options& options, RunFiles& files, int status) {
   // Each failed write has said so as it happened; the run still fails.
-  bool written = options.trace_file.empty() || files.trace.finish().empty();
+  bool written = options.trace_file.empty() || files.trace.finish().ok();
   if (files.recorder.failed()) written = false;
   if (!written && status == 0) status = kStatusUsage;
   return status;

@@ -44,9 +44,9 @@ class WavTap final : public pc98::Host {
   bool finish(uint64_t end, RunHost& host) {
     synth_.render_until(end, samples_);
     flush();
-    const std::string error = file_.finish();
-    if (error.empty()) return true;
-    host.say("--wav: " + error);
+    const Result<> written = file_.finish();
+    if (written) return true;
+    host.say("--wav: " + written.error().message);
     return false;
   }
 
@@ -63,16 +63,17 @@ class WavTap final : public pc98::Host {
   std::vector<int16_t> samples_;  // made, not yet in the file
 };
 
-// Why --wav cannot be written for this run, or nothing: found out before
-// the run rather than after a long one.
-std::string wav_refusal(const Options& options) {
+// Whether --wav can be written for this run: found out before the run
+// rather than after a long one.
+Result<> wav_writable(const Options& options) {
   // A run that may last longer than a WAV file holds is refused before it
   // starts.
   const uint64_t most = WavFile::max_samples() / static_cast<uint64_t>(kAudioRate);
   if (options.max_time / pc98::kNanosPerSecond >= most) {
-    return "a run of up to --max-time " + format_duration(options.max_time) +
-           " is longer than a WAV file can hold (" + format_duration(most * pc98::kNanosPerSecond) +
-           " at " + std::to_string(kAudioRate) + " samples a second): give a shorter --max-time";
+    return Error{"a run of up to --max-time " + format_duration(options.max_time) +
+                 " is longer than a WAV file can hold (" +
+                 format_duration(most * pc98::kNanosPerSecond) + " at " +
+                 std::to_string(kAudioRate) + " samples a second): give a shorter --max-time"};
   }
   return check_writable(options.wav_file);
 }
@@ -100,9 +101,8 @@ int run_session(const Options& given, const std::string& script, RunHost& host,
   };
   if (!open_run_files(options, script, script_name, files)) return refuse();
   if (!options.wav_file.empty()) {
-    const std::string refusal = wav_refusal(options);
-    if (!refusal.empty()) {
-      host.say("--wav: " + refusal);
+    if (auto writable = wav_writable(options); !writable) {
+      host.say("--wav: " + writable.error().message);
       return refuse();
     }
   }
@@ -110,9 +110,8 @@ int run_session(const Options& given, const std::string& script, RunHost& host,
   if (!host.prepare(options, files) || !start_run_files(options, files)) return refuse();
   WavFile wav_file;
   if (!options.wav_file.empty()) {
-    const std::string error = wav_file.open(options.wav_file, kAudioRate);
-    if (!error.empty()) {
-      host.say("--wav: " + error);
+    if (auto opened = wav_file.open(options.wav_file, kAudioRate); !opened) {
+      host.say("--wav: " + opened.error().message);
       return refuse();
     }
   }

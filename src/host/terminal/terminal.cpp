@@ -341,9 +341,8 @@ class TerminalHost final : public LiveHost {
     term::Tty::Signals signals = tty_.take_signals();
     if (signals.continued) {
       if (!tty_.entered()) {
-        std::string error = tty_.enter();
-        if (!error.empty()) {
-          say(error);
+        if (auto entered = tty_.enter(); !entered) {
+          say(entered.error().message);
           power_off_ = true;
           return false;
         }
@@ -440,10 +439,9 @@ class TerminalRun final : public RunHost {
     device_.set_volume(options.player.volume);
     tty_.emplace(STDIN_FILENO, STDOUT_FILENO);
     said_before_ = files.write_errors.size();
-    std::string error = tty_->enter();
-    if (!error.empty()) {
+    if (auto entered = tty_->enter(); !entered) {
       tty_.reset();
-      say("--terminal: " + error);
+      say("--terminal: " + entered.error().message);
       return false;
     }
     Probe found = probe(*tty_);

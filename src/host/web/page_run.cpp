@@ -99,14 +99,14 @@ std::vector<std::string> split_lines(std::string_view text) {
   return lines;
 }
 
-// Why the script at `path` cannot be replayed here, or nothing: the page
-// holds the file, its text and the parsed commands in its memory at once.
-std::string too_large(const char* path) {
+// Whether the script at `path` can be replayed here: the page holds the
+// file, its text and the parsed commands in its memory at once.
+host::Result<> fits(const char* path) {
   std::error_code failure;
   const uintmax_t size = std::filesystem::file_size(path, failure);
   if (failure || size <= host::web::kReplayLimitBytes) return {};
-  return "the script is too large to replay here: the page takes up to " +
-         std::to_string(host::web::kReplayLimitBytes / (1024 * 1024)) + " MB";
+  return host::Error{"the script is too large to replay here: the page takes up to " +
+                     std::to_string(host::web::kReplayLimitBytes / (1024 * 1024)) + " MB"};
 }
 
 void end_run(const char* how, int status, const std::string& message,
@@ -179,9 +179,9 @@ int run_in_page(const char* args, const char* replay, const char* replay_name, d
 
   const bool replaying = *replay != '\0';
   if (replaying) {
-    const std::string problem = too_large(replay);
-    if (!problem.empty()) {
-      end_run("refused", host::kStatusUsage, std::string(replay_name) + ": " + problem);
+    if (auto fitting = fits(replay); !fitting) {
+      end_run("refused", host::kStatusUsage,
+              std::string(replay_name) + ": " + fitting.error().message);
       return host::kStatusUsage;
     }
     // The replay's dumps, and its trace when asked for, are written there.
