@@ -95,11 +95,11 @@ Reference reference_run(std::initializer_list<Tap> taps, int until_ms) {
   script += std::to_string(until_ms) + "ms end\n";
   auto parsed = parse_scenario(script, "reference");
   Reference reference;
-  if (auto* error = std::get_if<ScenarioError>(&parsed)) {
-    ADD_FAILURE() << error->message;
+  if (!parsed) {
+    ADD_FAILURE() << parsed.error().message;
     return reference;
   }
-  ScenarioPlayer player(std::move(std::get<Scenario>(parsed)));
+  ScenarioPlayer player(std::move(*parsed));
   HeadlessHost headless(player, kDefaultMaxTime);
   pc98::Computer computer(Options{}.settings);
   pc98::RunResult result = computer.run(headless, porutanga::program_entry, "");
@@ -673,10 +673,10 @@ TEST(TerminalSession, RecordWritesTheKeysAsAReplayableScenario) {
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
   }
   auto parsed = load_scenario(file);
-  ASSERT_TRUE(std::holds_alternative<Scenario>(parsed)) << std::get<ScenarioError>(parsed).message;
-  EXPECT_EQ(std::get<Scenario>(parsed).commands.size(), 5u);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  EXPECT_EQ((*parsed).commands.size(), 5u);
   // Replayed on the virtual clock, the recording plays the same game.
-  ScenarioPlayer player(std::move(std::get<Scenario>(parsed)));
+  ScenarioPlayer player(std::move(*parsed));
   HeadlessHost headless(player, kDefaultMaxTime);
   pc98::Computer computer(Options{}.settings);
   pc98::RunResult result = computer.run(headless, porutanga::program_entry, "");

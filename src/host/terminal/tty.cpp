@@ -246,16 +246,17 @@ Tty::~Tty() {
   }
 }
 
-std::string Tty::enter() {
+Result<> Tty::enter() {
   if (g_entered.load()) return {};
-  if (!::isatty(in_) || !::isatty(out_)) return "standard input and output must be a terminal";
+  if (!::isatty(in_) || !::isatty(out_))
+    return Error{"standard input and output must be a terminal"};
   // A second enter (after a stop) keeps the settings saved the first time
   // only if the shell has not changed them since: take them afresh.
   if (::tcgetattr(in_, &g_saved) != 0)
-    return std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+    return Error{std::string("cannot read the terminal's settings: ") + std::strerror(errno)};
   g_raw = raw_of(g_saved);
   if (::tcsetattr(in_, TCSAFLUSH, &g_raw) != 0) {
-    return std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
+    return Error{std::string("cannot set the terminal to raw mode: ") + std::strerror(errno)};
   }
   g_entered.store(true);
   std::string bytes;

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/common/result.hpp"
+
 namespace host::term {
 
 // What we send the terminal besides the picture.
@@ -52,9 +54,9 @@ class Tty {
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
 
-  // Raw mode, the alternate screen, focus reports, the cursor hidden. An
-  // empty result means success, otherwise what went wrong.
-  std::string enter();
+  // Raw mode, the alternate screen, focus reports, the cursor hidden, or
+  // what went wrong.
+  Result<> enter();
   // Pushes the kitty flags (after enter) and pops them on every way out.
   void push_kitty_flags();
   // Everything back as it was; safe to call more than once.
