@@ -9,6 +9,9 @@
 // and the window and terminal hosts (--script) against the real clock.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,14 +20,38 @@
 
 namespace host {
 
+// The keys of one press or release, kept in the command itself (a script
+// of taps is millions of them): a line that names more keys than it holds
+// is carried out as several commands at its time, one after the other.
+class KeyList {
+ public:
+  static constexpr size_t kCapacity = 7;
+  bool full() const { return count_ == kCapacity; }
+  void push_back(uint8_t key) {
+    if (!full()) keys_[count_++] = key;
+  }
+  const uint8_t* begin() const { return keys_.data(); }
+  const uint8_t* end() const { return keys_.data() + count_; }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  bool operator==(const KeyList& other) const = default;
+  bool operator==(const std::vector<uint8_t>& keys) const {
+    return std::equal(begin(), end(), keys.begin(), keys.end());
+  }
+
+ private:
+  std::array<uint8_t, kCapacity> keys_{};
+  uint8_t count_ = 0;
+};
+
 struct ScenarioCommand {
   enum class Op { Press, Release, Text, Attrs, Cells, Png, End };
   uint64_t time = 0;     // ns of machine time; unused when at_exit
   bool at_exit = false;  // runs on the final state, after the program exits
   Op op = Op::Press;
-  std::vector<uint8_t> keys;  // Press, Release
-  std::string file;           // the dumps
-  int line = 0;               // where the script says so (a tap's release too)
+  KeyList keys;      // Press, Release
+  std::string file;  // the dumps
+  int line = 0;      // where the script says so (a tap's release too)
 };
 
 // "0 set NAME VALUE": a setting that decides the run, as a recording keeps
