@@ -127,6 +127,8 @@ class PtySession {
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ != 0) return;
     ::setenv(kDriverVariable, options.c_str(), 1);
+    // Not inside tmux, even when the tests are run there.
+    ::unsetenv("TMUX");
     if (crash != nullptr) ::setenv(kCrashVariable, crash, 1);
     // Ignored, it stays ignored across exec, as a parent's ignoring does.
     if (ignored_signal != 0) ::signal(ignored_signal, SIG_IGN);
@@ -440,7 +442,7 @@ TEST(TerminalSession, TheStartNotesShowUntilTheFirstGame) {
     ASSERT_TRUE(s.pump_until([&] { return s.shows("リターンキー") && s.shows("Ctrl-C quits"); }))
         << "kitty " << kitty;
     EXPECT_TRUE(s.shows("Hold SPACE to sink, let go to climb; \xE2\x86\x92 fires; ESC hides"));
-    EXPECT_EQ(s.shows("no key releases"), !kitty);
+    EXPECT_EQ(s.shows("sends no key releases"), !kitty);
     start_game(s, kitty ? kitty_press(kKittyEnter) : "\r", kitty ? kitty_release(kKittyEnter) : "");
     EXPECT_TRUE(s.pump_until([&] { return !s.shows("Ctrl-C quits"); })) << "kitty " << kitty;
     EXPECT_FALSE(s.shows("SPACE to sink"));
