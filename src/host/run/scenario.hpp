@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -26,6 +27,12 @@ namespace host {
 class KeyList {
  public:
   static constexpr size_t kCapacity = 7;
+  KeyList() = default;
+  // Up to kCapacity keys.
+  KeyList(std::initializer_list<uint8_t> keys) {
+    for (uint8_t key : keys) push_back(key);
+  }
+  void clear() { *this = KeyList(); }
   bool full() const { return count_ == kCapacity; }
   void push_back(uint8_t key) {
     if (!full()) keys_[count_++] = key;
@@ -95,10 +102,10 @@ bool is_dump(ScenarioCommand::Op op);
 // to check the screen at those moments.
 void drop_dumps(Scenario& scenario);
 
-// The largest script (a recording is one) read: an hour of play records
-// about a megabyte. What it parses into is held at once (about fifteen
-// times its size at worst, a script of taps alone).
-constexpr uint64_t kMaxScriptBytes = 16ULL * 1024 * 1024;
+// The largest script (a recording is one) read, in every host: an hour of
+// play records about a megabyte. What it parses into is held at once, about
+// eight times its size at worst (a script of taps alone).
+constexpr uint64_t kMaxScriptBytes = 64ULL * 1024 * 1024;
 
 constexpr uint64_t kDefaultTapHold = 100 * 1000 * 1000;         // 100 ms
 constexpr uint64_t kCutRecordingGrace = 1000ull * 1000 * 1000;  // 1 s
