@@ -31,5 +31,6 @@ load; for _ in 1 2 3; do "$build/porutanga_step_pacing" --seconds 60; done
 load; bench/startup.sh "$exe"
 load; bench/memory.sh "$exe"
 load; bench/audio_latency.sh "$exe"
+if [ -x "$build/porutanga_libretro_frontend" ]; then load; bench/libretro.sh "$build"; fi
 if [ "${WEB:-0}" = 1 ]; then load; bench/web_cpu.sh; fi
 load

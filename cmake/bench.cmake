@@ -25,6 +25,10 @@ if(PORUTANGA_BENCH)
   if(TARGET porutanga)
     add_dependencies(porutanga_bench porutanga)
   endif()
+  # The libretro core and the frontend that measures it (bench/libretro.sh).
+  if(TARGET porutanga_libretro_frontend)
+    add_dependencies(porutanga_bench porutanga_libretro porutanga_libretro_frontend)
+  endif()
 
   # What one wake from a sleep costs this machine: the floor under the
   # real-time hosts' figures.

@@ -71,5 +71,26 @@ install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES docs/ARCHITECTURE.md docs/NOT-BUGS.md docs/PERFORMANCE.md docs/title.png
               docs/game.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# The recorded games as a player gets them: without the checkpoints (text,
+# attrs, cells and png dumps) that the tests add to them, so that replaying
+# one where the player stands writes no file there. Every other line, the
+# header and each key, stays as recorded.
 file(GLOB PORUTANGA_REPLAYS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/replays/*.scn)
-install(FILES ${PORUTANGA_REPLAYS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/replays)
+set(shipped_replays)
+foreach(scn ${PORUTANGA_REPLAYS})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${scn})
+  file(READ ${scn} text)
+  string(REGEX REPLACE "\n(exit|[0-9+][^ \t\n]*)[ \t]+(text|attrs|cells|png)[ \t][^\n]*" ""
+                       text "\n${text}")
+  string(SUBSTRING "${text}" 1 -1 text)
+  string(REGEX REPLACE "([Tt])he dumps are checkpoints added[ \n#]*to the recording\\."
+                       "\\1he checkpoints that the tests add are left out of this copy." text
+                       "${text}")
+  get_filename_component(name ${scn} NAME)
+  set(copy ${CMAKE_BINARY_DIR}/replays/${name})
+  file(WRITE ${copy}.new "${text}")
+  configure_file(${copy}.new ${copy} COPYONLY)
+  file(REMOVE ${copy}.new)
+  list(APPEND shipped_replays ${copy})
+endforeach()
+install(FILES ${shipped_replays} DESTINATION ${CMAKE_INSTALL_DOCDIR}/replays)

@@ -35,10 +35,12 @@ fi
 (cd "$tree" && dpkg-buildpackage -us -uc -b)
 
 mkdir -p "$out"
-rm -f "$out"/porutanga_* "$out"/porutanga-dbgsym_*
+rm -f "$out"/porutanga_* "$out"/porutanga-dbgsym_* "$out"/libretro-porutanga_* \
+  "$out"/libretro-porutanga-dbgsym_*
 find "$work" -maxdepth 1 -type f -exec mv {} "$out"/ \;
-deb=$(ls "$out"/porutanga_*.deb)
-echo "built $deb"
+for deb in "$out"/porutanga_*.deb "$out"/libretro-porutanga_*.deb; do
+  [[ -e $deb ]] && echo "built $deb"
+done
 if command -v lintian >/dev/null; then
   lintian --fail-on error "$out"/porutanga_*.changes
 else

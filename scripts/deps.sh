@@ -28,7 +28,8 @@ test=(
   build-essential debhelper dpkg-dev lintian desktop-file-utils appstream man-db
   emscripten chromium
   python3
-  tmux xvfb openbox x11-utils
+  retroarch-dev
+  tmux xvfb openbox x11-utils retroarch
 )
 
 list=0

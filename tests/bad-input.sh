@@ -273,6 +273,16 @@ unset XDG_CONFIG_HOME
 # A control byte in a dump's name (a NUL would cut it short).
 printf '1s text t.txt\0.scn\n+0 end\n' > nul.scn
 check 2 "nul.scn:1: text: the file name 't.txt\x00.scn'" --headless nul.scn
+# A recording made with another machine timing replays, saying so once,
+# with who made it; one made by this build, or one from before recordings
+# said, replays without a word.
+printf '0 set format 2\n0 set made-by porutanga 0.0\n0 set timing 0\n300ms tap ESC\nexit\n' \
+  > other-timing.scn
+outcome 0 "other-timing.scn:3: recorded by porutanga 0.0 with machine timing 0, this build has" \
+  true --headless other-timing.scn
+outcome 0 "" true --headless short.scn --record own-timing.scn
+outcome 0 "" 'grep -q "^0 set timing " own-timing.scn' --headless own-timing.scn
+outcome 0 "" true --headless recorded.scn
 # A dump the run never reached is not a success: after the program exited,
 # after the script's end.
 printf '300ms tap ESC\n1m text t.txt\n' > after-exit.scn
@@ -355,11 +365,14 @@ outcome 2 "--wav: a run of up to --max-time 46800s is longer than a WAV file can
 
 # Signals during a long run: no temporary file stays behind, the trace
 # (complete or absent) is absent, and the recording so far replays up to its
-# last event, saying so, instead of running to --max-time.
-printf '1s tap RETURN\n1h end\n' > long.scn
+# last event, saying so, instead of running to --max-time. The headless
+# runner plays an hour in about half a second, so the run is made twelve
+# hours long for the signal at 0.5 s to come first on any machine.
+printf '1s tap RETURN\n12h end\n' > long.scn
+long=(--headless long.scn --max-time 12h)
 for sig in TERM HUP KILL; do
   mkdir -p "sig$sig"
-  "$exe" --headless long.scn --trace "sig$sig/t.txt" --record "sig$sig/r.scn" > /dev/null 2>&1 &
+  "$exe" "${long[@]}" --trace "sig$sig/t.txt" --record "sig$sig/r.scn" > /dev/null 2>&1 &
   pid=$!
   sleep 0.5
   kill -s "$sig" "$pid"
@@ -378,7 +391,7 @@ done
 for sig in TERM KILL; do
   mkdir -p "swap$sig"
   cp ok.scn "swap$sig/r.scn"
-  "$exe" --headless long.scn --trace "swap$sig/t.txt" --record "swap$sig/r.scn" > /dev/null 2>&1 &
+  "$exe" "${long[@]}" --trace "swap$sig/t.txt" --record "swap$sig/r.scn" > /dev/null 2>&1 &
   pid=$!
   sleep 0.5
   kill -s "$sig" "$pid"

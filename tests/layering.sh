@@ -35,8 +35,10 @@ host/headless   host/headless host/run host/cli host/common host/render host/aud
 host/terminal   host/terminal host/run host/cli host/common host/render host/audio machine/host.hpp
 host/window     host/window host/run host/cli host/common host/render host/audio machine/host.hpp
 host/web        host/web host/run host/cli host/common host/render host/audio machine/host.hpp
+host/libretro   host/libretro host/run host/cli host/common host/render host/audio machine/host.hpp
 main.cpp        game/game.hpp host/cli host/common host/run host/headless host/terminal host/window
 web_main.cpp    game/game.hpp host/web
+libretro_core.cpp game/game.hpp host/libretro/api.hpp
 TABLE
 
 declare -A allowed

@@ -146,9 +146,11 @@ step() {
   [[ $result == ok ]]
 }
 
+# What was copied in: the commit, and whether the tree had changes of its own.
+tree="$(git rev-parse --short HEAD)$(git diff --quiet HEAD || echo ', with changes not committed')"
 finish() {
   echo
-  echo "== summary ($(git -C "$source_dir" rev-parse --short HEAD)$(git -C "$source_dir" diff --quiet HEAD || echo ', with changes not committed'))"
+  echo "== summary ($tree)"
   printf '%s\n' "${summary[@]}"
 }
 

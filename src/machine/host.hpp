@@ -29,6 +29,21 @@ constexpr uint64_t kNanosPerMicro = 1000;
 constexpr uint64_t kNanosPerMilli = 1000 * 1000;
 constexpr uint64_t kNanosPerSecond = 1000 * 1000 * 1000;
 
+// The revision of when things happen in machine time: the services' costs
+// (the table in internal.hpp), the devices' timings, and the program's own
+// start-up as the machine times it. It changes with any change that moves
+// an event of a run in machine time (a trace that differs in its times
+// alone); a recording carries it, and a replay on a build with another one
+// says so, since a key within a few microseconds of a key read may then
+// fall on the other side of it.
+constexpr int kTimingRevision = 1;
+
+// The 400-line display: dot clock 21.0526 MHz, 848 dots by 440 lines a
+// frame, 56.42 frames a second.
+constexpr uint64_t kDotClock = 21052600;
+constexpr uint64_t kDotsPerFrame = 848 * 440;
+constexpr double kFramesPerSecond = static_cast<double>(kDotClock) / kDotsPerFrame;
+
 enum class TimerClock { k1_9968MHz, k2_4576MHz };
 
 struct DateTime {

@@ -39,7 +39,8 @@ constexpr uint8_t kDosErrorNoMemory = 0x08;
 constexpr uint16_t kDosStdout = 1;
 constexpr uint16_t kDosStderr = 2;
 
-// Costs of the machine's services, in ns of machine time.
+// Costs of the machine's services, in ns of machine time. A change here
+// is a new kTimingRevision (host.hpp).
 namespace cost {
 constexpr uint64_t kPort = 1 * kNanosPerMicro;
 constexpr uint64_t kMemory = 500;

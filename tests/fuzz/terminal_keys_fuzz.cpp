@@ -12,7 +12,7 @@
 //   - the held-key tracker, fed the events (kitty reports as reported keys,
 //     the rest lingering), tells the matrix only of changes, agrees with
 //     what it told when asked, lets every lingering key go once its first
-//     wait is over (the linger, or the repeat delay it learnt and a little
+//     wait is over (the linger, or a repeat delay it learnt and a little
 //     more: at most an eighth or 60 ms, whichever is more), and lets
 //     everything go on release_all().
 #include <algorithm>
@@ -94,6 +94,8 @@ void check_held_keys(const std::vector<InputEvent>& events) {
     keys.key(e, !e.character, now);
   }
   agree("after the events");
+  // The first wait in force: the linger, or the learnt delay and a little
+  // more.
   const uint64_t delay = keys.repeat_delay();
   const uint64_t wait = keys.first_wait();
   if (delay == 0) {
@@ -104,9 +106,12 @@ void check_held_keys(const std::vector<InputEvent>& events) {
                "waits %llu ns for the first repeat of a delay of %llu ns",
                static_cast<unsigned long long>(wait), static_cast<unsigned long long>(delay));
   }
-  FUZZ_CHECK(keys.next_expiry() == pc98::kNever || keys.next_expiry() <= now + wait,
+  // No key waits longer than the longest wait it was given (a key waits
+  // the first wait in force when its byte came).
+  const uint64_t longest = keys.longest_wait();
+  FUZZ_CHECK(keys.next_expiry() == pc98::kNever || keys.next_expiry() <= now + longest,
              "a key lingers past its first wait");
-  keys.expire(now + wait);
+  keys.expire(now + longest);
   FUZZ_CHECK(keys.next_expiry() == pc98::kNever, "a key lingers after its first wait");
   agree("after the first wait");
   keys.release_all();

@@ -35,18 +35,23 @@ Options options_of(const std::vector<std::string>& args) {
 
 TEST(RecordingFormat, SettingErrorsNameTheirLine) {
   struct Case {
-    const char* script;
-    const char* message;
+    std::string script;
+    std::string message;
   };
+  const std::string newer = std::to_string(kRecordingFormat + 1);
   const Case cases[] = {
       {"0 set format 1\n0 set format 2\n", "rec.scn:2: format is set twice"},
-      {"\n0 set format 2\n", "rec.scn:2: recorded in format 2 by a newer version"},
+      {"\n0 set format " + newer + "\n",
+       "rec.scn:2: recorded in format " + newer + " by a newer version"},
       {"0 set format x\n", "rec.scn:1: format takes a whole number"},
       {"0 set format 0\n", "rec.scn:1: format 0 does not exist"},
       {"1s set timer-clock 1.9968\n", "rec.scn:1: set belongs at time 0"},
       {"0 set colour red\n", "rec.scn:1: unknown setting 'colour'"},
       {"0 set dos-memory\n", "rec.scn:1: dos-memory needs a value"},
       {"0 set\n", "rec.scn:1: set needs a name and a value"},
+      {"0 set timing\n", "rec.scn:1: timing takes a whole number"},
+      {"0 set timing 1.5\n", "rec.scn:1: timing takes a whole number"},
+      {"0 set format 2\n0 set timing 1\n0 set timing 1\n", "rec.scn:3: timing is set twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -107,6 +112,37 @@ TEST(RecordingSettings, OtherSettingsOnTheCommandLineCannotReproduceTheRun) {
   }
 }
 
+// A replay says once when the recording's machine timing is not this
+// build's; a recording from before recordings said is replayed silently.
+TEST(RecordingSettings, AnotherMachineTimingIsSaidWithWhoMadeIt) {
+  const std::string here = std::to_string(pc98::kTimingRevision);
+  const std::string other = std::to_string(pc98::kTimingRevision + 1);
+  struct Case {
+    std::string script;
+    std::string note;  // empty: nothing said
+  };
+  const Case cases[] = {
+      {"0 set format 1\n0 set timer-clock 1.9968\n", ""},
+      {"0 set format 2\n0 set made-by porutanga 0.9\n0 set timing " + here + "\n", ""},
+      {"0 set format 2\n0 set made-by porutanga 0.9\n0 set timing " + other + "\n",
+       "rec.scn:3: recorded by porutanga 0.9 with machine timing " + other + ", this build has " +
+           here + ": "},
+      {"0 set format 2\n0 set timing 0\n", "rec.scn:2: recorded with machine timing 0, "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Scenario s = parse_ok(c.script);
+    Options o = options_of({"--headless", "rec.scn"});
+    ASSERT_FALSE(apply_settings(s, o).has_value());
+    const std::string note = timing_note(s);
+    if (c.note.empty()) {
+      EXPECT_EQ(note, "");
+    } else {
+      EXPECT_EQ(note.rfind(c.note, 0), 0u) << note;
+    }
+  }
+}
+
 TEST(RecordingSettings, BadRecordedValuesAreErrorsOfTheirLine) {
   Scenario s = parse_ok("0 set timer-clock 3.0\n");
   Options o = options_of({"--headless", "rec.scn"});
@@ -148,6 +184,13 @@ TEST(Recorder, WritesWhatTheParserReadsBackExactly) {
   EXPECT_EQ(s.commands[4].time, 3'500'000'000u);
   Options replay = options_of({"--headless", "x"});
   ASSERT_FALSE(apply_settings(s, replay).has_value());
+  // It says who made it and with which machine timing: this build's, so a
+  // replay here has nothing to say about it.
+  EXPECT_NE(text.str().find("\n0 set made-by porutanga 9.9\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("\n0 set timing " + std::to_string(pc98::kTimingRevision) + "\n"),
+            std::string::npos)
+      << text.str();
+  EXPECT_EQ(timing_note(s), "");
   EXPECT_EQ(replay.settings.timer_clock, pc98::TimerClock::k2_4576MHz);
   EXPECT_EQ(replay.settings.dos_free_kb, 500u);
   EXPECT_EQ(replay.program_args, std::vector<std::string>{"-S"});

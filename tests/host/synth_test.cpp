@@ -203,6 +203,42 @@ TEST(BeeperSynth, RenderingSampleBySampleGivesTheSameSamples) {
   }
 }
 
+TEST(BeeperSynth, SkippingGoesOnAsRenderingWould) {
+  // Skipped to a point, the synthesizer renders what it would have
+  // rendered next had it rendered all the way: in a tone, in a fade in or
+  // out, in a silence, across a count change and across several changes.
+  constexpr uint64_t kUs = 1000;
+  struct Case {
+    uint64_t skip_to;
+    const char* where;
+  };
+  for (Case c : {Case{20 * kMs, "in the tone"}, Case{3 * kMs + 300 * kUs, "fading in"},
+                 Case{150 * kMs + 200 * kUs, "fading out"}, Case{180 * kMs, "in a silence"},
+                 Case{90 * kMs + 17, "at the count change"}, Case{260 * kMs, "past everything"},
+                 Case{0, "nowhere"}}) {
+    BeeperSynth rendered, skipped;
+    for (BeeperSynth* s : {&rendered, &skipped}) {
+      s->change(3 * kMs, true, kCount554, kClock);
+      s->change(90 * kMs + 17, true, 998, kClock);
+      s->change(150 * kMs, false, 998, kClock);
+      s->change(200 * kMs, true, 3001, kClock);
+      s->change(201 * kMs, true, 84, kClock);
+      s->change(230 * kMs, false, 84, kClock);
+    }
+    const auto all = render(rendered, 300 * kMs);
+    skipped.skip_until(c.skip_to);
+    std::vector<int16_t> rest;
+    skipped.render_until(300 * kMs, rest);
+    const size_t skipped_samples = all.size() - rest.size();
+    ASSERT_LE(rest.size(), all.size()) << c.where;
+    EXPECT_EQ(skipped_samples, skipped.samples_rendered() - rest.size()) << c.where;
+    EXPECT_TRUE(
+        std::equal(rest.begin(), rest.end(), all.begin() + static_cast<long>(skipped_samples)))
+        << c.where;
+    EXPECT_EQ(rendered.rendered_until(), skipped.rendered_until()) << c.where;
+  }
+}
+
 TEST(BeeperSynth, BandLimitedEdgesKeepAliasesDown) {
   // A 4.2 kHz square: its 9th harmonic (37.6 kHz) would fold to 10.4 kHz
   // at a 48 kHz rate, at a ninth of the fundamental if the edges were hard.

@@ -469,6 +469,42 @@ TEST(TerminalHeldKeys, ALearntDelayShortensATapsHold) {
   EXPECT_LT(tap.changes[1].first, 3000 + kDefaultKeyLinger / kMs);
 }
 
+// Once a hold has shown plain X's delay, a tap lasts that delay and 20 ms,
+// and twice the most its repeats strayed from their time; a first repeat
+// that came after its wait had run out makes the wait longer by what it
+// was late. Never more than an eighth of the delay over it.
+TEST(TerminalHeldKeys, ATapLastsTheLearntDelayAndTwiceTheJitterSeen) {
+  struct Case {
+    const char* name;
+    uint64_t jitter_ms;          // every other repeat late by this much
+    uint64_t first_late_ms;      // the first repeat of a second hold, late by this much
+    uint64_t least_ms, most_ms;  // when the tap after it ends, from its byte
+  };
+  const Case cases[] = {
+      {"repeats on time", 0, 0, 680, 680},
+      {"repeats 4 ms off", 4, 0, 688, 692},
+      {"repeats 40 ms off: as long as ever (an eighth, 82.5 ms)", 40, 0, 742, 743},
+      {"a first repeat 30 ms late", 0, 30, 740, 740},
+  };
+  for (const Case& c : cases) {
+    Matrix m;
+    HeldKeys keys(kDefaultKeyLinger, m.sink());
+    uint64_t clock = 0;
+    std::vector<uint64_t> bytes = autorepeat(0, 660, 25, 1500);
+    for (size_t i = 3; i < bytes.size(); i += 2) bytes[i] += c.jitter_ms;
+    play_bytes(keys, bytes, 2500, clock);
+    ASSERT_EQ(keys.repeat_delay(), 660 * kMs) << c.name;
+    if (c.first_late_ms > 0) {
+      std::vector<uint64_t> late = autorepeat(3000, 660 + c.first_late_ms, 25, 4500);
+      play_bytes(keys, late, 5500, clock);
+    }
+    const Hold tap = play_bytes(keys, {6000}, 8000, clock);
+    ASSERT_EQ(tap.changes.size(), 2u) << c.name;
+    EXPECT_GE(tap.changes[1].first, 6000 + c.least_ms) << c.name;
+    EXPECT_LE(tap.changes[1].first, 6000 + c.most_ms) << c.name;
+  }
+}
+
 TEST(TerminalHeldKeys, TwoQuickTapsAreNotTakenForTheRepeatDelay) {
   Matrix m;
   HeldKeys keys(kDefaultKeyLinger, m.sink());

@@ -575,11 +575,14 @@ TEST(TerminalRenderer, NotesGoBelowOrOverBlankRowsAndLeaveThePictureWhole) {
     Renderer renderer(false);
     Vt vt(kRows, kColumns);
     std::string out;
-    renderer.set_notes(notes, 0);
+    renderer.set_notes(notes);
     show(renderer, v, vt, out);
     // Rows 22 and 23 are the lowest two blank ones after another.
     EXPECT_EQ(row_text(vt, kRows - 3), "first note");
     EXPECT_EQ(row_text(vt, kRows - 2), "second note");
+    // White on black whatever the terminal's own colours.
+    EXPECT_EQ(vt.at(kRows - 3, 0).fg, kWhite);
+    EXPECT_EQ(vt.at(kRows - 3, 0).bg, 0);
     // The picture draws over a note's row: the row is the picture's again
     // and the notes move up to the next two blank rows.
     v.put(kRows - 2, 7, 'H');
@@ -590,7 +593,7 @@ TEST(TerminalRenderer, NotesGoBelowOrOverBlankRowsAndLeaveThePictureWhole) {
     for (int r : {kRows - 3, kRows - 2, kRows - 1}) {
       EXPECT_EQ(row_text(vt, r), r == kRows - 3 ? "" : r == kRows - 2 ? "       H" : "F") << r;
     }
-    renderer.set_notes({}, 0);
+    renderer.set_notes({});
     show(renderer, v, vt, out);
     expect_terminal_shows(vt, expected);
   }
@@ -600,12 +603,12 @@ TEST(TerminalRenderer, NotesGoBelowOrOverBlankRowsAndLeaveThePictureWhole) {
     renderer.set_origin(1, 0);
     Vt vt(kRows + 3, kColumns);
     std::string out;
-    renderer.set_notes(notes, 2);
+    renderer.set_notes(notes, {kRows + 1, 0, 2});
     show(renderer, v, vt, out);
     expect_terminal_shows(vt, compose_of(v), 1, 0);
     EXPECT_EQ(row_text(vt, kRows + 1), "first note");
     EXPECT_EQ(row_text(vt, kRows + 2), "second note");
-    renderer.set_notes({}, 0);
+    renderer.set_notes({});
     show(renderer, v, vt, out);
     EXPECT_EQ(row_text(vt, kRows + 1), "");
     EXPECT_EQ(row_text(vt, kRows + 2), "");
@@ -651,8 +654,8 @@ TEST(TerminalNotes, StartNotesSayWhatTheTerminalNeeds) {
       const std::string text = joined(lines);
       EXPECT_NE(text.find("SPACE to sink"), std::string::npos);
       EXPECT_NE(text.find("Ctrl-C quits"), std::string::npos);
-      EXPECT_EQ(text.find("no key releases") != std::string::npos, !releases) << text;
-      EXPECT_EQ(text.find("kitty") != std::string::npos, !releases) << text;
+      EXPECT_EQ(text.find("sends no key releases") != std::string::npos, !releases) << text;
+      EXPECT_EQ(text.find("kitty") != std::string::npos, !releases || tmux) << text;
       EXPECT_EQ(text.find("escape-time") != std::string::npos, tmux) << text;
       EXPECT_EQ(text.find("extended-keys") != std::string::npos, tmux) << text;
       for (const std::string& line : lines) EXPECT_EQ(wrap_words(line, 40).size(), 1u) << line;

@@ -127,6 +127,8 @@ class PtySession {
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ != 0) return;
     ::setenv(kDriverVariable, options.c_str(), 1);
+    // Not inside tmux, even when the tests are run there.
+    ::unsetenv("TMUX");
     if (crash != nullptr) ::setenv(kCrashVariable, crash, 1);
     // Ignored, it stays ignored across exec, as a parent's ignoring does.
     if (ignored_signal != 0) ::signal(ignored_signal, SIG_IGN);
@@ -440,7 +442,7 @@ TEST(TerminalSession, TheStartNotesShowUntilTheFirstGame) {
     ASSERT_TRUE(s.pump_until([&] { return s.shows("リターンキー") && s.shows("Ctrl-C quits"); }))
         << "kitty " << kitty;
     EXPECT_TRUE(s.shows("Hold SPACE to sink, let go to climb; \xE2\x86\x92 fires; ESC hides"));
-    EXPECT_EQ(s.shows("no key releases"), !kitty);
+    EXPECT_EQ(s.shows("sends no key releases"), !kitty);
     start_game(s, kitty ? kitty_press(kKittyEnter) : "\r", kitty ? kitty_release(kKittyEnter) : "");
     EXPECT_TRUE(s.pump_until([&] { return !s.shows("Ctrl-C quits"); })) << "kitty " << kitty;
     EXPECT_FALSE(s.shows("SPACE to sink"));
@@ -675,6 +677,36 @@ TEST(TerminalSession, RecordWritesTheKeysAsAReplayableScenario) {
   pc98::RunResult result = computer.run(headless, porutanga::program_entry, "");
   EXPECT_EQ(result.end, pc98::RunResult::End::PowerOff);
   EXPECT_NE(screen_rows_text(computer.panel().text_chars()).find("SCORE:"), std::string::npos);
+}
+
+// Where the terminal reports releases, two keys are held together as long
+// as they are: → pressed and let go while SPACE is held leaves SPACE held.
+TEST(TerminalSession, KittyHoldsTwoKeysTogether) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string file = dir.path + "/keys.scn";
+  PtySession s("--terminal --record " + file, true);
+  ASSERT_TRUE(s.started());
+  start_game(s, kitty_press(kKittyEnter), kitty_release(kKittyEnter));
+  s.send(kitty_press(kKittySpace));
+  s.pump(100);
+  s.send("\x1B[C");
+  s.pump(100);
+  s.send("\x1B[1;1:3C");
+  s.pump(100);
+  s.send(kitty_release(kKittySpace));
+  s.pump(50);
+  s.send(kKittyPowerOff);
+  int status = s.wait_exit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  const std::string text = dir.read("keys.scn");
+  size_t at = 0;
+  for (const char* line :
+       {" press SPACE\n", " press RIGHT\n", " release RIGHT\n", " release SPACE\n"}) {
+    const size_t found = text.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << " in order in\n" << text;
+    if (found != std::string::npos) at = found;
+  }
 }
 
 }  // namespace

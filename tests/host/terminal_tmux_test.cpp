@@ -277,14 +277,15 @@ TEST(TerminalTmux, ATooSmallTerminalIsToldSoAndPlayResumesWhenItGrows) {
   })) << "no message";
   EXPECT_TRUE(t.shows("Ctrl-C quits."));
   EXPECT_FALSE(t.shows(kPrompt));
-  t.tmux("resize-window -t game -x 100 -y 30");
+  // Grown to just the rows the notes need below the picture.
+  const std::vector<std::string> notes = tmux_notes();
+  const int rows = pc98::kTextRows + static_cast<int>(notes.size());
+  t.tmux("resize-window -t game -x 100 -y " + std::to_string(rows));
   ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen after growing";
   EXPECT_FALSE(t.shows("needs 80 x 24"));
   // Centred across, ten columns in; with the notes' rows below it, it
   // stands at the top.
   Reference ref = reference_run({}, 3000);
-  const std::vector<std::string> notes = tmux_notes();
-  ASSERT_EQ(notes.size(), 5u) << "the rows below fit the notes";
   std::vector<std::string> expected = as_captured(ref.rows);
   for (std::string& row : expected) {
     if (!row.empty()) row.insert(0, 10, ' ');
@@ -293,7 +294,7 @@ TEST(TerminalTmux, ATooSmallTerminalIsToldSoAndPlayResumesWhenItGrows) {
   std::vector<std::string> shown;
   t.wait_for([&] {
     shown = t.capture();
-    pad(shown, 30);
+    pad(shown, rows);
     return shown == expected;
   });
   EXPECT_EQ(shown, expected);
@@ -301,6 +302,51 @@ TEST(TerminalTmux, ATooSmallTerminalIsToldSoAndPlayResumesWhenItGrows) {
   ASSERT_TRUE(t.wait_for([&] { return t.shows("This terminal is 79 x 30"); }));
   t.tmux("resize-window -t game -x 80 -y 23");
   ASSERT_TRUE(t.wait_for([&] { return t.shows("This terminal is 80 x 23"); }));
+}
+
+// The columns a row of the title takes: its kana and kanji (U+3000 and
+// up, three bytes in UTF-8 from E3) two each.
+size_t columns_of(const std::string& row) {
+  size_t width = 0;
+  for (char c : row) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) width += b >= 0xE3 ? 2 : 1;
+  }
+  return width;
+}
+
+// Wide but with too few rows below for them: the notes beside the picture,
+// which stands at the left until the first game, then in the middle.
+TEST(TerminalTmux, TheNotesGoBesideThePictureWhereTheColumnsAllow) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Surroundings around;
+  around.tmux = true;
+  const std::vector<std::string> notes = start_notes(around, 38);
+  ASSERT_LE(notes.size(), 25u);
+  Reference ref = reference_run({}, 3000);
+  std::vector<std::string> expected = ref.rows;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    std::string& row = expected[25 - notes.size() + i];
+    row = as_captured({row})[0];
+    const size_t width = columns_of(row);
+    row += std::string(82 - width, ' ') + notes[i];
+  }
+  expected = as_captured(expected);
+  Tmux t(driver_command("--terminal"), 120, 25);
+  ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen";
+  std::vector<std::string> shown;
+  t.wait_for([&] {
+    shown = t.capture();
+    pad(shown);
+    return shown == expected;
+  });
+  EXPECT_EQ(shown, expected);
+  t.tmux("send-keys -t game Enter");
+  const std::string title = std::string(20, ' ') + ref.rows[0];
+  EXPECT_TRUE(t.wait_for([&] {
+    shown = t.capture();
+    return !shown.empty() && shown[0] == title && !t.shows("Ctrl-C quits");
+  })) << "not centred, or the notes stayed";
 }
 
 // 80 x 24, the common size: the picture without one row that is blank at

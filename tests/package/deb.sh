@@ -83,5 +83,28 @@ grep -q '^License: MIT' "$root/usr/share/doc/porutanga/copyright" ||
 grep -qi 'shinonome' "$root/usr/share/doc/porutanga/copyright" ||
   fail "the copyright file does not name the Shinonome fonts"
 
+# The libretro core, in its own package, where Debian's RetroArch looks for
+# cores and their descriptions (/etc/retroarch.cfg: libretro_directory,
+# libretro_info_path).
+cores=("$work"/out/libretro-porutanga_*.deb)
+if [[ ${#cores[@]} -eq 1 && -f "${cores[0]}" ]]; then
+  core_root="$work/core"
+  dpkg-deb -x "${cores[0]}" "$core_root"
+  triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+  core="$core_root/usr/lib/$triplet/libretro/porutanga_libretro.so"
+  [[ -s $core ]] || fail "the core is not in /usr/lib/$triplet/libretro"
+  [[ -s $core_root/usr/share/libretro/info/porutanga_libretro.info ]] ||
+    fail "the core's .info is not in /usr/share/libretro/info"
+  grep -q "^display_version = \"$game_version\"" \
+    "$core_root/usr/share/libretro/info/porutanga_libretro.info" ||
+    fail "the core's .info does not say version $game_version"
+  exports=$(nm -D --defined-only "$core" | awk '{print $3}' | grep -v '^retro_' || true)
+  [[ -z $exports ]] || fail "the core exports more than the libretro API: $exports"
+  [[ -z $(dpkg-deb -c "${cores[0]}" | grep -v -E '/usr/lib/|/usr/share/libretro/|/usr/share/doc/|\./$|\./usr/$|\./usr/share/$') ]] ||
+    fail "the core's package holds more than the core"
+else
+  fail "not one libretro-porutanga_*.deb: ${cores[*]}"
+fi
+
 [[ $failures -eq 0 ]] || exit 1
 echo "package: all checks passed"

@@ -2,7 +2,8 @@
 # The two package sets of scripts/deps.sh against the build dependencies
 # that debian/control declares: what the package needs to build the game
 # is in the play set (make play builds the same game), what it needs only
-# for its tests (<!nocheck>) is in the test set, debhelper for the
+# for its tests (<!nocheck>) or for the libretro core's package
+# (<!pkg.porutanga.nolibretro>) is in the test set, debhelper for the
 # packaging, and the test set holds the whole play set.
 #
 #   tests/package/deps-sets.sh SOURCE_DIR
@@ -39,6 +40,9 @@ for entry in "${entries[@]}"; do
       ;;
     *'<!nocheck>'*)
       in_set "$name" "${tests[@]}" || fail "$name, which the package's tests need, is not in the test set"
+      ;;
+    *'<!pkg.porutanga.nolibretro>'*)
+      in_set "$name" "${tests[@]}" || fail "$name, which the libretro core needs, is not in the test set"
       ;;
     *)
       in_set "$name" "${play[@]}" || fail "$name, which building the game needs, is not in the play set"

@@ -8,7 +8,8 @@
 # description appstreamcli (offline: the screenshots' addresses are not
 # fetched), both without a warning; the icons must be PNGs of their sizes;
 # the manual page must format without a warning and name every option of
-# --help; the documents and recorded games must be the source tree's.
+# --help; the documents must be the source tree's, the recorded games too but
+# for the tests' checkpoints.
 # Skipped (status 77) when one of the validators is not installed.
 set -u
 
@@ -119,9 +120,28 @@ elif [[ -n "$game" ]]; then
 fi
 
 doc="$usr/share/doc/porutanga"
+# The recorded games, each line of the recording as it is, without the
+# checkpoints the tests add: replayed where a player stands, one plays the
+# same game to the same end and writes no file there.
+here=$(mktemp -d)
 for scn in "$source"/tests/replays/*.scn; do
-  cmp -s "$scn" "$doc/replays/$(basename "$scn")" || fail "replay $(basename "$scn") not installed"
+  name=$(basename "$scn")
+  shipped="$doc/replays/$name"
+  dumps='^(exit|[0-9+][^ ]*)[[:space:]]+(text|attrs|cells|png)[[:space:]]'
+  if ! cmp -s <(grep -v '^#' "$scn" | grep -Ev "$dumps") <(grep -v '^#' "$shipped"); then
+    fail "replay $name not installed as recorded"
+    continue
+  fi
+  played=$(cd "$here" && "$game" --headless "$shipped" 2>&1; echo "status $?")
+  checked=$(mktemp -d)
+  expected=$(cd "$checked" && "$game" --headless "$scn" 2>&1; echo "status $?")
+  rm -rf "$checked"
+  [[ $played == "$expected" ]] || fail "replay $name does not end as the recording does"
+  [[ -z $(ls -A "$here") ]] && continue
+  fail "replaying $name wrote $(ls -A "$here" | head -3)"
+  rm -rf "${here:?}"/*
 done
+rm -rf "$here"
 for file in README.md docs/NOT-BUGS.md docs/title.png docs/game.png; do
   cmp -s "$source/$file" "$doc/$file" || fail "$file not installed"
 done

@@ -148,6 +148,36 @@ uint64_t BeeperSynth::constant_run(uint64_t most, std::vector<int16_t>& out) {
   return run;
 }
 
+uint64_t BeeperSynth::apply_due(uint64_t end) {
+  // A change takes effect at the first sample at or after its time.
+  while (!pending_.empty() && sample_at(pending_.front().time) <= next_sample_) {
+    apply(pending_.front());
+    pending_.pop_front();
+  }
+  return pending_.empty() ? end : std::min(end, sample_at(pending_.front().time));
+}
+
+void BeeperSynth::skip_until(uint64_t time_ns) {
+  const uint64_t end = sample_at(time_ns);
+  for (;;) {
+    const uint64_t stop = apply_due(end);
+    if (next_sample_ >= end) break;
+    // While fading, each sample's gain comes from the one before: worked
+    // out as rendering does. At its target the gain stays, and the phase
+    // alone moves, as skip_silence moves it.
+    const double target = on_ ? 1.0 : 0.0;
+    while (next_sample_ < stop && gain_ != target) {
+      next_value();
+      ++next_sample_;
+    }
+    if (next_sample_ >= stop) continue;
+    const uint64_t n = stop - next_sample_;
+    const unsigned __int128 advance = static_cast<unsigned __int128>(n) * (increment_ % period_);
+    position_ = static_cast<uint64_t>((position_ + advance) % period_);
+    next_sample_ = stop;
+  }
+}
+
 void BeeperSynth::render_until(uint64_t time_ns, std::vector<int16_t>& out) {
   const uint64_t end = sample_at(time_ns);
   for (;;) {

@@ -36,6 +36,12 @@ class BeeperSynth {
   // Appends every sample before machine time `time_ns` not rendered yet.
   void render_until(uint64_t time_ns, std::vector<int16_t>& out);
 
+  // Goes on to machine time `time_ns` as render_until does, without the
+  // samples: what is rendered next is what would have come next. Cheap
+  // but for the fades (a host running the machine again to a point it
+  // has been, a save state's load, hears nothing on the way).
+  void skip_until(uint64_t time_ns);
+
   // The machine time of the next sample to be rendered.
   uint64_t rendered_until() const;
   uint64_t samples_rendered() const { return next_sample_; }
@@ -56,6 +62,9 @@ class BeeperSynth {
   // The first sample at or after machine time `time`.
   uint64_t sample_at(uint64_t time) const;
   void apply(const Change& change);
+  // The changes due by the next sample take effect; the sample before
+  // which the next change comes (or `end`).
+  uint64_t apply_due(uint64_t end);
   int16_t next_value();
   // Silent samples up to (not including) sample `end`, quickly.
   void skip_silence(uint64_t end, std::vector<int16_t>& out);

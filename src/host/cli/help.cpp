@@ -180,7 +180,12 @@ files are written whole or not at all, relative to the current directory.
 Recordings (--record, in the window and the terminal) are scenarios: every
 key at the machine time it was taken, then "exit" or "TIME end", after the
 settings that decide the run, each at time 0:
-  0 set format 1        the recording format (a newer one is refused)
+  0 set format 2        the recording format (a newer one is refused)
+  0 set made-by TEXT, 0 set timing N
+                        the build that made it and its machine timing: a
+                        replay on a build with another timing says so once,
+                        since a key within microseconds of a key read may
+                        fall on the other side of it there
   0 set timer-clock MHZ, 0 set dos-memory KB, 0 set start-time DATE TIME,
   0 set program ARGS    taken as if given on the command line; a command
                         line that gives another value is refused (status 2):

@@ -58,7 +58,7 @@ std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& o
     auto error = [&](const std::string& what) {
       return ScenarioError{scenario.file_name + ":" + std::to_string(s.line) + ": " + what};
     };
-    if (s.name == "format") continue;
+    if (s.name == "format" || s.name == "made-by" || s.name == "timing") continue;
     // The value goes through the option parser, so a recording is held to
     // exactly the checks of the command line.
     std::vector<std::string> args;
@@ -111,6 +111,23 @@ std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& o
   return std::nullopt;
 }
 
+std::string timing_note(const Scenario& scenario) {
+  const ScenarioSetting* timing = nullptr;
+  const ScenarioSetting* made_by = nullptr;
+  for (const ScenarioSetting& s : scenario.settings) {
+    if (s.name == "timing") timing = &s;
+    if (s.name == "made-by") made_by = &s;
+  }
+  // Older recordings do not say: nothing can be said of them.
+  if (timing == nullptr || std::stoi(timing->value) == pc98::kTimingRevision) return "";
+  std::string by = made_by != nullptr ? " by " + quote_name(made_by->value) : "";
+  return scenario.file_name + ":" + std::to_string(timing->line) + ": recorded" + by +
+         " with machine timing " + timing->value + ", this build has " +
+         std::to_string(pc98::kTimingRevision) +
+         ": a key pressed within microseconds of a key read may fall on the other side "
+         "of it, so the replay may play another game from there";
+}
+
 Recorder::~Recorder() { close(); }
 
 std::string Recorder::open(const std::string& path, const Options& options,
@@ -158,6 +175,8 @@ std::string Recorder::open(const std::string& path, const Options& options,
   line("# `porutanga --script FILE`. Recorded " + std::string(when) + " by porutanga " + version +
        ".");
   line("0 set format " + std::to_string(kRecordingFormat));
+  line("0 set made-by porutanga " + version);
+  line("0 set timing " + std::to_string(pc98::kTimingRevision));
   line("0 set timer-clock " + clock_text(options.settings.timer_clock));
   line("0 set dos-memory " + std::to_string(options.settings.dos_free_kb));
   line("0 set start-time " + date_time_text(options.settings.start));

@@ -26,6 +26,11 @@ namespace host {
 // script's line.
 std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& options);
 
+// The line to say when the recording was made on a build whose machine
+// timing (pc98::kTimingRevision) is not this one's; empty when it is, and
+// for recordings from before they said.
+std::string timing_note(const Scenario& scenario);
+
 class Recorder {
  public:
   Recorder() = default;

@@ -73,6 +73,7 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
     if (auto error = apply_settings(std::get<Scenario>(loaded), options)) {
       return fail(error->message);
     }
+    if (std::string note = timing_note(std::get<Scenario>(loaded)); !note.empty()) say(note);
     scenario = std::move(std::get<Scenario>(loaded));
   }
   // Nothing is opened (and so nothing truncated) before every output is

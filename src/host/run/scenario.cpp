@@ -207,12 +207,12 @@ struct Parser {
                      std::string_view text) {
     if (command.at_exit || command.time != 0) return fail("set belongs at time 0");
     if (args.empty()) return fail("set needs a name and a value");
-    static constexpr const char* kNames[] = {"format", "timer-clock", "dos-memory", "start-time",
-                                             "program"};
+    static constexpr const char* kNames[] = {"format",     "made-by",    "timing", "timer-clock",
+                                             "dos-memory", "start-time", "program"};
     std::string name(args[0]);
     if (std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames)) {
       return fail("unknown setting " + quote(name) +
-                  " (format, timer-clock, dos-memory, start-time, program)");
+                  " (format, made-by, timing, timer-clock, dos-memory, start-time, program)");
     }
     for (const ScenarioSetting& s : settings) {
       if (s.name == name) return fail(name + " is set twice");
@@ -224,17 +224,18 @@ struct Parser {
       size_t to = static_cast<size_t>(args.back().data() + args.back().size() - text.data());
       value = std::string(text.substr(from, to - from));
     }
+    const bool whole = !value.empty() && value.size() <= 6 &&
+                       value.find_first_not_of("0123456789") == std::string::npos;
     if (name == "format") {
-      if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
-          value.size() > 6) {
-        return fail("format takes a whole number");
-      }
+      if (!whole) return fail("format takes a whole number");
       int format = std::stoi(value);
       if (format > kRecordingFormat) {
         return fail("recorded in format " + value + " by a newer version; this one reads format " +
                     std::to_string(kRecordingFormat));
       }
       if (format < 1) return fail("format " + value + " does not exist");
+    } else if (name == "timing") {
+      if (!whole) return fail("timing takes a whole number");
     } else if (value.empty() && name != "program") {
       return fail(name + " needs a value");
     }

@@ -35,8 +35,9 @@ struct ScenarioSetting {
   int line = 0;
 };
 
-// The version of the recording format this build writes and reads.
-constexpr int kRecordingFormat = 1;
+// The version of the recording format this build writes and reads (and
+// every older one): 2 added "made-by" and "timing".
+constexpr int kRecordingFormat = 2;
 
 struct Scenario {
   std::string file_name;  // for messages, as quote_name() shows it

@@ -11,8 +11,13 @@ constexpr uint64_t kShortestDelay = 100 * pc98::kNanosPerMilli;
 constexpr uint64_t kLongestDelay = 3000 * pc98::kNanosPerMilli;
 constexpr uint64_t kLongestInterval = 1000 * pc98::kNanosPerMilli;
 // What a late repeat may be late by: terminals, tmux and SSH pass bytes on
-// with some jitter.
+// with some jitter. A first repeat is waited for the delay and the jitter
+// seen so far twice over, with this much to spare at least (a terminal on
+// the same machine passes bytes on within a few ms), and with the most
+// slack at most (an eighth of the delay, 60 ms at least): as short as the
+// terminal lets a tap be, without a hold let go before its first repeat.
 constexpr uint64_t kDelaySlack = 60 * pc98::kNanosPerMilli;
+constexpr uint64_t kLeastDelaySlack = 20 * pc98::kNanosPerMilli;
 constexpr uint64_t kIntervalSlack = 20 * pc98::kNanosPerMilli;
 
 }  // namespace
@@ -79,7 +84,14 @@ void HeldKeys::let_go_of_others(const KeyChord& chord) {
 
 uint64_t HeldKeys::first_wait() const {
   if (linger_ == 0 || delay_ == 0) return linger_;
-  return delay_ + std::max(kDelaySlack, delay_ / 8);
+  const uint64_t most = std::max(kDelaySlack, delay_ / 8);
+  return delay_ + std::clamp(kLeastDelaySlack + 2 * jitter_, kLeastDelaySlack, most);
+}
+
+void HeldKeys::saw_jitter(uint64_t late) {
+  // Past the most slack it is a stall, not jitter: it would only make every
+  // tap as long as before.
+  jitter_ = std::max(jitter_, std::min(late, std::max(kDelaySlack, delay_ / 8)));
 }
 
 uint64_t HeldKeys::next_wait() const {
@@ -89,12 +101,24 @@ uint64_t HeldKeys::next_wait() const {
   return std::min(first_wait(), 2 * interval_ + kIntervalSlack);
 }
 
+void HeldKeys::wait_for(uint8_t code, uint64_t now, uint64_t wait) {
+  until_[code] = now + wait;
+  longest_wait_ = std::max(longest_wait_, wait);
+}
+
 void HeldKeys::repeatable(uint8_t code, uint64_t now) {
   if (!lingering_[code]) {
+    // A first repeat that came just after its wait ran out: the hold was
+    // let go a moment, and the wait grows by what it was late.
+    if (delay_ != 0 && expired_waiting_[code] && now - last_byte_[code] >= delay_ &&
+        now - last_byte_[code] <= delay_ + 2 * std::max(kDelaySlack, delay_ / 8)) {
+      saw_jitter(now - last_byte_[code] - delay_);
+    }
+    expired_waiting_[code] = false;
     lingering_[code] = true;
     repeats_[code] = 0;
     last_byte_[code] = now;
-    until_[code] = now + first_wait();
+    wait_for(code, now, first_wait());
     return;
   }
   const uint64_t gap = now - std::min(now, last_byte_[code]);
@@ -109,8 +133,11 @@ void HeldKeys::repeatable(uint8_t code, uint64_t now) {
     // the keyboard's delay, not a second press.
     const uint64_t first = first_gap_[code];
     if (repeats_[code] == 2 && gap < first && first >= kShortestDelay && first <= kLongestDelay) {
+      // How far this first repeat strayed from the delay learnt before.
+      if (delay_ != 0) saw_jitter(first > delay_ ? first - delay_ : delay_ - first);
       delay_ = first;
     }
+    if (interval_ != 0) saw_jitter(gap > interval_ ? gap - interval_ : interval_ - gap);
     // The rate is the mean of the gaps since the first repeat: one repeat
     // passed on late brings the next one closer, and that short gap alone
     // would let the key go before the repeat after it. Two gaps are needed
@@ -121,7 +148,7 @@ void HeldKeys::repeatable(uint8_t code, uint64_t now) {
     run_start_[code] = now;
     run_gaps_[code] = 0;
   }
-  until_[code] = now + next_wait();
+  wait_for(code, now, next_wait());
 }
 
 void HeldKeys::expire(uint64_t now) {
@@ -129,6 +156,7 @@ void HeldKeys::expire(uint64_t now) {
   if (now < next_expiry_) return;
   for (size_t code = 0; code < lingering_.size(); ++code) {
     if (lingering_[code] && until_[code] <= now) {
+      expired_waiting_[code] = repeats_[code] == 0;
       lingering_[code] = false;
       until_[code] = 0;
       update(static_cast<uint8_t>(code));

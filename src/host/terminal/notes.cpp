@@ -79,7 +79,10 @@ std::vector<std::string> start_notes(const Surroundings& around, int width) {
         width);
   }
   if (around.tmux) {
-    add(lines, "In tmux: set -s escape-time 10 (a quick ESC); set -s extended-keys on.", width);
+    add(lines,
+        "In tmux, which passes on no key releases, even from kitty: set -s escape-time 10 "
+        "(a quick ESC); set -s extended-keys on.",
+        width);
   }
   return lines;
 }

@@ -32,6 +32,7 @@ constexpr int kSgrBackground = 40;
 // nearer to them than its normal one. Black stays black.
 constexpr int kSgrBrightForeground = 90;
 constexpr int kSgrBrightBackground = 100;
+constexpr uint8_t kNoteColour = 7;  // white
 
 bool is_blank(const Cell& cell) {
   return cell.size == 1 && cell.glyph[0] == ' ' && !cell.underline;
@@ -141,16 +142,16 @@ void Renderer::set_one_row_short(bool short_of_one) {
   invalidate();
 }
 
-void Renderer::set_notes(std::vector<std::string> lines, int rows_below) {
-  if (lines == notes_ && rows_below == rows_below_) return;
+void Renderer::set_notes(std::vector<std::string> lines, NoteArea area) {
+  if (lines == notes_ && area == area_) return;
   notes_ = std::move(lines);
-  rows_below_ = rows_below;
+  area_ = area;
   notes_changed_ = true;
 }
 
 void Renderer::plan_notes(const Screen& screen) {
   std::array<int, kRows> over{};
-  if (rows_below_ <= 0 && !notes_.empty()) {
+  if (area_.lines <= 0 && !notes_.empty()) {
     // Over the picture: the lowest rows blank one after another that hold
     // them all, or else the lowest blank rows; the notes in their order.
     const auto wanted = static_cast<int>(notes_.size());
@@ -182,27 +183,36 @@ void Renderer::plan_notes(const Screen& screen) {
 }
 
 void Renderer::draw_notes(bool full, std::string& out) {
-  auto write_line = [&](int terminal_row, std::string_view text) {
+  // At a terminal row and column (1-based).
+  auto write_line = [&](int terminal_row, int terminal_column, std::string_view text) {
     out += kCsi;
     append_number(out, terminal_row);
     out += ';';
-    append_number(out, origin_column_ + 1);
+    append_number(out, terminal_column);
     out += kCursorPosition;
-    out += seq::kResetAttributes;
+    // White on black, as the picture's own text, whatever the terminal's
+    // own colours are.
+    out += kCsi;
+    append_number(out, kSgrReset);
+    out += ';';
+    append_number(out, kSgrBrightForeground + ansi_colour(kNoteColour));
+    out += ';';
+    append_number(out, kSgrBackground);
+    out += kSgr;
     out += text;
     pen_ = Pen{};
   };
-  // The picture's last row on the terminal (1-based).
-  const int bottom = origin_row_ + (one_row_short_ ? kRows - 1 : kRows);
   if (full || notes_changed_) {
-    // Taken back first; a full render has cleared them already.
-    for (int i = 0; !full && i < notes_below_; ++i) {
-      write_line(bottom + 1 + i, "");
+    // Taken back first (up to the row's end: nothing of the picture lies
+    // right of or below them); a full render has cleared them already.
+    for (int i = 0; !full && i < drawn_area_.lines; ++i) {
+      write_line(drawn_area_.row + 1 + i, drawn_area_.column + 1, "");
       out += kEraseToEnd;
     }
-    notes_below_ = std::min(static_cast<int>(notes_.size()), std::max(rows_below_, 0));
-    for (int i = 0; i < notes_below_; ++i) {
-      write_line(bottom + 1 + i, notes_[static_cast<size_t>(i)]);
+    drawn_area_ = area_;
+    drawn_area_.lines = std::min(static_cast<int>(notes_.size()), std::max(area_.lines, 0));
+    for (int i = 0; i < drawn_area_.lines; ++i) {
+      write_line(drawn_area_.row + 1 + i, drawn_area_.column + 1, notes_[static_cast<size_t>(i)]);
     }
   }
   for (int row = 0; row < kRows; ++row) {
@@ -210,7 +220,8 @@ void Renderer::draw_notes(bool full, std::string& out) {
     if (note_over_[r] == 0 || !(full || repainted_[r] || notes_changed_ || note_moved_[r])) {
       continue;
     }
-    write_line(terminal_row(row), notes_[static_cast<size_t>(note_over_[r] - 1)]);
+    write_line(terminal_row(row), origin_column_ + 1,
+               notes_[static_cast<size_t>(note_over_[r] - 1)]);
     Cell unknown;
     unknown.size = 0;
     std::fill_n(&shown_[r * kColumns], kColumns, unknown);
@@ -435,7 +446,7 @@ bool Renderer::render(const Screen& screen, std::string& out) {
   // The graphics' whole-byte scroll (one byte is one cell across) may move
   // the rows wholly inside it on the terminal too.
   const bool scrolled = !full && screen.scrolls.count > 0 && !screen.scrolls.overflowed();
-  const bool notes = !notes_.empty() || notes_changed_ || notes_below_ > 0;
+  const bool notes = !notes_.empty() || notes_changed_ || drawn_area_.lines > 0;
   if (notes) {
     plan_notes(screen);
     repainted_.fill(false);

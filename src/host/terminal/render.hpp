@@ -19,9 +19,9 @@
 // not, the lowest blank row is taken and the picture is drawn afresh. With
 // no row blank at all the row left out stays as it was.
 //
-// Notes of the host's own (start_notes) go into the terminal's rows below
-// the picture where it has any, and otherwise over the lowest blank rows of
-// the picture, white on black, as long as those rows stay blank.
+// Notes of the host's own (start_notes) go where the host puts them
+// outside the picture (below it, beside it), or else over the lowest blank
+// rows of the picture, white on black, as long as those rows stay blank.
 #pragma once
 
 #include <array>
@@ -39,6 +39,16 @@ namespace host::term {
 // blue, bit 1 red, bit 2 green) in the terminal's ANSI order.
 int ansi_colour(uint8_t colour);
 
+// Where the host's notes go outside the picture: the terminal's row and
+// column (0-based) of their first line's start, and how many lines fit
+// there; none (`lines` 0): over the picture's blank rows.
+struct NoteArea {
+  int row = 0;
+  int column = 0;
+  int lines = 0;
+  bool operator==(const NoteArea&) const = default;
+};
+
 class Renderer {
  public:
   explicit Renderer(bool ambiguous_wide) : next_(ambiguous_wide) {}
@@ -50,9 +60,8 @@ class Renderer {
   void set_one_row_short(bool short_of_one);
   // The screen's row left out, -1 when none is.
   int left_out() const { return left_out_; }
-  // The host's notes, one a line (none: no notes), and how many of the
-  // terminal's rows below the picture they may take.
-  void set_notes(std::vector<std::string> lines, int rows_below);
+  // The host's notes, one a line (none: no notes), and where they go.
+  void set_notes(std::vector<std::string> lines, NoteArea area = {});
   // The terminal's picture is lost (cleared, resized, the program came
   // back from a stop): the next render draws everything.
   void invalidate();
@@ -110,10 +119,10 @@ class Renderer {
   bool one_row_short_ = false;
   int left_out_ = -1;
   std::vector<std::string> notes_;
-  int rows_below_ = 0;
+  NoteArea area_;
+  NoteArea drawn_area_;  // where lines were drawn outside the picture
   bool notes_changed_ = false;
   std::array<int, kRows> note_over_{};    // 1 + the note over each row, 0 none
-  int notes_below_ = 0;                   // lines drawn below the picture
   std::array<bool, kRows> forced_{};      // rows to paint whatever changed
   std::array<bool, kRows> repainted_{};   // rows painted in this render
   std::array<bool, kRows> note_moved_{};  // rows whose note is new in this render

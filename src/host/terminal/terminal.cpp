@@ -53,6 +53,9 @@ constexpr size_t kReadChunk = 4096;
 // The notes are as wide as the picture, less a margin for characters a
 // terminal may draw wider.
 constexpr int kNoteWidth = term::kColumns - 4;
+// Beside the picture: a column between, and no narrower than this.
+constexpr int kNoteGap = 2;
+constexpr int kNarrowestBeside = 24;
 
 // The device renders far enough behind the clock for the events this host
 // runs late while the beeper sounds, with a margin for the wake itself.
@@ -272,19 +275,39 @@ class TerminalHost final : public pc98::Host {
     return tmux != nullptr && *tmux != '\0';
   }
 
-  // The start notes go below the picture where there are rows to spare,
-  // otherwise over its blank rows, until the first game has started.
+  // Where the picture goes, and the start notes until the first game has
+  // started: all of them in the rows below the picture where there are
+  // enough, else beside it where the columns are wide enough (the picture
+  // at the left), else over its blank rows; the picture centred otherwise.
   void place_notes() {
+    const int spare_rows = rows_ - picture_rows_;
+    const int spare_columns = columns_ - term::kColumns;
+    int origin_row = spare_rows / 2;
+    int origin_column = spare_columns / 2;
+    std::vector<std::string> notes;
+    term::NoteArea area;
     // A script plays for nobody reading them.
-    if (started_ || player_ != nullptr) {
-      renderer_.set_notes({}, 0);
-      return;
+    if (!started_ && player_ == nullptr) {
+      notes = start_notes(around_, kNoteWidth);
+      const auto lines = static_cast<int>(notes.size());
+      const int beside_width = std::min(kNoteWidth, spare_columns - kNoteGap);
+      if (spare_rows >= lines) {
+        origin_row = (spare_rows - lines) / 2;
+        area = {origin_row + picture_rows_, origin_column, lines};
+      } else if (beside_width >= kNarrowestBeside) {
+        std::vector<std::string> narrow = start_notes(around_, beside_width);
+        const auto narrow_lines = static_cast<int>(narrow.size());
+        if (narrow_lines <= picture_rows_) {
+          notes = std::move(narrow);
+          origin_column = 0;
+          // Level with the picture's bottom rows, where the eye is.
+          area = {origin_row + picture_rows_ - narrow_lines, term::kColumns + kNoteGap,
+                  narrow_lines};
+        }
+      }
     }
-    std::vector<std::string> notes = start_notes(around_, kNoteWidth);
-    const int below = rows_ - picture_rows_ - origin_row_;
-    // All below, or all over the picture.
-    const bool fit = below >= static_cast<int>(notes.size());
-    renderer_.set_notes(std::move(notes), fit ? below : 0);
+    renderer_.set_origin(origin_row, origin_column);
+    renderer_.set_notes(std::move(notes), area);
   }
 
   bool run_script(pc98::Panel& panel, uint64_t time) {
@@ -405,13 +428,9 @@ class TerminalHost final : public pc98::Host {
     }
     paused_ = false;
     rows_ = rows;
+    columns_ = columns;
     picture_rows_ = std::min(rows, term::kRows);
     renderer_.set_one_row_short(rows < term::kRows);
-    // Centred, with the notes' lines below it while they show.
-    const int notes = started_ ? 0 : static_cast<int>(start_notes(around_, kNoteWidth).size());
-    const int spare = rows - picture_rows_;
-    origin_row_ = spare >= notes ? (spare - notes) / 2 : spare / 2;
-    renderer_.set_origin(origin_row_, (columns - term::kColumns) / 2);
     place_notes();
     renderer_.invalidate();
   }
@@ -450,12 +469,12 @@ class TerminalHost final : public pc98::Host {
   bool paused_ = false;
   bool power_off_ = false;
   term::Surroundings around_;
-  bool started_ = false;  // RETURN has reached the machine
-  bool muted_ = false;    // by the mute key
-  int volume_ = 0;        // the sound's, to come back to
-  int rows_ = term::kRows;
+  bool started_ = false;    // RETURN has reached the machine
+  bool muted_ = false;      // by the mute key
+  int volume_ = 0;          // the sound's, to come back to
+  int rows_ = term::kRows;  // the terminal's size, as last seen
+  int columns_ = term::kColumns;
   int picture_rows_ = term::kRows;
-  int origin_row_ = 0;
 };
 
 }  // namespace

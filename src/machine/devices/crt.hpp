@@ -13,9 +13,6 @@ constexpr uint16_t kPortCrtStatus = 0x60;  // bit 5 set during retrace
 constexpr uint16_t kPortRetraceArm = 0x64;
 constexpr uint8_t kCrtRetraceBit = 0x20;
 
-// 400-line display: dot clock 21.0526 MHz, 848 dots by 440 lines a frame.
-constexpr uint64_t kDotClock = 21052600;
-constexpr uint64_t kDotsPerFrame = 848 * 440;
 // The retrace occupies the last 40 of the 440 lines.
 constexpr uint64_t kRetraceNanos = static_cast<uint64_t>(848ULL * 40 * kNanosPerSecond / kDotClock);
 

@@ -30,10 +30,15 @@ void civil_from_days(int64_t z, int& y, int& m, int& d) {
 
 }  // namespace
 
+DosClock::DosClock(const DateTime& start)
+    : start_(start),
+      start_seconds_(days_from_civil(start.year, start.month, start.day) * kSecondsPerDay +
+                     start.hour * 3600 + start.minute * 60 + start.second) {}
+
 DateTime DosClock::at(uint64_t now) const {
-  const DateTime& s = start_;
-  const int64_t t = days_from_civil(s.year, s.month, s.day) * kSecondsPerDay + s.hour * 3600 +
-                    s.minute * 60 + s.second + static_cast<int64_t>(now / kNanosPerSecond);
+  const uint64_t second = now / kNanosPerSecond;
+  if (second == kept_second_) return kept_;
+  const int64_t t = start_seconds_ + static_cast<int64_t>(second);
   const int64_t days = t >= 0 ? t / kSecondsPerDay : (t - (kSecondsPerDay - 1)) / kSecondsPerDay;
   const int64_t secs = t - days * kSecondsPerDay;
   DateTime out;
@@ -41,6 +46,9 @@ DateTime DosClock::at(uint64_t now) const {
   out.hour = static_cast<int>(secs / 3600);
   out.minute = static_cast<int>(secs / 60 % 60);
   out.second = static_cast<int>(secs % 60);
+  kept_second_ = second;
+  kept_ = out;
+  kept_weekday_ = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
   return out;
 }
 
@@ -49,9 +57,8 @@ int DosClock::hundredths(uint64_t now) {
 }
 
 int DosClock::weekday(uint64_t now) const {
-  const DateTime d = at(now);
-  const int64_t days = days_from_civil(d.year, d.month, d.day);
-  return static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+  at(now);
+  return kept_weekday_;
 }
 
 }  // namespace pc98

@@ -1,0 +1,212 @@
+#include "host/libretro/session.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include "host/render/lit_panel.hpp"
+#include "host/run/outcome.hpp"
+
+#ifndef PORUTANGA_VERSION
+#define PORUTANGA_VERSION "unknown"
+#endif
+
+namespace host::libretro {
+
+const char* build_version() { return PORUTANGA_VERSION; }
+
+std::unique_ptr<Session> Session::open(pc98::ProgramEntry entry, Start start, std::string& error) {
+  Result<Options> parsed = parse_options(start.words);
+  if (!parsed) {
+    error = parsed.error().message;
+    return nullptr;
+  }
+  Options options = *std::move(parsed);
+  if (start.content) {
+    if (auto problem = apply_settings(*start.content, options)) {
+      error = problem->message;
+      return nullptr;
+    }
+    // A frontend has no folder for the dumps; but the machine is asked at
+    // their times as it is in the headless runner, so that the replay
+    // leaves the same trace. They become presses of no key.
+    std::vector<ScenarioCommand>& commands = start.content->commands;
+    std::erase_if(commands, [](const ScenarioCommand& c) { return c.at_exit && is_dump(c.op); });
+    for (ScenarioCommand& command : commands) {
+      if (!is_dump(command.op)) continue;
+      command.op = ScenarioCommand::Op::Press;
+      command.keys.clear();
+      command.file.clear();
+    }
+  }
+  std::unique_ptr<Session> session(new Session(entry, std::move(start), std::move(options)));
+  if (!session->start_.trace_file.empty()) {
+    error = session->trace_.open(session->start_.trace_file);
+    if (!error.empty()) return nullptr;
+  }
+  return session;
+}
+
+Session::Session(pc98::ProgramEntry entry, Start start, Options options)
+    : entry_(entry),
+      start_(std::move(start)),
+      options_(std::move(options)),
+      picture_(static_cast<size_t>(kFrameWidth) * kFrameHeight, 0xFF000000u) {
+  if (start_.content) player_.emplace(*start_.content);
+  // Live play: the keys held at the first frame reach the machine at once.
+  keys_due_ = !start_.content;
+  thread_ = std::thread([this] { machine_thread(); });
+}
+
+Session::~Session() {
+  stop_ = true;
+  handoff_.run_machine();
+  thread_.join();
+}
+
+void Session::machine_thread() {
+  handoff_.wait_for_turn();
+  if (!stop_) {
+    pc98::Computer computer(options_.settings);
+    if (!start_.trace_file.empty()) computer.set_trace(&trace_);
+    clock_hz_ = computer.panel().timer_clock_hz();
+    result_ = computer.run(*this, entry_, options_.command_line());
+    pc98::Panel& panel = computer.panel();
+    now_ = panel.now();
+    // The executable's words for how it ended, for the frontend's log.
+    const Outcome outcome =
+        end_of_run(result_, panel, RunEnd{player_ ? &*player_ : nullptr, stop_, false, 0});
+    messages_ = outcome.messages;
+    // What the program left on the screen stays there, lit.
+    render_frame(LitPanel(panel), reinterpret_cast<uint8_t*>(picture_.data()),
+                 PixelOrder::kXrgbWord);
+    sound_.clear();
+    synth_.render_until(now_, sound_);
+    if (!start_.trace_file.empty()) trace_.finish();
+  }
+  over_ = true;
+  handoff_.finish();
+}
+
+void Session::run_frame(const HeldKeys& held) {
+  if (over_) {
+    sound_.clear();
+    return;
+  }
+  wanted_ = held;
+  started_ = true;
+  handoff_.run_machine();
+}
+
+bool Session::restore(const SavedRun& saved) {
+  if (started_) return false;
+  started_ = true;
+  if (saved.frames == 0) return true;
+  if (!saved.replay) {
+    Scenario keys;
+    keys.file_name = "the save state";
+    for (const KeyChange& key : saved.keys) {
+      ScenarioCommand command;
+      command.time = key.time;
+      command.op = key.held ? ScenarioCommand::Op::Press : ScenarioCommand::Op::Release;
+      command.keys = {key.code};
+      keys.commands.push_back(std::move(command));
+    }
+    player_.emplace(std::move(keys));
+    keys_ = saved.keys;
+  }
+  restoring_ = true;
+  restore_frames_ = saved.frames;
+  handoff_.run_machine();
+  return !over_ && frames_ == saved.frames;
+}
+
+std::optional<SavedRun> Session::saved() const {
+  if (over_) return std::nullopt;
+  SavedRun run;
+  run.build = build_version();
+  run.words = start_.words;
+  run.frames = frames_;
+  run.replay = start_.content.has_value();
+  run.content_hash = start_.content_hash;
+  if (!run.replay) run.keys = keys_;
+  return run;
+}
+
+// ------------------------------------------------- the machine's thread
+
+uint64_t Session::next_event() { return player_ ? player_->next_time() : pc98::kNever; }
+
+void Session::frame(pc98::Panel& panel) {
+  frame_due_ = true;
+  const bool shown = !restoring_ || frames_ + 1 >= restore_frames_;
+  if (!shown) {
+    picture_stale_ = true;
+    return;
+  }
+  if (picture_key_.update(panel) || picture_stale_) {
+    render_frame(panel, reinterpret_cast<uint8_t*>(picture_.data()), PixelOrder::kXrgbWord);
+    picture_stale_ = false;
+  }
+}
+
+void Session::beeper(uint64_t time, bool on, uint16_t count) {
+  synth_.change(time, on, count, clock_hz_);
+}
+
+void Session::end_turn(pc98::Panel& panel) {
+  now_ = panel.now();
+  sound_.clear();
+  if (restoring_ && frames_ < restore_frames_) {
+    synth_.skip_until(now_);  // nobody hears the way there
+    return;
+  }
+  synth_.render_until(now_, sound_);
+  if (restoring_) {
+    restoring_ = false;
+    // Restored: live play goes on from the frontend's keys, a replay from
+    // its script, which has played up to here.
+    if (!start_.content) player_.reset();
+  }
+  handoff_.yield();
+  keys_due_ = !player_.has_value();
+}
+
+uint64_t Session::apply_keys(pc98::Panel& panel, uint64_t target) {
+  const uint64_t now = panel.now();
+  if (target <= now) return target;  // no time to put them at: the next ask
+  keys_due_ = false;
+  const uint64_t at = now + 1;
+  bool changed = false;
+  for (uint8_t code = 0; code < kKeyCodeLimit; ++code) {
+    const bool held = wanted_[code];
+    if (panel.key_held(code) == held) continue;
+    panel.set_key(code, held);
+    keys_.push_back(KeyChange{at, code, held});
+    changed = true;
+  }
+  // An ask that changed nothing returns where it was asked to, as a
+  // replay of the keys will.
+  return changed ? at : target;
+}
+
+uint64_t Session::advance(pc98::Panel& panel, uint64_t target) {
+  if (stop_) {
+    panel.power_off();
+    return target;
+  }
+  if (frame_due_) {
+    frame_due_ = false;
+    ++frames_;
+    end_turn(panel);
+    if (stop_) {
+      panel.power_off();
+      return target;
+    }
+  }
+  if (player_) {
+    return player_->advance(panel, target);
+  }
+  return keys_due_ ? apply_keys(panel, target) : target;
+}
+
+}  // namespace host::libretro
