@@ -134,3 +134,8 @@ if(script_tests)
   set_property(TEST ${script_tests} APPEND PROPERTY ENVIRONMENT
     "XDG_CONFIG_HOME=${PORUTANGA_TEST_CONFIG}")
 endif()
+
+# The libretro core's pieces (tests/libretro/frontend.sh tests the core whole).
+if(TARGET porutanga_libretro_host)
+  porutanga_test(test_libretro DIRS libretro/unit LIBS porutanga_libretro_host)
+endif()

@@ -29,6 +29,7 @@
 
 #include "game/game.hpp"
 #include "host/cli/options.hpp"
+#include "host/common/temp_files.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/headless/runner.hpp"
 #include "host/run/dumps.hpp"
@@ -64,6 +65,8 @@ int run_as_driver() {
       if (kind == "segv") ::raise(SIGSEGV);
     };
   }
+  // As the program's main does before it starts the terminal.
+  remove_temp_files_on_ending_signals();
   int status = run_terminal(*parsed, porutanga::program_entry, crash);
   std::fflush(stdout);
   std::_Exit(status);
@@ -92,11 +95,11 @@ Reference reference_run(std::initializer_list<Tap> taps, int until_ms) {
   script += std::to_string(until_ms) + "ms end\n";
   auto parsed = parse_scenario(script, "reference");
   Reference reference;
-  if (auto* error = std::get_if<ScenarioError>(&parsed)) {
-    ADD_FAILURE() << error->message;
+  if (!parsed) {
+    ADD_FAILURE() << parsed.error().message;
     return reference;
   }
-  ScenarioPlayer player(std::move(std::get<Scenario>(parsed)));
+  ScenarioPlayer player(std::move(*parsed));
   HeadlessHost headless(player, kDefaultMaxTime);
   pc98::Computer computer(Options{}.settings);
   pc98::RunResult result = computer.run(headless, porutanga::program_entry, "");
@@ -418,8 +421,10 @@ TEST(TerminalSession, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
 }
 
 TEST(TerminalSession, EveryEndingSignalLeavesTheTerminalRestored) {
+  // Not SIGXFSZ, which the program ignores (a write past the file size
+  // limit fails and is said, as the headless runner does).
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                  SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX}) {
+                  SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX}) {
     PtySession s("--terminal", true);
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.pump_until([&] { return s.shows("ポルタンガ"); })) << strsignal(sig);
@@ -668,10 +673,10 @@ TEST(TerminalSession, RecordWritesTheKeysAsAReplayableScenario) {
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
   }
   auto parsed = load_scenario(file);
-  ASSERT_TRUE(std::holds_alternative<Scenario>(parsed)) << std::get<ScenarioError>(parsed).message;
-  EXPECT_EQ(std::get<Scenario>(parsed).commands.size(), 5u);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  EXPECT_EQ((*parsed).commands.size(), 5u);
   // Replayed on the virtual clock, the recording plays the same game.
-  ScenarioPlayer player(std::move(std::get<Scenario>(parsed)));
+  ScenarioPlayer player(std::move(*parsed));
   HeadlessHost headless(player, kDefaultMaxTime);
   pc98::Computer computer(Options{}.settings);
   pc98::RunResult result = computer.run(headless, porutanga::program_entry, "");

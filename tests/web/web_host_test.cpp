@@ -102,8 +102,8 @@ uint64_t step(pc98::Host& host, testing::FakePanel& panel, uint64_t target) {
 
 ScenarioPlayer player_for(const std::string& text) {
   auto parsed = parse_scenario(text, "w.scn");
-  if (auto* error = std::get_if<ScenarioError>(&parsed)) ADD_FAILURE() << error->message;
-  return ScenarioPlayer(std::get<Scenario>(parsed));
+  if (!parsed) ADD_FAILURE() << parsed.error().message;
+  return ScenarioPlayer(*parsed);
 }
 
 // ------------------------------------------------------------- live play

@@ -41,7 +41,12 @@ std::string setting_options(bool kept) {
   for (const PlayerSetting& setting : player_setting_table()) {
     if (!setting.option || setting.kept != kept) continue;
     std::string term = "--" + std::string(setting.key);
-    if (!setting.value_name.empty()) term += " " + std::string(setting.value_name);
+    // Appended piece by piece: GCC 12 at -O3 misreads " " + std::string(...)
+    // as an overlapping copy (-Wrestrict), which breaks the plain Release build.
+    if (!setting.value_name.empty()) {
+      term += ' ';
+      term += setting.value_name;
+    }
     text += entry(term, setting.help);
   }
   return text;

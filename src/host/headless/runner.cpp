@@ -79,18 +79,16 @@ int run_headless(const Options& given, pc98::ProgramEntry entry) {
           " at " + std::to_string(synth.rate()) + " samples a second): give a shorter --max-time");
       return kStatusUsage;
     }
-    std::string error = check_writable(options.wav_file);
-    if (!error.empty()) {
-      say("--wav: " + error);
+    if (auto writable = check_writable(options.wav_file); !writable) {
+      say("--wav: " + writable.error().message);
       return kStatusUsage;
     }
   }
 
   if (!start_run_files(options, files)) return kStatusUsage;
   if (!options.wav_file.empty()) {
-    std::string error = wav.open(options.wav_file, synth.rate());
-    if (!error.empty()) {
-      say("--wav: " + error);
+    if (auto opened = wav.open(options.wav_file, synth.rate()); !opened) {
+      say("--wav: " + opened.error().message);
       return kStatusUsage;
     }
   }
@@ -111,9 +109,8 @@ int run_headless(const Options& given, pc98::ProgramEntry entry) {
 
   if (!options.wav_file.empty() && result.end != pc98::RunResult::End::Fault) {
     headless.flush_sound(panel.now());
-    std::string error = wav.finish();
-    if (!error.empty()) {
-      say("--wav: " + error);
+    if (auto written = wav.finish(); !written) {
+      say("--wav: " + written.error().message);
       if (status == 0) status = kStatusUsage;
     }
   }

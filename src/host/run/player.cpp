@@ -18,9 +18,10 @@ uint64_t ScenarioPlayer::next_time() const {
 }
 
 bool ScenarioPlayer::dump(const pc98::Panel& panel, const ScenarioCommand& command) {
-  std::string problem = write_dump(panel, command.op, command.file);
-  if (problem.empty()) return true;
-  error_ = scenario_.file_name + ":" + std::to_string(command.line) + ": " + problem;
+  auto written = write_dump(panel, command.op, command.file);
+  if (written) return true;
+  error_ =
+      scenario_.file_name + ":" + std::to_string(command.line) + ": " + written.error().message;
   return false;
 }
 

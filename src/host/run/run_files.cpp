@@ -33,9 +33,9 @@ OutputErrorReport reporter(const std::string& option, std::vector<std::string>& 
   };
 }
 
-// Every file the run reads and writes, for find_overwritten().
-std::optional<std::string> check_outputs(const Options& options, const std::string& script,
-                                         const Scenario* scenario) {
+// Every file the run reads and writes, for check_overwritten().
+Result<> check_outputs(const Options& options, const std::string& script,
+                       const Scenario* scenario) {
   std::vector<RunFile> inputs;
   if (!script.empty()) inputs.push_back({"the script " + quote_name(script), script});
   // The player's settings, read by the window and the terminal (and written
@@ -59,7 +59,7 @@ std::optional<std::string> check_outputs(const Options& options, const std::stri
                          command.file});
     }
   }
-  return find_overwritten(inputs, outputs);
+  return check_overwritten(inputs, outputs);
 }
 
 }  // namespace
@@ -68,18 +68,18 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
   std::optional<Scenario> scenario;
   if (!script.empty()) {
     auto loaded = load_scenario(script);
-    if (auto* error = std::get_if<ScenarioError>(&loaded)) return fail(error->message);
+    if (!loaded) return fail(loaded.error().message);
     // A recording brings the settings it was made with.
-    if (auto error = apply_settings(std::get<Scenario>(loaded), options)) {
-      return fail(error->message);
+    if (auto applied = apply_settings(*loaded, options); !applied) {
+      return fail(applied.error().message);
     }
-    if (std::string note = timing_note(std::get<Scenario>(loaded)); !note.empty()) say(note);
-    scenario = std::move(std::get<Scenario>(loaded));
+    if (std::string note = timing_note(*loaded); !note.empty()) say(note);
+    scenario = std::move(*loaded);
   }
   // Nothing is opened (and so nothing truncated) before every output is
   // known to be safe to write.
-  if (auto clash = check_outputs(options, script, scenario ? &*scenario : nullptr)) {
-    return fail(*clash);
+  if (auto safe = check_outputs(options, script, scenario ? &*scenario : nullptr); !safe) {
+    return fail(safe.error().message);
   }
   if (scenario) {
     if (!scenario->cut_short.empty()) {
@@ -93,8 +93,9 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
   for (const auto& [option, file] :
        {std::pair{"--trace", &options.trace_file}, std::pair{"--record", &options.record_file}}) {
     if (file->empty()) continue;
-    std::string error = check_writable(*file);
-    if (!error.empty()) return fail(std::string(option) + ": " + error);
+    if (auto writable = check_writable(*file); !writable) {
+      return fail(std::string(option) + ": " + writable.error().message);
+    }
   }
   if (files.player && !options.record_file.empty()) files.player->set_recorder(&files.recorder);
   return true;
@@ -102,14 +103,13 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
 
 bool start_run_files(const Options& options, RunFiles& files) {
   if (!options.trace_file.empty()) {
-    std::string error =
-        files.trace.open(options.trace_file, reporter("--trace", files.write_errors));
-    if (!error.empty()) return fail("--trace: " + error);
+    auto opened = files.trace.open(options.trace_file, reporter("--trace", files.write_errors));
+    if (!opened) return fail("--trace: " + opened.error().message);
   }
   if (!options.record_file.empty()) {
-    std::string error = files.recorder.open(options.record_file, options, kVersion,
-                                            reporter("--record", files.write_errors));
-    if (!error.empty()) return fail("--record: " + error);
+    auto opened = files.recorder.open(options.record_file, options, kVersion,
+                                      reporter("--record", files.write_errors));
+    if (!opened) return fail("--record: " + opened.error().message);
   }
   return true;
 }
@@ -117,7 +117,7 @@ bool start_run_files(const Options& options, RunFiles& files) {
 int close_run_files(const Options& options, RunFiles& files, int status,
                     const std::string& final_rows) {
   // Each failed write has said so as it happened; the run still fails.
-  bool written = options.trace_file.empty() || files.trace.finish().empty();
+  bool written = options.trace_file.empty() || files.trace.finish().ok();
   if (files.recorder.failed()) written = false;
   if (!written && status == 0) status = kStatusUsage;
   std::fwrite(final_rows.data(), 1, final_rows.size(), stdout);

@@ -12,8 +12,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "host/common/result.hpp"
 
 namespace host {
 
@@ -51,14 +52,10 @@ struct Scenario {
   std::string cut_short;
 };
 
-struct ScenarioError {
-  std::string message;  // "FILE:LINE: what", one line
-};
-
-std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
-                                                     const std::string& file_name);
+// An error is one line, "FILE:LINE: what".
+Result<Scenario> parse_scenario(std::string_view text, const std::string& file_name);
 // Reads and parses a script file; an unreadable file is an error too.
-std::variant<Scenario, ScenarioError> load_scenario(const std::string& path);
+Result<Scenario> load_scenario(const std::string& path);
 
 const char* op_name(ScenarioCommand::Op op);
 

@@ -389,9 +389,8 @@ class TerminalHost final : public pc98::Host {
     term::Tty::Signals signals = tty_.take_signals();
     if (signals.continued) {
       if (!tty_.entered()) {
-        std::string error = tty_.enter();
-        if (!error.empty()) {
-          say(error);
+        if (auto entered = tty_.enter(); !entered) {
+          say(entered.error().message);
           power_off_ = true;
           return;
         }
@@ -526,9 +525,8 @@ int run_terminal(const Options& given, pc98::ProgramEntry entry, const BeeperSin
   {
     term::Tty tty(STDIN_FILENO, STDOUT_FILENO);
     const size_t said_before = files.write_errors.size();
-    std::string error = tty.enter();
-    if (!error.empty()) {
-      say("--terminal: " + error);
+    if (auto entered = tty.enter(); !entered) {
+      say("--terminal: " + entered.error().message);
       return kStatusUsage;
     }
     Probe found = probe(tty);

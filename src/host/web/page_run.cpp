@@ -102,27 +102,21 @@ std::vector<std::string> split_lines(std::string_view text) {
   return lines;
 }
 
-// Reads the script file at `path` into `text`; false with `error` saying
-// why it cannot be replayed.
-bool read_script(const char* path, std::string& text, std::string& error) {
+// The script file at `path`, or why it cannot be replayed.
+host::Result<std::string> read_script(const char* path) {
   std::error_code failure;
   const uintmax_t size = std::filesystem::file_size(path, failure);
-  if (failure) {
-    error = "cannot read the script: " + failure.message();
-    return false;
-  }
+  if (failure) return host::Error{"cannot read the script: " + failure.message()};
   if (size > host::web::kReplayLimitBytes) {
-    error = "the script is too large to replay here: the page takes up to " +
-            std::to_string(host::web::kReplayLimitBytes / (1024 * 1024)) + " MB";
-    return false;
+    return host::Error{"the script is too large to replay here: the page takes up to " +
+                       std::to_string(host::web::kReplayLimitBytes / (1024 * 1024)) + " MB"};
   }
-  text.assign(static_cast<size_t>(size), '\0');
+  std::string text(static_cast<size_t>(size), '\0');
   std::ifstream in(path, std::ios::binary);
   if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
-    error = "cannot read the script";
-    return false;
+    return host::Error{"cannot read the script"};
   }
-  return true;
+  return text;
 }
 
 void end_run(const char* how, int status, const std::string& message,
@@ -160,18 +154,19 @@ int run_in_page(const char* args, const char* replay, const char* replay_name, d
 
   std::optional<host::ScenarioPlayer> player;
   if (*replay != '\0') {
-    std::string script, problem;
-    if (!read_script(replay, script, problem)) {
-      end_run("refused", host::kStatusUsage, std::string(replay_name) + ": " + problem);
+    auto script = read_script(replay);
+    if (!script) {
+      end_run("refused", host::kStatusUsage,
+              std::string(replay_name) + ": " + script.error().message);
       return host::kStatusUsage;
     }
-    auto loaded = host::parse_scenario(script, replay_name);
+    auto loaded = host::parse_scenario(*script, replay_name);
     script = std::string();
-    if (auto* error = std::get_if<host::ScenarioError>(&loaded)) {
-      end_run("refused", host::kStatusUsage, error->message);
+    if (!loaded) {
+      end_run("refused", host::kStatusUsage, loaded.error().message);
       return host::kStatusUsage;
     }
-    player.emplace(std::move(std::get<host::Scenario>(loaded)));
+    player.emplace(std::move(*loaded));
     auto unsupported = player->unsupported();
     if (!unsupported.empty()) {
       end_run("refused", host::kStatusUsage, unsupported.front());

@@ -94,11 +94,10 @@ void take_screenshot(const pc98::Panel& panel) {
   render_frame(panel, picture.data());
   const std::string name =
       screenshot_name(screenshot_folder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
-  std::string error;
-  if (write_png(name, picture.data(), kFrameWidth, kFrameHeight, &error)) {
+  if (auto written = write_png(name, picture.data(), kFrameWidth, kFrameHeight)) {
     say("screenshot " + name);
   } else {
-    say("screenshot: " + error);
+    say("screenshot: " + written.error().message);
   }
 }
 

@@ -208,9 +208,8 @@ bool WindowHost::open() {
   sound_.set_volume(run.mute ? 0 : run.volume);
   if (!run.mute && pacer_.real_pace()) sound_.open();
   if (!options_.wav_file.empty()) {
-    std::string error = wav_file_.open(options_.wav_file, kAudioRate);
-    if (!error.empty()) {
-      say("--wav: " + error);
+    if (auto opened = wav_file_.open(options_.wav_file, kAudioRate); !opened) {
+      say("--wav: " + opened.error().message);
       return false;
     }
     wav_synth_ = std::make_unique<BeeperSynth>(kAudioRate);
@@ -508,9 +507,8 @@ void WindowHost::finish(const pc98::Panel& panel) {
   if (wav_synth_) {
     wav_file_.append(wav_);
     wav_.clear();
-    std::string error = wav_file_.finish();
-    if (!error.empty()) {
-      say("--wav: " + error);
+    if (auto written = wav_file_.finish(); !written) {
+      say("--wav: " + written.error().message);
       files_failed_ = true;
     }
   }
