@@ -141,8 +141,8 @@ file, see below, and given here for this run only):
 Runs (for this run only, never kept):
   --record FILE         write the keys pressed and released as a scenario
                         that replays the run (see Recordings below)
-  --wav FILE            window, headless: write the beeper's sound over
-                        machine time to FILE (at most 12 h 25 min of it)
+  --wav FILE            write the beeper's sound over machine time to
+                        FILE (at most 12 h 25 min of it)
 )";
   text += setting_options(false);
   text += R"(
