@@ -139,12 +139,11 @@ int main(int argc, char** argv) {
   const std::string path =
       std::string(source != nullptr ? source : ".") + "/tests/replays/long-flight.scn";
   auto loaded = host::load_scenario(path);
-  if (!std::holds_alternative<host::Scenario>(loaded)) {
-    std::fprintf(stderr, "porutanga_stretch_flight: %s\n",
-                 std::get<host::ScenarioError>(loaded).message.c_str());
+  if (!loaded.ok()) {
+    std::fprintf(stderr, "porutanga_stretch_flight: %s\n", loaded.error().message.c_str());
     return 1;
   }
-  host::Scenario scenario = std::get<host::Scenario>(std::move(loaded));
+  host::Scenario scenario = *std::move(loaded);
   host::drop_dumps(scenario);
 
   const host::Scaler scaler(scale, four_by_three);

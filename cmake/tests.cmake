@@ -91,6 +91,7 @@ endif()
 # The window on an X desktop with a window manager (skipped without Xvfb).
 if(TARGET porutanga AND TARGET porutanga_window)
   add_test(NAME window.desktop COMMAND ${CMAKE_SOURCE_DIR}/tests/window-desktop.sh $<TARGET_FILE:porutanga>)
+  set_tests_properties(window.desktop PROPERTIES TIMEOUT 180)
   # A window the window manager never maps leaves SDL waiting for it for
   # ever (seen with several of these runs at once): a failure in minutes
   # rather than a suite that never ends.
@@ -132,4 +133,9 @@ get_property(script_tests DIRECTORY PROPERTY TESTS)
 if(script_tests)
   set_property(TEST ${script_tests} APPEND PROPERTY ENVIRONMENT
     "XDG_CONFIG_HOME=${PORUTANGA_TEST_CONFIG}")
+endif()
+
+# The libretro core's pieces (tests/libretro/frontend.sh tests the core whole).
+if(TARGET porutanga_libretro_host)
+  porutanga_test(test_libretro DIRS libretro/unit LIBS porutanga_libretro_host)
 endif()

@@ -25,14 +25,13 @@ namespace {
 
 using host::Scenario;
 using host::ScenarioCommand;
-using host::ScenarioError;
 using Op = ScenarioCommand::Op;
 
 const std::string kFileName = "fuzz.scn";
 
 bool is_key_op(Op op) { return op == Op::Press || op == Op::Release; }
 
-void check_error(const ScenarioError& error, int lines) {
+void check_error(const host::Error& error, int lines) {
   const std::string& m = error.message;
   FUZZ_CHECK(m.find('\n') == std::string::npos, "a message of more than one line");
   const std::string prefix = kFileName + ":";
@@ -96,11 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
   auto result = host::parse_scenario(text, kFileName);
-  if (const auto* error = std::get_if<ScenarioError>(&result)) {
-    check_error(*error, lines);
+  if (!result) {
+    check_error(result.error(), lines);
     return 0;
   }
-  const Scenario& s = std::get<Scenario>(result);
+  const Scenario& s = *result;
   FUZZ_CHECK(s.file_name == kFileName, "file name %s", s.file_name.c_str());
   for (size_t i = 0; i < s.commands.size(); ++i) {
     const ScenarioCommand& c = s.commands[i];
@@ -114,11 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string again = write_out(s);
   auto reread = host::parse_scenario(again, kFileName);
-  if (const auto* error = std::get_if<ScenarioError>(&reread)) {
-    FUZZ_CHECK(false, "the commands written out do not parse: %s\n%s", error->message.c_str(),
-               again.c_str());
+  if (!reread) {
+    FUZZ_CHECK(false, "the commands written out do not parse: %s\n%s",
+               reread.error().message.c_str(), again.c_str());
   }
-  const Scenario& r = std::get<Scenario>(reread);
+  const Scenario& r = *reread;
   FUZZ_CHECK(r.commands.size() == s.commands.size(), "%zu commands read back as %zu",
              s.commands.size(), r.commands.size());
   for (size_t i = 0; i < s.commands.size(); ++i) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "host/common/output_path.hpp"
+#include "test_support/result_text.hpp"
 
 namespace host {
 namespace {
@@ -38,8 +39,8 @@ fs::path fresh_dir(const char* name) {
 TEST(AtomicFile, ReplacesTheFileAndLeavesNothingElse) {
   fs::path dir = fresh_dir("atomic_file_test_replace");
   fs::path target = dir / "out.txt";
-  ASSERT_EQ(write_file_atomic(target.string(), "old\n"), "");
-  ASSERT_EQ(write_file_atomic(target.string(), "new\n"), "");
+  ASSERT_EQ(porutanga_test::failure(write_file_atomic(target.string(), "old\n")), "");
+  ASSERT_EQ(porutanga_test::failure(write_file_atomic(target.string(), "new\n")), "");
   EXPECT_EQ(read(target), "new\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   fs::remove_all(dir);
@@ -48,10 +49,10 @@ TEST(AtomicFile, ReplacesTheFileAndLeavesNothingElse) {
 TEST(AtomicFile, AbandonedFileKeepsTheOldOne) {
   fs::path dir = fresh_dir("atomic_file_test_abandon");
   fs::path target = dir / "out.txt";
-  ASSERT_EQ(write_file_atomic(target.string(), "complete\n"), "");
+  ASSERT_EQ(porutanga_test::failure(write_file_atomic(target.string(), "complete\n")), "");
   {
     AtomicFile file;
-    ASSERT_EQ(file.open(target.string()), "");
+    ASSERT_EQ(porutanga_test::failure(file.open(target.string())), "");
     file.write("half a fi");
   }  // destroyed without commit, as when a run is cut short
   EXPECT_EQ(read(target), "complete\n");
@@ -60,13 +61,13 @@ TEST(AtomicFile, AbandonedFileKeepsTheOldOne) {
 }
 
 TEST(AtomicFile, ErrorsNameThePath) {
-  std::string error = write_file_atomic("/nonexistent/dir/x.txt", "x");
+  std::string error = porutanga_test::failure(write_file_atomic("/nonexistent/dir/x.txt", "x"));
   EXPECT_NE(error.find("/nonexistent/dir/x.txt"), std::string::npos) << error;
   fs::path parent = fresh_dir("atomic_file_test_dir");
   fs::path dir = parent / "target";
   fs::create_directories(dir);
   // Renaming a file over a directory fails: no stray temporary file stays.
-  error = write_file_atomic(dir.string(), "x");
+  error = porutanga_test::failure(write_file_atomic(dir.string(), "x"));
   EXPECT_NE(error.find(dir.string()), std::string::npos) << error;
   EXPECT_TRUE(fs::is_directory(dir));
   for (const auto& entry : fs::directory_iterator(parent)) {
@@ -82,7 +83,9 @@ size_t entries(const fs::path& dir) {
 TEST(AtomicFile, FollowsSymlinksAndReplacesWhatTheyPointTo) {
   fs::path dir = fresh_dir("atomic_file_test_links");
   fs::create_directories(dir / "elsewhere");
-  ASSERT_EQ(write_file_atomic((dir / "elsewhere" / "real.txt").string(), "old\n"), "");
+  ASSERT_EQ(porutanga_test::failure(
+                write_file_atomic((dir / "elsewhere" / "real.txt").string(), "old\n")),
+            "");
   // A relative link, a link to that link, and a link to a file not there yet.
   fs::create_symlink("elsewhere/real.txt", dir / "link.txt");
   fs::create_symlink("link.txt", dir / "link2.txt");
@@ -95,7 +98,8 @@ TEST(AtomicFile, FollowsSymlinksAndReplacesWhatTheyPointTo) {
                {"dangling.txt", "elsewhere/later.txt"}};
   for (const Case& c : cases) {
     std::string content = std::string("through ") + c.name + "\n";
-    ASSERT_EQ(write_file_atomic((dir / c.name).string(), content), "") << c.name;
+    ASSERT_EQ(porutanga_test::failure(write_file_atomic((dir / c.name).string(), content)), "")
+        << c.name;
     EXPECT_TRUE(fs::is_symlink(dir / c.name)) << c.name << " was replaced";
     EXPECT_EQ(read(dir / c.lands_in), content) << c.name;
   }
@@ -108,9 +112,9 @@ TEST(AtomicFile, FollowsSymlinksAndReplacesWhatTheyPointTo) {
 TEST(AtomicFile, KeepsTheModeOfTheFileItReplaces) {
   fs::path dir = fresh_dir("atomic_file_test_mode");
   fs::path target = dir / "out.txt";
-  ASSERT_EQ(write_file_atomic(target.string(), "a\n"), "");
+  ASSERT_EQ(porutanga_test::failure(write_file_atomic(target.string(), "a\n")), "");
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_EQ(write_file_atomic(target.string(), "b\n"), "");
+  ASSERT_EQ(porutanga_test::failure(write_file_atomic(target.string(), "b\n")), "");
   EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   fs::remove_all(dir);
 }
@@ -121,7 +125,7 @@ TEST(AtomicFile, WritesAFifoInPlace) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::string got;
   std::thread reader([&] { got = read(fifo); });
-  EXPECT_EQ(write_file_atomic(fifo.string(), "through the pipe\n"), "");
+  EXPECT_EQ(porutanga_test::failure(write_file_atomic(fifo.string(), "through the pipe\n")), "");
   reader.join();
   EXPECT_EQ(got, "through the pipe\n");
   EXPECT_TRUE(fs::is_fifo(fifo));
@@ -138,10 +142,11 @@ TEST(AtomicFile, WritesADeviceInPlaceAndReportsItsErrors) {
   ASSERT_EQ(::mknod(null_device.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
   ASSERT_EQ(::mknod(full_device.c_str(), S_IFCHR | 0600, makedev(1, 7)), 0);
   fs::create_symlink("full", dir / "to-full");
-  EXPECT_EQ(write_file_atomic(null_device.string(), "gone\n"), "");
+  EXPECT_EQ(porutanga_test::failure(write_file_atomic(null_device.string(), "gone\n")), "");
   EXPECT_TRUE(fs::is_character_file(null_device));
   for (const char* name : {"full", "to-full"}) {
-    std::string error = write_file_atomic((dir / name).string(), "no room\n");
+    std::string error =
+        porutanga_test::failure(write_file_atomic((dir / name).string(), "no room\n"));
     EXPECT_NE(error.find((dir / name).string()), std::string::npos) << error;
     EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
   }
@@ -161,7 +166,7 @@ TEST(AtomicFile, WritesTheProcesssOwnOpenFileThroughItsDescriptor) {
   ASSERT_EQ(::write(fd, "before\n", 7), 7);
   fs::create_symlink("/proc/self/fd/" + std::to_string(fd), dir / "mine");
   for (std::string name : {"/proc/self/fd/" + std::to_string(fd), (dir / "mine").string()}) {
-    EXPECT_EQ(write_file_atomic(name, "dump\n"), "") << name;
+    EXPECT_EQ(porutanga_test::failure(write_file_atomic(name, "dump\n")), "") << name;
   }
   ASSERT_EQ(::write(fd, "after\n", 6), 6);
   ::close(fd);
@@ -176,19 +181,19 @@ TEST(AtomicFile, AFailedWriteIsRememberedAndNamed) {
   fs::path dir = fresh_dir("atomic_file_test_failed");
   fs::create_symlink("/dev/full", dir / "full");
   AtomicFile file;
-  ASSERT_EQ(file.open((dir / "full").string()), "");
+  ASSERT_EQ(porutanga_test::failure(file.open((dir / "full").string())), "");
   EXPECT_FALSE(file.write("x"));
   EXPECT_TRUE(file.failed());
   EXPECT_FALSE(file.write("y")) << "a later write must not look like success";
   EXPECT_NE(file.error().find(std::strerror(ENOSPC)), std::string::npos) << file.error();
-  EXPECT_NE(file.commit(), "");
+  EXPECT_NE(porutanga_test::failure(file.commit()), "");
   fs::remove_all(dir);
 }
 
 TEST(OutputPath, OneFileByEverySpelling) {
   fs::path dir = fresh_dir("output_path_test");
   fs::create_directories(dir / "sub");
-  ASSERT_EQ(write_file_atomic((dir / "sub" / "f.txt").string(), "x"), "");
+  ASSERT_EQ(porutanga_test::failure(write_file_atomic((dir / "sub" / "f.txt").string(), "x")), "");
   fs::create_symlink("sub/f.txt", dir / "link");
   std::string direct = resolve_output((dir / "sub" / "f.txt").string()).path;
   for (fs::path other : {dir / "sub" / ".." / "sub" / "f.txt", dir / "link"}) {
@@ -236,7 +241,7 @@ TEST(TempFiles, ALongFileHasNoNameUntilItIsComplete) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     AtomicFile file;
-    if (!file.open(target.string()).empty()) ::_exit(1);
+    if (!file.open(target.string())) ::_exit(1);
     file.write("half a trace\n");
     ::raise(SIGKILL);  // what no handler sees
     ::_exit(2);

@@ -10,6 +10,7 @@
 #include "host/common/text_decode.hpp"
 #include "host/run/dumps.hpp"
 #include "host/testing/fake_panel.hpp"
+#include "test_support/result_text.hpp"
 #include "test_support/scratch_path.hpp"
 
 namespace host {
@@ -162,14 +163,15 @@ TEST(WriteDump, WritesTheFileWholeAndReportsUnwritablePaths) {
   FakePanel panel;
   panel.put_text(0, 0, "hello");
   const std::string path = porutanga_test::scratch_path("dump_test_text.txt").string();
-  ASSERT_EQ(write_dump(panel, ScenarioCommand::Op::Text, path), "");
+  ASSERT_EQ(porutanga_test::failure(write_dump(panel, ScenarioCommand::Op::Text, path)), "");
   std::ifstream in(path);
   std::stringstream content;
   content << in.rdbuf();
   EXPECT_EQ(content.str(), text_dump(panel));
   std::filesystem::remove(path);
 
-  std::string bad = write_dump(panel, ScenarioCommand::Op::Cells, "/nonexistent/dir/c.txt");
+  std::string bad = porutanga_test::failure(
+      write_dump(panel, ScenarioCommand::Op::Cells, "/nonexistent/dir/c.txt"));
   EXPECT_NE(bad.find("/nonexistent/dir/c.txt"), std::string::npos) << bad;
 }
 

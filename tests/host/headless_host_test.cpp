@@ -15,8 +15,8 @@ constexpr uint64_t kMs = pc98::kNanosPerMilli;
 
 ScenarioPlayer player_for(const std::string& text) {
   auto parsed = parse_scenario(text, "h.scn");
-  if (auto* error = std::get_if<ScenarioError>(&parsed)) ADD_FAILURE() << error->message;
-  return ScenarioPlayer(std::get<Scenario>(parsed));
+  if (!parsed) ADD_FAILURE() << parsed.error().message;
+  return ScenarioPlayer(*parsed);
 }
 
 // What the machine does with the host: ask, then move its clock on.

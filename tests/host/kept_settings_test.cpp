@@ -10,9 +10,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "test_support/file_text.hpp"
 #include "test_support/scratch_path.hpp"
 
 namespace host {
@@ -20,12 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using porutanga_test::file_text;
 
 class KeptSettingsFile : public ::testing::Test {
  protected:
@@ -57,7 +52,7 @@ TEST_F(KeptSettingsFile, TwoRunsAndAHandEditAllSurvive) {
   std::ofstream(file_, std::ios::app) << "aspect = 1:1\n";
   ASSERT_TRUE(a.save());
   ASSERT_TRUE(b.save());
-  EXPECT_EQ(read_text(file_), "# mine\nvolume = 70\nscale = 2\naspect = 1:1\nfullscreen = yes\n");
+  EXPECT_EQ(file_text(file_), "# mine\nvolume = 70\nscale = 2\naspect = 1:1\nfullscreen = yes\n");
 }
 
 // A change taken back within the run is no change: another run's value
@@ -70,7 +65,7 @@ TEST_F(KeptSettingsFile, WhatEndsAsItBeganIsNotWritten) {
   a.set_fullscreen(false);
   std::ofstream(file_) << "volume = 33\n";  // another run's, meanwhile
   ASSERT_TRUE(a.save());
-  EXPECT_EQ(read_text(file_), "volume = 33\n");
+  EXPECT_EQ(file_text(file_), "volume = 33\n");
 }
 
 // A file that could not be read is never written over with the defaults:
@@ -92,7 +87,7 @@ TEST_F(KeptSettingsFile, AFileThatCannotBeReadIsLeftAsItIs) {
     kept.set_volume(90);
     EXPECT_FALSE(kept.save()) << c.what;
     ::chmod(file_.c_str(), 0600);
-    EXPECT_EQ(read_text(file_), c.content) << c.what;
+    EXPECT_EQ(file_text(file_), c.content) << c.what;
     struct stat info;
     ASSERT_EQ(::stat(file_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, c.mode == 0 ? 0600u : c.mode) << c.what;

@@ -25,8 +25,8 @@ constexpr uint64_t kMs = pc98::kNanosPerMilli;
 
 ScenarioPlayer player_for(const std::string& text) {
   auto parsed = parse_scenario(text, "o.scn");
-  if (auto* error = std::get_if<ScenarioError>(&parsed)) ADD_FAILURE() << error->message;
-  return ScenarioPlayer(std::get<Scenario>(parsed));
+  if (!parsed) ADD_FAILURE() << parsed.error().message;
+  return ScenarioPlayer(*parsed);
 }
 
 // Dumps go to a fresh folder that is the current directory meanwhile.

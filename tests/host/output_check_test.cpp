@@ -54,14 +54,15 @@ TEST_P(OutputClashes, AreFoundByFileNotBySpelling) {
     outputs.push_back({"out " + name, name});
     at = space + 1;
   }
-  auto clash = find_overwritten(inputs, outputs);
+  auto safe = check_overwritten(inputs, outputs);
   if (std::string(GetParam().refused).empty()) {
-    EXPECT_FALSE(clash.has_value()) << *clash;
+    EXPECT_TRUE(safe.ok()) << safe.error().message;
     return;
   }
-  ASSERT_TRUE(clash.has_value());
-  EXPECT_EQ(clash->rfind(std::string("out ") + GetParam().refused + ": ", 0), 0u) << *clash;
-  EXPECT_NE(clash->find(GetParam().other), std::string::npos) << *clash;
+  ASSERT_FALSE(safe.ok());
+  const std::string& clash = safe.error().message;
+  EXPECT_EQ(clash.rfind(std::string("out ") + GetParam().refused + ": ", 0), 0u) << clash;
+  EXPECT_NE(clash.find(GetParam().other), std::string::npos) << clash;
 }
 
 INSTANTIATE_TEST_SUITE_P(

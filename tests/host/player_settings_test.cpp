@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "host/cli/options.hpp"
+#include "test_support/file_text.hpp"
 
 namespace host {
 namespace {
@@ -148,12 +149,9 @@ TEST(PlayerSettingsFile, SavedWholeIntoADirectoryMadeForIt) {
   ASSERT_TRUE(save_settings(path, changed_settings(PlayerSettings{}, settings)).ok());
   EXPECT_EQ(load_settings(path), settings);
   // A new file says what each key takes.
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("# (auto or a whole number from 1 to 16)\nscale = 3\n"),
-            std::string::npos)
-      << text.str();
+  const std::string text = porutanga_test::file_text(path);
+  EXPECT_NE(text.find("# (auto or a whole number from 1 to 16)\nscale = 3\n"), std::string::npos)
+      << text;
   EXPECT_EQ(
       std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()),
       1)

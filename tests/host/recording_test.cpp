@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "host/common/keys.hpp"
+#include "test_support/result_text.hpp"
 #include "testing/fake_panel.hpp"
 
 namespace host {
@@ -20,11 +21,11 @@ namespace {
 
 Scenario parse_ok(const std::string& text) {
   auto parsed = parse_scenario(text, "rec.scn");
-  if (auto* e = std::get_if<ScenarioError>(&parsed)) {
-    ADD_FAILURE() << e->message;
+  if (!parsed) {
+    ADD_FAILURE() << parsed.error().message;
     return {};
   }
-  return std::get<Scenario>(parsed);
+  return *parsed;
 }
 
 Options options_of(const std::vector<std::string>& args) {
@@ -56,9 +57,8 @@ TEST(RecordingFormat, SettingErrorsNameTheirLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     auto parsed = parse_scenario(c.script, "rec.scn");
-    ASSERT_TRUE(std::holds_alternative<ScenarioError>(parsed));
-    EXPECT_EQ(std::get<ScenarioError>(parsed).message.rfind(c.message, 0), 0u)
-        << std::get<ScenarioError>(parsed).message;
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error().message.rfind(c.message, 0), 0u) << parsed.error().message;
   }
 }
 
@@ -66,7 +66,7 @@ TEST(RecordingFormat, BareExitEndsTheScriptAndNothingMayFollowIt) {
   Scenario s = parse_ok("1s press SPACE\nexit\n");
   EXPECT_EQ(s.commands.size(), 1u);
   auto parsed = parse_scenario("exit\n2s press SPACE\n", "rec.scn");
-  EXPECT_TRUE(std::holds_alternative<ScenarioError>(parsed));
+  EXPECT_FALSE(parsed.ok());
 }
 
 TEST(RecordingSettings, AreTakenWhenTheCommandLineIsSilent) {
@@ -74,7 +74,7 @@ TEST(RecordingSettings, AreTakenWhenTheCommandLineIsSilent) {
       "0 set format 1\n0 set timer-clock 2.4576\n0 set dos-memory 300\n"
       "0 set start-time 1999-12-31 23:59:50\n0 set program -S extra\n");
   Options o = options_of({"--headless", "rec.scn"});
-  ASSERT_FALSE(apply_settings(s, o).has_value());
+  ASSERT_TRUE(apply_settings(s, o).ok());
   EXPECT_EQ(o.settings.timer_clock, pc98::TimerClock::k2_4576MHz);
   EXPECT_EQ(o.settings.dos_free_kb, 300u);
   EXPECT_EQ(o.settings.start.year, 1999);
@@ -103,11 +103,12 @@ TEST(RecordingSettings, OtherSettingsOnTheCommandLineCannotReproduceTheRun) {
     std::vector<std::string> args = {"--headless", "rec.scn"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     Options o = options_of(args);
-    auto error = apply_settings(s, o);
-    EXPECT_EQ(error.has_value(), c.fails);
-    if (error) {
-      EXPECT_EQ(error->message.rfind("rec.scn:2: recorded with", 0), 0u) << error->message;
-      EXPECT_NE(error->message.find("cannot reproduce"), std::string::npos);
+    auto applied = apply_settings(s, o);
+    EXPECT_EQ(!applied.ok(), c.fails);
+    if (!applied) {
+      const std::string& message = applied.error().message;
+      EXPECT_EQ(message.rfind("rec.scn:2: recorded with", 0), 0u) << message;
+      EXPECT_NE(message.find("cannot reproduce"), std::string::npos);
     }
   }
 }
@@ -133,7 +134,7 @@ TEST(RecordingSettings, AnotherMachineTimingIsSaidWithWhoMadeIt) {
     SCOPED_TRACE(c.script);
     Scenario s = parse_ok(c.script);
     Options o = options_of({"--headless", "rec.scn"});
-    ASSERT_FALSE(apply_settings(s, o).has_value());
+    ASSERT_TRUE(apply_settings(s, o).ok());
     const std::string note = timing_note(s);
     if (c.note.empty()) {
       EXPECT_EQ(note, "");
@@ -146,9 +147,10 @@ TEST(RecordingSettings, AnotherMachineTimingIsSaidWithWhoMadeIt) {
 TEST(RecordingSettings, BadRecordedValuesAreErrorsOfTheirLine) {
   Scenario s = parse_ok("0 set timer-clock 3.0\n");
   Options o = options_of({"--headless", "rec.scn"});
-  auto error = apply_settings(s, o);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->message.rfind("rec.scn:1: --timer-clock", 0), 0u) << error->message;
+  auto applied = apply_settings(s, o);
+  ASSERT_FALSE(applied.ok());
+  EXPECT_EQ(applied.error().message.rfind("rec.scn:1: --timer-clock", 0), 0u)
+      << applied.error().message;
 }
 
 TEST(Recorder, WritesWhatTheParserReadsBackExactly) {
@@ -158,7 +160,7 @@ TEST(Recorder, WritesWhatTheParserReadsBackExactly) {
   host::testing::FakePanel panel;
   {
     Recorder r;
-    ASSERT_EQ(r.open(path.string(), o, "9.9"), "");
+    ASSERT_EQ(porutanga_test::failure(r.open(path.string(), o, "9.9")), "");
     r.set_key(panel, kKeyReturn, true, 1'234'567'891);
     r.set_key(panel, kKeyReturn, true, 1'300'000'000);  // no change: not recorded
     r.set_key(panel, kKeySpace, true, 2'000'000'001);
@@ -183,7 +185,7 @@ TEST(Recorder, WritesWhatTheParserReadsBackExactly) {
   EXPECT_EQ(s.commands[4].op, ScenarioCommand::Op::End);
   EXPECT_EQ(s.commands[4].time, 3'500'000'000u);
   Options replay = options_of({"--headless", "x"});
-  ASSERT_FALSE(apply_settings(s, replay).has_value());
+  ASSERT_TRUE(apply_settings(s, replay).ok());
   // It says who made it and with which machine timing: this build's, so a
   // replay here has nothing to say about it.
   EXPECT_NE(text.str().find("\n0 set made-by porutanga 9.9\n"), std::string::npos) << text.str();
@@ -214,9 +216,7 @@ TEST(Recorder, AFailedWriteLeavesWholeLinesAndIsReportedOnce) {
     host::testing::FakePanel panel;
     int reports = 0;
     Recorder r;
-    if (!r.open(path.string(), options_of({}), "9.9", [&](const std::string&) {
-            ++reports;
-          }).empty()) {
+    if (!r.open(path.string(), options_of({}), "9.9", [&](const std::string&) { ++reports; })) {
       ::_exit(1);
     }
     for (uint64_t i = 0; i < 100; ++i) r.set_key(panel, kKeySpace, i % 2 == 0, i * 1'000'000);

@@ -644,8 +644,8 @@ TEST(WritePng, ThePictureReadsBackDotForDot) {
   std::vector<uint8_t> rgba(kFrameBytes);
   render_frame(panel, rgba.data());
   auto path = porutanga_test::scratch_path("render_test.png").string();
-  std::string error;
-  ASSERT_TRUE(write_png(path, rgba.data(), kFrameWidth, kFrameHeight, &error)) << error;
+  auto written = write_png(path, rgba.data(), kFrameWidth, kFrameHeight);
+  ASSERT_TRUE(written) << written.error().message;
   int width = 0, height = 0;
   EXPECT_EQ(read_png(path, width, height), rgba);
   EXPECT_EQ(width, kFrameWidth);
@@ -656,8 +656,8 @@ TEST(WritePng, ThePictureReadsBackDotForDot) {
 TEST(WritePng, KeepsTransparencyWhenThereIsSome) {
   const std::vector<uint8_t> rgba = {1, 2, 3, 255, 4, 5, 6, 0, 7, 8, 9, 128, 10, 11, 12, 255};
   auto path = porutanga_test::scratch_path("alpha_test.png").string();
-  std::string error;
-  ASSERT_TRUE(write_png(path, rgba.data(), 2, 2, &error)) << error;
+  auto written = write_png(path, rgba.data(), 2, 2);
+  ASSERT_TRUE(written) << written.error().message;
   int width = 0, height = 0;
   EXPECT_EQ(read_png(path, width, height), rgba);
   std::filesystem::remove(path);
@@ -667,9 +667,9 @@ TEST(WritePng, FailureLeavesNoFileAndSaysWhy) {
   auto dir = porutanga_test::scratch_path("no_such_dir");
   std::filesystem::remove_all(dir);
   std::vector<uint8_t> rgba(kFrameBytes, 0xFF);
-  std::string error;
-  EXPECT_FALSE(write_png((dir / "x.png").string(), rgba.data(), kFrameWidth, kFrameHeight, &error));
-  EXPECT_NE(error.find("x.png"), std::string::npos) << error;
+  auto written = write_png((dir / "x.png").string(), rgba.data(), kFrameWidth, kFrameHeight);
+  ASSERT_FALSE(written.ok());
+  EXPECT_NE(written.error().message.find("x.png"), std::string::npos) << written.error().message;
   EXPECT_FALSE(std::filesystem::exists(dir));
 }
 

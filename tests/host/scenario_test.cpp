@@ -71,11 +71,11 @@ TEST(Durations, FormatPastASecondInSeconds) {
 
 Scenario parse_ok(const std::string& text) {
   auto result = parse_scenario(text, "t.scn");
-  if (auto* error = std::get_if<ScenarioError>(&result)) {
-    ADD_FAILURE() << error->message;
+  if (!result) {
+    ADD_FAILURE() << result.error().message;
     return {};
   }
-  return std::get<Scenario>(result);
+  return *result;
 }
 
 TEST(Scenario, TimesCommentsAndBlankLines) {
@@ -192,8 +192,8 @@ class ScenarioErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ScenarioErrors, NameFileAndLine) {
   auto result = parse_scenario(GetParam().text, "t.scn");
-  ASSERT_TRUE(std::holds_alternative<ScenarioError>(result)) << GetParam().text;
-  const std::string& message = std::get<ScenarioError>(result).message;
+  ASSERT_FALSE(result.ok()) << GetParam().text;
+  const std::string& message = result.error().message;
   EXPECT_EQ(message.rfind(GetParam().where, 0), 0u) << message;
   EXPECT_NE(message.find(GetParam().about), std::string::npos) << message;
   EXPECT_EQ(message.find('\n'), std::string::npos) << message;
@@ -281,11 +281,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Scenario, UnreadableFileIsAnError) {
   auto missing = load_scenario("/nonexistent/dir/x.scn");
-  ASSERT_TRUE(std::holds_alternative<ScenarioError>(missing));
-  EXPECT_NE(std::get<ScenarioError>(missing).message.find("/nonexistent/dir/x.scn"),
-            std::string::npos);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().message.find("/nonexistent/dir/x.scn"), std::string::npos);
   auto directory = load_scenario("/");
-  ASSERT_TRUE(std::holds_alternative<ScenarioError>(directory));
+  ASSERT_FALSE(directory.ok());
 }
 
 TEST(Scenario, LoadReadsTheFileAndNamesItInErrors) {
@@ -296,8 +295,8 @@ TEST(Scenario, LoadReadsTheFileAndNamesItInErrors) {
   }
   auto result = load_scenario(path);
   std::remove(path.c_str());
-  ASSERT_TRUE(std::holds_alternative<ScenarioError>(result));
-  EXPECT_EQ(std::get<ScenarioError>(result).message.rfind(path + ":2:", 0), 0u);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message.rfind(path + ":2:", 0), 0u);
 }
 
 }  // namespace

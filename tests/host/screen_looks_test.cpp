@@ -48,8 +48,8 @@ TEST(ScreenLooks, OnlyTheBossScreenLooksLikeAnIdlePrompt) {
       "500ms tap RETURN\n720ms tap ESC\n1120ms tap RETURN\n1170ms press SPACE\n"
       "1420ms tap ESC\n1520ms release SPACE\n1620ms tap XFER\n",
       "boss.scn");
-  ASSERT_TRUE(std::holds_alternative<Scenario>(parsed));
-  ScenarioPlayer player(std::get<Scenario>(parsed));
+  ASSERT_TRUE(parsed.ok());
+  ScenarioPlayer player(*parsed);
   Watcher watcher(player);
   pc98::Computer computer(pc98::Settings{});
   const pc98::RunResult result = computer.run(watcher, porutanga::program_entry, "");

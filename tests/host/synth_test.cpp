@@ -285,8 +285,8 @@ uint32_t le(const std::string& s, size_t at, int bytes) {
 TEST(WriteWav, WritesMonoSixteenBitPcm) {
   auto path = porutanga_test::scratch_path("synth_test.wav");
   std::vector<int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
-  std::string error;
-  ASSERT_TRUE(write_wav(path.string(), samples, 48000, &error)) << error;
+  auto written = write_wav(path.string(), samples, 48000);
+  ASSERT_TRUE(written) << written.error().message;
   std::string wav = read_file(path);
   ASSERT_EQ(wav.size(), 44 + 2 * samples.size());
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
@@ -310,9 +310,9 @@ TEST(WriteWav, WritesMonoSixteenBitPcm) {
 TEST(WriteWav, FailureLeavesNoFile) {
   auto dir = porutanga_test::scratch_path("no_such_dir");
   std::filesystem::remove_all(dir);
-  std::string error;
-  EXPECT_FALSE(write_wav((dir / "x.wav").string(), {1, 2, 3}, 48000, &error));
-  EXPECT_NE(error.find("x.wav"), std::string::npos) << error;
+  auto written = write_wav((dir / "x.wav").string(), {1, 2, 3}, 48000);
+  ASSERT_FALSE(written.ok());
+  EXPECT_NE(written.error().message.find("x.wav"), std::string::npos) << written.error().message;
   EXPECT_FALSE(std::filesystem::exists(dir));
 }
 

@@ -29,6 +29,7 @@
 
 #include "game/game.hpp"
 #include "host/cli/options.hpp"
+#include "host/common/temp_files.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/headless/runner.hpp"
 #include "host/run/dumps.hpp"
@@ -64,6 +65,8 @@ int run_as_driver() {
       if (kind == "segv") ::raise(SIGSEGV);
     };
   }
+  // As the program's main does before it starts the terminal.
+  remove_temp_files_on_ending_signals();
   int status = run_terminal(*parsed, porutanga::program_entry, crash);
   std::fflush(stdout);
   std::_Exit(status);
@@ -92,11 +95,11 @@ Reference reference_run(std::initializer_list<Tap> taps, int until_ms) {
   script += std::to_string(until_ms) + "ms end\n";
   auto parsed = parse_scenario(script, "reference");
   Reference reference;
-  if (auto* error = std::get_if<ScenarioError>(&parsed)) {
-    ADD_FAILURE() << error->message;
+  if (!parsed) {
+    ADD_FAILURE() << parsed.error().message;
     return reference;
   }
-  ScenarioPlayer player(std::move(std::get<Scenario>(parsed)));
+  ScenarioPlayer player(std::move(*parsed));
   HeadlessHost headless(player, kDefaultMaxTime);
   pc98::Computer computer(Options{}.settings);
   pc98::RunResult result = computer.run(headless, porutanga::program_entry, "");
@@ -418,8 +421,10 @@ TEST(TerminalSession, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
 }
 
 TEST(TerminalSession, EveryEndingSignalLeavesTheTerminalRestored) {
+  // Not SIGXFSZ, which the program ignores (a write past the file size
+  // limit fails and is said, as the headless runner does).
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                  SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX}) {
+                  SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX}) {
     PtySession s("--terminal", true);
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.pump_until([&] { return s.shows("ポルタンガ"); })) << strsignal(sig);
@@ -549,6 +554,32 @@ TEST(TerminalSession, AScriptPlaysAgainstTheRealClock) {
   expect_restored(s);
 }
 
+// --wav is the run's, not a host's: a scripted run in the terminal writes
+// the headless runner's sound, sample for sample.
+TEST(TerminalSession, AScriptedRunWritesTheHeadlessRunnersSound) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string script = dir.path + "/tune.scn";
+  {
+    std::ofstream out(script);
+    out << "300ms tap RETURN\n+900ms end\n";
+  }
+  PtySession s("--terminal --speed 4 --script " + script + " --wav " + dir.path + "/terminal.wav",
+               false);
+  ASSERT_TRUE(s.started());
+  const int status = s.wait_exit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expect_restored(s);
+  auto parsed = parse_options({"--headless", script, "--wav", dir.path + "/headless.wav"});
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(run_headless(*parsed, porutanga::program_entry), 0);
+  const std::string headless = dir.read("headless.wav");
+  ASSERT_GT(headless.size(), 44u + 2 * 48000) << "a second of sound and its header";
+  EXPECT_NE(headless.find_first_not_of('\0', 44), std::string::npos) << "silent";
+  EXPECT_TRUE(dir.read("terminal.wav") == headless) << "the two sounds differ";
+}
+
 // One hold of SPACE played as a slow autorepeat: its byte, the first repeat
 // 660 ms later (plain X's delay), then five a second for the rest of 1.5 s.
 // The rate is slow so that a byte would have to reach the host a fifth of a
@@ -668,10 +699,10 @@ TEST(TerminalSession, RecordWritesTheKeysAsAReplayableScenario) {
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
   }
   auto parsed = load_scenario(file);
-  ASSERT_TRUE(std::holds_alternative<Scenario>(parsed)) << std::get<ScenarioError>(parsed).message;
-  EXPECT_EQ(std::get<Scenario>(parsed).commands.size(), 5u);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  EXPECT_EQ((*parsed).commands.size(), 5u);
   // Replayed on the virtual clock, the recording plays the same game.
-  ScenarioPlayer player(std::move(std::get<Scenario>(parsed)));
+  ScenarioPlayer player(std::move(*parsed));
   HeadlessHost headless(player, kDefaultMaxTime);
   pc98::Computer computer(Options{}.settings);
   pc98::RunResult result = computer.run(headless, porutanga::program_entry, "");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/common/trace_file.hpp"
+#include "test_support/result_text.hpp"
 #include "test_support/scratch_path.hpp"
 
 namespace host {
@@ -54,11 +55,11 @@ TEST(TraceFile, WritesOneLineAnEventOnlyWhenFinished) {
   const std::string path = porutanga_test::scratch_path("trace_test.txt").string();
   std::filesystem::remove(path);
   TraceFile trace;
-  ASSERT_EQ(trace.open(path), "");
+  ASSERT_EQ(porutanga_test::failure(trace.open(path)), "");
   trace.trace(event(Kind::Cli, 1000));
   trace.trace(event(Kind::Sti, 2000));
   EXPECT_FALSE(std::filesystem::exists(path)) << "visible before it is complete";
-  ASSERT_EQ(trace.finish(), "");
+  ASSERT_EQ(porutanga_test::failure(trace.finish()), "");
   std::ifstream in(path);
   std::stringstream content;
   content << in.rdbuf();
@@ -68,7 +69,7 @@ TEST(TraceFile, WritesOneLineAnEventOnlyWhenFinished) {
 
 TEST(TraceFile, UnwritablePathIsReported) {
   TraceFile trace;
-  std::string error = trace.open("/nonexistent/dir/trace.txt");
+  std::string error = porutanga_test::failure(trace.open("/nonexistent/dir/trace.txt"));
   EXPECT_NE(error.find("/nonexistent/dir/trace.txt"), std::string::npos) << error;
 }
 
@@ -81,7 +82,9 @@ TEST(TraceFile, AFailedWriteIsReportedAtOnceAndOnce) {
   std::filesystem::create_symlink("/dev/full", link);
   std::vector<std::string> reports;
   TraceFile trace;
-  ASSERT_EQ(trace.open(link.string(), [&](const std::string& m) { reports.push_back(m); }), "");
+  ASSERT_EQ(porutanga_test::failure(
+                trace.open(link.string(), [&](const std::string& m) { reports.push_back(m); })),
+            "");
   for (uint64_t t = 0; reports.empty() && t < 1'000'000'000; t += 1000) {
     trace.trace(event(Kind::Out, t, 0x3FDB, 0, 0x0E));
   }
@@ -89,7 +92,7 @@ TEST(TraceFile, AFailedWriteIsReportedAtOnceAndOnce) {
   EXPECT_NE(reports[0].find(link.string()), std::string::npos) << reports[0];
   EXPECT_NE(reports[0].find(std::strerror(ENOSPC)), std::string::npos) << reports[0];
   for (int i = 0; i < 100'000; ++i) trace.trace(event(Kind::Cli, 1));
-  EXPECT_NE(trace.finish(), "");
+  EXPECT_NE(porutanga_test::failure(trace.finish()), "");
   EXPECT_EQ(reports.size(), 1u);
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   std::filesystem::remove(link);

@@ -103,6 +103,9 @@ bool RETRO_CALLCONV environment(unsigned command, void* data) {
     }
     case RETRO_ENVIRONMENT_SET_PIXEL_FORMAT:
       return *static_cast<retro_pixel_format*>(data) == RETRO_PIXEL_FORMAT_XRGB8888;
+    case RETRO_ENVIRONMENT_GET_CAN_DUPE:  // as RetroArch: the same picture again is fine
+      *static_cast<bool*>(data) = true;
+      return true;
     case RETRO_ENVIRONMENT_GET_LOG_INTERFACE:
       static_cast<retro_log_callback*>(data)->log = log_line;
       return true;
@@ -137,6 +140,7 @@ void RETRO_CALLCONV video(const void* data, unsigned width, unsigned height, siz
 
 // The last frame's words, copied out of the core's buffer.
 const std::vector<uint32_t>& picture() {
+  if (frame_data == nullptr) return frame_words;  // none since the last load
   frame_words.resize(static_cast<size_t>(frame_width) * frame_height);
   for (unsigned y = 0; y < frame_height; ++y) {
     std::memcpy(&frame_words[static_cast<size_t>(y) * frame_width], frame_data + y * frame_pitch,
@@ -389,6 +393,8 @@ int main(int argc, char** argv) {
       }
     } else if (command == "load") {
       const std::vector<uint8_t> state = read_file(arg);
+      picture();  // the core's buffer may go with the run it belonged to
+      frame_data = nullptr;
       std::printf("%s\n", api.unserialize(state.data(), state.size()) ? "loaded" : "load refused");
     } else if (command == "png") {
       picture();
@@ -399,16 +405,15 @@ int main(int argc, char** argv) {
         rgba[4 * p + 2] = static_cast<uint8_t>(frame_words[p]);
         rgba[4 * p + 3] = 0xFF;
       }
-      std::string error;
-      if (!host::write_png(arg, rgba.data(), static_cast<int>(frame_width),
-                           static_cast<int>(frame_height), &error)) {
-        std::printf("png: %s\n", error.c_str());
+      auto written = host::write_png(arg, rgba.data(), static_cast<int>(frame_width),
+                                     static_cast<int>(frame_height));
+      if (!written) {
+        std::printf("png: %s\n", written.error().message.c_str());
         status = 1;
       }
     } else if (command == "wav") {
-      std::string error;
-      if (!host::write_wav(arg, all_sound, host::kAudioRate, &error)) {
-        std::printf("wav: %s\n", error.c_str());
+      if (auto written = host::write_wav(arg, all_sound, host::kAudioRate); !written) {
+        std::printf("wav: %s\n", written.error().message.c_str());
         status = 1;
       }
     } else {

@@ -176,7 +176,7 @@ refusals)
   head -c 262144 /dev/urandom >garbage
   forged=()
   if command -v python3 >/dev/null; then
-    forged=(other-version damaged too-long future-format)
+    forged=(other-version damaged too-long leads-nowhere future-format)
   else
     echo "SKIP: the made-up states need python3 to make them"
   fi
@@ -223,6 +223,23 @@ new_length = len(long_run) - body
 struct.pack_into("<I", long_run, magic + 4, new_length)
 struct.pack_into("<Q", long_run, magic + 8, fnv(long_run[body:]))
 open("too-long", "wb").write(long_run + bytes(len(data) - len(long_run)))
+# Made right but leading nowhere: ESC on the title screen ends the program
+# half a second in, long before the frame the state claims.
+def leb128(n):
+    out = bytearray()
+    while True:
+        b = n & 0x7F
+        n >>= 7
+        out.append(b | (0x80 if n else 0))
+        if not n:
+            return out
+keys_at = body + length - 1  # the key count, the last byte: none were held
+assert data[keys_at] == 0
+esc = leb128(2) + leb128(500_000_000) + bytes([0x80]) + leb128(100_000_000) + bytes([0x00])
+nowhere = data[:keys_at] + esc
+struct.pack_into("<I", nowhere, magic + 4, len(nowhere) - body)
+struct.pack_into("<Q", nowhere, magic + 8, fnv(nowhere[body:]))
+open("leads-nowhere", "wb").write(nowhere + bytes(len(data) - len(nowhere)))
 # A format this build does not know.
 future = bytearray(data)
 struct.pack_into("<I", future, magic, 2)

@@ -102,8 +102,8 @@ uint64_t step(pc98::Host& host, testing::FakePanel& panel, uint64_t target) {
 
 ScenarioPlayer player_for(const std::string& text) {
   auto parsed = parse_scenario(text, "w.scn");
-  if (auto* error = std::get_if<ScenarioError>(&parsed)) ADD_FAILURE() << error->message;
-  return ScenarioPlayer(std::get<Scenario>(parsed));
+  if (!parsed) ADD_FAILURE() << parsed.error().message;
+  return ScenarioPlayer(*parsed);
 }
 
 // ------------------------------------------------------------- live play
@@ -555,6 +555,33 @@ TEST(WebHostSound, TheBeepersSamplesGoOutAsMachineTimePasses) {
   page.sound = true;  // the wave ran on meanwhile: no backlog comes out
   step(host, panel, 30 * kMs);
   EXPECT_EQ(page.played.size(), 960u);
+}
+
+// The page's sound builds a lead up again after running dry: while it can
+// be heard the page wakes to hand it over (silence too) at most
+// kSoundingLate after an event; muted, an idle title screen lets it sleep.
+TEST(WebHostSound, WhileItCanBeHeardThePageIsFedOnTime) {
+  for (bool heard : {true, false}) {
+    FakePage page;
+    page.sound = heard;
+    page.arrive(7000.0, Input{Input::Kind::Stop});
+    WebHost web(page, nullptr);
+    web.set_timer_clock(1996800.0);
+    run_game(web);
+    // The longest stretch without a wake, from the title's first second on.
+    double gap = 0.0;
+    for (size_t i = 1; i < page.turns.size(); ++i) {
+      if (page.turns[i - 1] >= 6000.0) gap = std::max(gap, page.turns[i] - page.turns[i - 1]);
+    }
+    constexpr double kTickMs = 10.0;
+    const double late = static_cast<double>(WakePlan::kSoundingLate) / kMs;
+    if (heard) {
+      EXPECT_LE(gap, kTickMs + late);
+      EXPECT_FALSE(page.played.empty());
+    } else {
+      EXPECT_GE(gap, static_cast<double>(WakePlan::kQuietSleep) / kMs);
+    }
+  }
 }
 
 TEST(WebHostSound, OnlyAtTheRealPace) {

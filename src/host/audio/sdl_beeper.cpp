@@ -39,7 +39,7 @@ void SDLCALL fill(void* stream, Uint8* bytes, int length) {
                                              wall_ns());
 }
 
-SDL_AudioDeviceID open_device(BeeperStream* stream, std::string& error) {
+Result<SDL_AudioDeviceID> open_device(BeeperStream* stream) {
   SDL_AudioSpec want{};
   want.freq = kAudioRate;
   want.format = AUDIO_S16SYS;
@@ -50,8 +50,8 @@ SDL_AudioDeviceID open_device(BeeperStream* stream, std::string& error) {
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts to whatever the device takes.
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device == 0) error = SDL_GetError();
-  if (device != 0) SDL_PauseAudioDevice(device, 0);
+  if (device == 0) return Error{SDL_GetError()};
+  SDL_PauseAudioDevice(device, 0);
   return device;
 }
 
@@ -99,7 +99,12 @@ void SdlBeeper::open() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       error = SDL_GetError();
     } else {
-      device_ = open_device(stream_.get(), error);
+      auto opened = open_device(stream_.get());
+      if (opened) {
+        device_ = *opened;
+      } else {
+        error = opened.error().message;
+      }
     }
   }
   if (device_ == 0) {
@@ -130,8 +135,8 @@ void SdlBeeper::change(uint64_t time, bool on, uint16_t count, double clock_hz) 
   if (on && resting_) {
     // Silent since the device closed: nothing is lost if it cannot open.
     QuietStderr quiet;
-    std::string error;
-    device_ = open_device(stream_.get(), error);
+    auto opened = open_device(stream_.get());
+    device_ = opened ? *opened : 0;
     resting_ = device_ == 0;
     quiet_since_ = time;
   }

@@ -50,15 +50,14 @@ std::string WavFile::header() const {
   return out;
 }
 
-std::string WavFile::open(const std::string& path, int rate) {
+Result<> WavFile::open(const std::string& path, int rate) {
   path_ = path;
   samples_ = 0;
   too_long_ = false;
   held_.clear();
-  if (rate <= 0) return "cannot write " + quote_name(path) + ": no sample rate";
+  if (rate <= 0) return Error{"cannot write " + quote_name(path) + ": no sample rate"};
   rate_ = static_cast<uint32_t>(rate);
-  std::string error = file_.open(path);
-  if (!error.empty()) return error;
+  if (auto opened = file_.open(path); !opened) return opened;
   // Its place kept; the sizes are known at the end.
   if (!file_.in_place()) file_.write(std::string(kHeaderBytes, '\0'));
   return {};
@@ -77,10 +76,10 @@ void WavFile::append(const std::vector<int16_t>& samples) {
   if (!file_.in_place()) file_.write(out);
 }
 
-std::string WavFile::finish() {
+Result<> WavFile::finish() {
   if (too_long_) {
     file_.abandon();
-    return "cannot write " + quote_name(path_) + ": longer than a WAV file can hold";
+    return Error{"cannot write " + quote_name(path_) + ": longer than a WAV file can hold"};
   }
   if (file_.in_place()) {
     file_.write(header());
@@ -92,17 +91,11 @@ std::string WavFile::finish() {
   return file_.commit();
 }
 
-bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate,
-               std::string* error) {
+Result<> write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate) {
   WavFile file;
-  std::string problem = file.open(path, rate);
-  if (problem.empty()) {
-    file.append(samples);
-    problem = file.finish();
-  }
-  if (problem.empty()) return true;
-  if (error != nullptr) *error = problem;
-  return false;
+  if (auto opened = file.open(path, rate); !opened) return opened;
+  file.append(samples);
+  return file.finish();
 }
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/common/atomic_file.hpp"
+#include "host/common/result.hpp"
 
 namespace host {
 
@@ -17,14 +18,14 @@ class WavFile {
   // The most samples a WAV file can hold: its sizes are 32 bits.
   static uint64_t max_samples();
 
-  // Creates the file; an empty result means success, otherwise why not.
-  std::string open(const std::string& path, int rate);
+  // Creates the file, or says why not.
+  Result<> open(const std::string& path, int rate);
   // Adds samples. Past what the format can hold, or when a write fails,
   // nothing more is written and finish() fails.
   void append(const std::vector<int16_t>& samples);
-  // Writes the sizes and puts the file in place; an empty result means
-  // success, otherwise why not (and nothing is left of the file).
-  std::string finish();
+  // Writes the sizes and puts the file in place, or says why not (and
+  // nothing is left of the file).
+  Result<> finish();
 
  private:
   std::string header() const;
@@ -38,9 +39,7 @@ class WavFile {
 };
 
 // Writes mono 16-bit PCM samples at `rate` as a WAV file; the file appears
-// whole or not at all. On failure returns false and, when `error` is
-// given, says why.
-bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate,
-               std::string* error);
+// whole or not at all; an error says why.
+Result<> write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate);
 
 }  // namespace host

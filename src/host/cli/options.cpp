@@ -311,9 +311,11 @@ bool Options::gave(std::string_view key) const {
   return false;
 }
 
+std::string Options::program_text() const { return joined(program_args); }
+
 std::string Options::command_line() const {
   std::string dos;
-  utf8_to_cp932(joined(program_args), dos);
+  utf8_to_cp932(program_text(), dos);
   return dos;
 }
 

@@ -64,8 +64,10 @@ struct Options {
   std::vector<SettingChoice> given;
   bool gave(std::string_view key) const;
 
-  // The command line the program reads from its PSP: the arguments joined
-  // by single spaces, in code page 932.
+  // The program's arguments joined by single spaces, as given (UTF-8).
+  std::string program_text() const;
+  // The command line the program reads from its PSP: program_text() in
+  // code page 932.
   std::string command_line() const;
 };
 

@@ -50,20 +50,19 @@ bool link_nameless(int fd, const std::string& path) {
 
 }  // namespace
 
-std::string write_file_atomic(const std::string& path, std::string_view content) {
+Result<> write_file_atomic(const std::string& path, std::string_view content) {
   AtomicFile file;
-  std::string error = file.open(path);
-  if (!error.empty()) return error;
+  if (auto opened = file.open(path); !opened) return opened;
   file.write(content);
   return file.commit();
 }
 
-std::string check_writable(const std::string& path) {
+Result<> check_writable(const std::string& path) {
   OutputPath out = resolve_output(path);
-  if (!out.refusal.empty()) return "cannot write " + quote_name(path) + ": " + out.refusal;
+  if (!out.refusal.empty()) return Error{"cannot write " + quote_name(path) + ": " + out.refusal};
   if (out.own_fd >= 0) {
     int fd = open_in_place(out, path);
-    if (fd < 0) return "cannot write " + quote_name(path) + ": " + reason(errno);
+    if (fd < 0) return Error{"cannot write " + quote_name(path) + ": " + reason(errno)};
     ::close(fd);
     return {};
   }
@@ -71,11 +70,11 @@ std::string check_writable(const std::string& path) {
   const std::string& needed = out.in_place ? out.path : folder_of(out.path);
   int mode = out.in_place ? W_OK : W_OK | X_OK;
   if (::access(needed.c_str(), mode) != 0)
-    return "cannot write " + quote_name(path) + ": " + reason(errno);
+    return Error{"cannot write " + quote_name(path) + ": " + reason(errno)};
   if (!out.in_place && out.exists) {
     struct stat file;
     if (::stat(out.path.c_str(), &file) == 0 && S_ISDIR(file.st_mode)) {
-      return "cannot write " + quote_name(path) + ": " + reason(EISDIR);
+      return Error{"cannot write " + quote_name(path) + ": " + reason(EISDIR)};
     }
   }
   return {};
@@ -83,20 +82,20 @@ std::string check_writable(const std::string& path) {
 
 AtomicFile::~AtomicFile() { abandon(); }
 
-std::string AtomicFile::open(const std::string& path) {
+Result<> AtomicFile::open(const std::string& path) {
   abandon();
   path_ = path;
   failed_ = false;
   error_ = 0;
   OutputPath out = resolve_output(path);
-  if (!out.refusal.empty()) return "cannot write " + quote_name(path) + ": " + out.refusal;
+  if (!out.refusal.empty()) return Error{"cannot write " + quote_name(path) + ": " + out.refusal};
   target_ = out.path;
   temp_path_.clear();
   in_place_ = out.in_place;
   anonymous_ = false;
   if (in_place_) {
     fd_ = open_in_place(out, path);
-    if (fd_ < 0) return "cannot write " + quote_name(path) + ": " + reason(errno);
+    if (fd_ < 0) return Error{"cannot write " + quote_name(path) + ": " + reason(errno)};
     return {};
   }
   fd_ = open_nameless(folder_of(target_));
@@ -110,7 +109,7 @@ std::string AtomicFile::open(const std::string& path) {
       int error = errno;
       slot_.release();
       temp_path_.clear();
-      return "cannot write " + quote_name(path) + ": " + reason(error);
+      return Error{"cannot write " + quote_name(path) + ": " + reason(error)};
     }
   }
   // A file replaced keeps who may read it.
@@ -159,18 +158,19 @@ std::string AtomicFile::error() const {
   return "cannot write " + quote_name(path_) + ": " + reason(error_);
 }
 
-std::string AtomicFile::close_fd() {
+Result<> AtomicFile::close_fd() {
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && !failed_ && errno != EINTR) {
     failed_ = true;
     error_ = errno;
   }
-  return failed_ ? error() : std::string();
+  if (failed_) return Error{error()};
+  return {};
 }
 
-std::string AtomicFile::commit() {
-  if (fd_ < 0) return "cannot write " + quote_name(path_) + ": not open";
+Result<> AtomicFile::commit() {
+  if (fd_ < 0) return Error{"cannot write " + quote_name(path_) + ": not open"};
   if (in_place_) return close_fd();
   if (anonymous_ && !failed_) {
     temp_path_ = temp_name_beside(target_);
@@ -181,11 +181,11 @@ std::string AtomicFile::commit() {
       temp_path_.clear();
     }
   }
-  std::string problem = close_fd();
-  if (problem.empty() && std::rename(temp_path_.c_str(), target_.c_str()) != 0) {
-    problem = "cannot write " + quote_name(path_) + ": " + reason(errno);
+  Result<> closed = close_fd();
+  if (closed && std::rename(temp_path_.c_str(), target_.c_str()) != 0) {
+    closed = Error{"cannot write " + quote_name(path_) + ": " + reason(errno)};
   }
-  if (problem.empty()) {
+  if (closed) {
     slot_.release();
     temp_path_.clear();
     return {};
@@ -193,7 +193,7 @@ std::string AtomicFile::commit() {
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
   slot_.release();
   temp_path_.clear();
-  return problem;
+  return closed;
 }
 
 void AtomicFile::abandon() {

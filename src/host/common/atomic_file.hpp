@@ -10,17 +10,18 @@
 #include <string>
 #include <string_view>
 
+#include "host/common/result.hpp"
 #include "host/common/temp_files.hpp"
 
 namespace host {
 
-// Writes `content` to `path` atomically. Returns an empty string on success,
-// otherwise what went wrong (with the system's reason).
-std::string write_file_atomic(const std::string& path, std::string_view content);
+// Writes `content` to `path` atomically; an error says what went wrong
+// (with the system's reason).
+Result<> write_file_atomic(const std::string& path, std::string_view content);
 
 // Whether `path` could be written, found out without writing it (nothing is
-// created, and a FIFO is not opened); empty when it could.
-std::string check_writable(const std::string& path);
+// created, and a FIFO is not opened); an error says why not.
+Result<> check_writable(const std::string& path);
 
 // The same for a file written bit by bit over a long time (the trace).
 class AtomicFile {
@@ -30,9 +31,8 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary file (or opens the device); an empty result means
-  // success.
-  std::string open(const std::string& path);
+  // Creates the temporary file (or opens the device).
+  Result<> open(const std::string& path);
   bool is_open() const { return fd_ >= 0; }
   // Written where it is (a device, a FIFO, standard output): in order only.
   bool in_place() const { return in_place_; }
@@ -44,13 +44,13 @@ class AtomicFile {
   // a file written in place); false as write().
   bool write_at(uint64_t offset, std::string_view bytes);
   std::string error() const;
-  // Closes and puts the file in place; an empty result means success.
-  std::string commit();
+  // Closes and puts the file in place.
+  Result<> commit();
   // Closes and removes the temporary file.
   void abandon();
 
  private:
-  std::string close_fd();
+  Result<> close_fd();
   std::string path_;       // as given, for messages
   std::string target_;     // where it lands
   std::string temp_path_;  // the temporary name, when the file has one

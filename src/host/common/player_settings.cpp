@@ -88,6 +88,26 @@ bool read_window(std::string_view text, PlayerSettings& s) {
   return true;
 }
 
+// The words for an enumeration's values, in their order.
+constexpr std::string_view kAspects[] = {"4:3", "1:1"};
+constexpr std::string_view kFits[] = {"fill", "integer"};
+static_assert(static_cast<int>(Aspect::k1to1) == 1 && static_cast<int>(Fit::kInteger) == 1);
+
+template <typename Enum, size_t N>
+bool read_word(std::string_view text, const std::string_view (&words)[N], Enum& field) {
+  for (size_t i = 0; i < N; ++i) {
+    if (text != words[i]) continue;
+    field = static_cast<Enum>(i);
+    return true;
+  }
+  return false;
+}
+
+template <typename Enum, size_t N>
+std::string word_of(const std::string_view (&words)[N], Enum value) {
+  return std::string(words[static_cast<size_t>(value)]);
+}
+
 std::string write_window(const PlayerSettings& s) {
   if (s.window_width <= 0 || s.window_height <= 0) return "auto";
   return std::to_string(s.window_width) + "x" + std::to_string(s.window_height);
@@ -117,25 +137,14 @@ constexpr PlayerSetting kSettings[] = {
      "window: stretch to the 4:3 screen the PC-9801 had\n"
      "(default) or show square dots",
      true, true,
-     [](std::string_view v, PlayerSettings& s) {
-       if (v != "4:3" && v != "1:1") return false;
-       s.aspect = v == "4:3" ? Aspect::k4to3 : Aspect::k1to1;
-       return true;
-     },
-     [](const PlayerSettings& s) {
-       return std::string(s.aspect == Aspect::k4to3 ? "4:3" : "1:1");
-     }},
+     [](std::string_view v, PlayerSettings& s) { return read_word(v, kAspects, s.aspect); },
+     [](const PlayerSettings& s) { return word_of(kAspects, s.aspect); }},
     {"fit", "fill|integer", "fill or integer",
      "window: a window larger than the picture shows it as\n"
      "large as fits, dots kept sharp (fill, the default), or\n"
      "at whole-number scales only (integer)",
-     true, true,
-     [](std::string_view v, PlayerSettings& s) {
-       if (v != "fill" && v != "integer") return false;
-       s.fit = v == "fill" ? Fit::kFill : Fit::kInteger;
-       return true;
-     },
-     [](const PlayerSettings& s) { return std::string(s.fit == Fit::kFill ? "fill" : "integer"); }},
+     true, true, [](std::string_view v, PlayerSettings& s) { return read_word(v, kFits, s.fit); },
+     [](const PlayerSettings& s) { return word_of(kFits, s.fit); }},
     {"fullscreen", "", "yes or no", "window: start in full screen", true, true,
      [](std::string_view v, PlayerSettings& s) { return set(s.fullscreen, parse_switch(v)); },
      [](const PlayerSettings& s) { return yes_no(s.fullscreen); }},
@@ -397,9 +406,7 @@ Result<> save_settings(const std::string& path, const std::vector<SettingChoice>
   const fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent, error);
   if (error) return Error{"cannot make " + quote_name(parent.string()) + ": " + error.message()};
-  const std::string problem = write_file_atomic(path, merge_settings(base, changes));
-  if (!problem.empty()) return Error{problem};
-  return {};
+  return write_file_atomic(path, merge_settings(base, changes));
 }
 
 }  // namespace host

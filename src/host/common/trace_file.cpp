@@ -53,7 +53,7 @@ std::string format_trace_event(const pc98::TraceEvent& e) {
   return buffer;
 }
 
-std::string TraceFile::open(const std::string& path, OutputErrorReport report) {
+Result<> TraceFile::open(const std::string& path, OutputErrorReport report) {
   pending_.clear();
   report_ = std::move(report);
   reported_ = false;
@@ -74,14 +74,14 @@ void TraceFile::trace(const pc98::TraceEvent& event) {
   if (pending_.size() >= kFlushAt) write_pending();
 }
 
-std::string TraceFile::finish() {
+Result<> TraceFile::finish() {
   write_pending();
-  std::string error = file_.commit();
-  if (!error.empty() && !reported_) {
+  Result<> committed = file_.commit();
+  if (!committed && !reported_) {
     reported_ = true;
-    if (report_) report_(error);
+    if (report_) report_(committed.error().message);
   }
-  return error;
+  return committed;
 }
 
 }  // namespace host

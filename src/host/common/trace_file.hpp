@@ -10,6 +10,7 @@
 
 #include "host/common/atomic_file.hpp"
 #include "host/common/output_error.hpp"
+#include "host/common/result.hpp"
 #include "machine/host.hpp"
 
 namespace host {
@@ -19,14 +20,13 @@ std::string format_trace_event(const pc98::TraceEvent& event);
 
 class TraceFile final : public pc98::TraceSink {
  public:
-  // Creates the file (with no name until finish()); an empty result means
-  // success. The first write that fails is told to `report` at once; the
-  // run goes on, and finish() fails.
-  std::string open(const std::string& path, OutputErrorReport report = {});
+  // Creates the file (with no name until finish()). The first write that
+  // fails is told to `report` at once; the run goes on, and finish() fails.
+  Result<> open(const std::string& path, OutputErrorReport report = {});
   void trace(const pc98::TraceEvent& event) override;
-  // Writes what is left and puts the file in place; an empty result means
-  // success (a failure has been reported by then too).
-  std::string finish();
+  // Writes what is left and puts the file in place (a failure has been
+  // reported by then too).
+  Result<> finish();
 
  private:
   void write_pending();

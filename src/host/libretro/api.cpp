@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/audio/synth.hpp"
+#include "host/common/quote.hpp"
 #include "host/libretro/input.hpp"
 #include "host/libretro/session.hpp"
 #include "host/libretro/state.hpp"
@@ -41,17 +42,24 @@ struct Core {
   uint64_t content_hash = 0;
   bool square_dots = false;
   bool said_over = false;
+  // The frontend may be handed "the same picture again" instead of it: the
+  // count of the picture it was last handed, none after a new run.
+  bool can_dupe = false;
+  std::optional<uint64_t> picture_shown;
   HeldKeys tapped;  // keys the keyboard callback saw go down since the last frame
   bool stick_down[kPorts] = {};
   std::vector<int16_t> stereo;
 };
 Core core;
 
+// As host::say: any byte that would act on a terminal escaped, so that the
+// line (a NUL included) reaches the log whole.
 void say(retro_log_level level, const std::string& text) {
+  const std::string shown = host::visible(text);
   if (log_printf != nullptr) {
-    log_printf(level, "[porutanga] %s\n", text.c_str());
+    log_printf(level, "[porutanga] %s\n", shown.c_str());
   } else {
-    std::fprintf(stderr, "porutanga: %s\n", text.c_str());
+    std::fprintf(stderr, "porutanga: %s\n", shown.c_str());
   }
 }
 
@@ -87,15 +95,18 @@ std::unique_ptr<Session> open_session(std::vector<std::string> words) {
   start.content = core.content;
   start.content_hash = core.content_hash;
   if (const char* trace = std::getenv(kTraceVariable); trace != nullptr) start.trace_file = trace;
-  std::string error;
-  auto session = Session::open(core_program(), std::move(start), error);
-  if (!session) say(RETRO_LOG_ERROR, error);
-  return session;
+  auto session = Session::open(core_program(), std::move(start));
+  if (!session) {
+    say(RETRO_LOG_ERROR, session.error().message);
+    return nullptr;
+  }
+  return *std::move(session);
 }
 
 bool start_run() {
   core.session = open_session(run_words());
   core.said_over = false;
+  core.picture_shown.reset();
   return core.session != nullptr;
 }
 
@@ -232,21 +243,24 @@ RETRO_API bool retro_load_game(const retro_game_info* game) {
     const std::string name =
         game->path != nullptr ? std::string(game->path) : std::string("the content");
     if (game->size > host::kMaxScriptBytes) {
-      say(RETRO_LOG_ERROR, "not a recording or scenario: " + name + " is larger than " +
+      say(RETRO_LOG_ERROR, "not a recording or scenario: " + host::quote_name(name) +
+                               " is larger than " +
                                std::to_string(host::kMaxScriptBytes / (1024 * 1024)) +
                                " MB, the most a script may be");
       return false;
     }
     auto parsed = host::parse_scenario(
         std::string_view(static_cast<const char*>(game->data), game->size), name);
-    if (auto* error = std::get_if<host::ScenarioError>(&parsed)) {
-      say(RETRO_LOG_ERROR, "not a recording or scenario: " + error->message);
+    if (!parsed) {
+      say(RETRO_LOG_ERROR, "not a recording or scenario: " + parsed.error().message);
       return false;
     }
-    core.content = std::get<host::Scenario>(std::move(parsed));
+    core.content = *std::move(parsed);
     core.content_hash = fnv1a(bytes, game->size);
   }
   read_shape();
+  core.can_dupe = false;
+  environment(RETRO_ENVIRONMENT_GET_CAN_DUPE, &core.can_dupe);
   set_input_descriptors();
   retro_keyboard_callback keyboard{keyboard_event};
   environment(RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK, &keyboard);
@@ -292,8 +306,13 @@ RETRO_API void retro_run(void) {
   Session* session = core.session.get();
   if (session == nullptr) return;
   session->run_frame(held);
-  video(session->picture(), host::kFrameWidth, host::kFrameHeight,
-        host::kFrameWidth * sizeof(uint32_t));
+  if (core.can_dupe && core.picture_shown == session->picture_count()) {
+    video(nullptr, host::kFrameWidth, host::kFrameHeight, 0);
+  } else {
+    video(session->picture(), host::kFrameWidth, host::kFrameHeight,
+          host::kFrameWidth * sizeof(uint32_t));
+    core.picture_shown = session->picture_count();
+  }
   const std::vector<int16_t>& mono = session->sound();
   core.stereo.resize(2 * mono.size());
   for (size_t i = 0; i < mono.size(); ++i) core.stereo[2 * i] = core.stereo[2 * i + 1] = mono[i];
@@ -346,6 +365,7 @@ RETRO_API bool retro_unserialize(const void* data, size_t size) {
   // state, the run that was there is restored the same way.
   const auto current = core.session->saved();
   core.session.reset();
+  core.picture_shown.reset();
   core.session = open_session(loaded->words);
   if (core.session && core.session->restore(*loaded)) return true;
   say(RETRO_LOG_WARN, "the save state does not lead anywhere on this build");

@@ -14,18 +14,12 @@ namespace host::libretro {
 
 const char* build_version() { return PORUTANGA_VERSION; }
 
-std::unique_ptr<Session> Session::open(pc98::ProgramEntry entry, Start start, std::string& error) {
+Result<std::unique_ptr<Session>> Session::open(pc98::ProgramEntry entry, Start start) {
   Result<Options> parsed = parse_options(start.words);
-  if (!parsed) {
-    error = parsed.error().message;
-    return nullptr;
-  }
+  if (!parsed) return parsed.error();
   Options options = *std::move(parsed);
   if (start.content) {
-    if (auto problem = apply_settings(*start.content, options)) {
-      error = problem->message;
-      return nullptr;
-    }
+    if (auto applied = apply_settings(*start.content, options); !applied) return applied.error();
     // A frontend has no folder for the dumps; but the machine is asked at
     // their times as it is in the headless runner, so that the replay
     // leaves the same trace. They become presses of no key.
@@ -40,8 +34,9 @@ std::unique_ptr<Session> Session::open(pc98::ProgramEntry entry, Start start, st
   }
   std::unique_ptr<Session> session(new Session(entry, std::move(start), std::move(options)));
   if (!session->start_.trace_file.empty()) {
-    error = session->trace_.open(session->start_.trace_file);
-    if (!error.empty()) return nullptr;
+    if (auto opened = session->trace_.open(session->start_.trace_file); !opened) {
+      return opened.error();
+    }
   }
   return session;
 }
@@ -79,9 +74,15 @@ void Session::machine_thread() {
     // What the program left on the screen stays there, lit.
     render_frame(LitPanel(panel), reinterpret_cast<uint8_t*>(picture_.data()),
                  PixelOrder::kXrgbWord);
+    ++pictures_;
     sound_.clear();
     synth_.render_until(now_, sound_);
-    if (!start_.trace_file.empty()) trace_.finish();
+    if (!start_.trace_file.empty()) {
+      // A trace that could not be written is said with the rest.
+      if (auto finished = trace_.finish(); !finished) {
+        messages_.push_back("trace: " + finished.error().message);
+      }
+    }
   }
   over_ = true;
   handoff_.finish();
@@ -146,6 +147,7 @@ void Session::frame(pc98::Panel& panel) {
   if (picture_key_.update(panel) || picture_stale_) {
     render_frame(panel, reinterpret_cast<uint8_t*>(picture_.data()), PixelOrder::kXrgbWord);
     picture_stale_ = false;
+    ++pictures_;
   }
 }
 

@@ -20,6 +20,7 @@
 
 #include "host/audio/synth.hpp"
 #include "host/cli/options.hpp"
+#include "host/common/result.hpp"
 #include "host/common/trace_file.hpp"
 #include "host/libretro/handoff.hpp"
 #include "host/libretro/input.hpp"
@@ -48,8 +49,9 @@ struct Start {
 class Session final : private pc98::Host {
  public:
   // A run ready to start: nothing runs until the first frame (or a
-  // restore). Null with `error` saying why when the options do not parse.
-  static std::unique_ptr<Session> open(pc98::ProgramEntry entry, Start start, std::string& error);
+  // restore), or why not: the options do not parse, or the trace cannot
+  // be opened.
+  static Result<std::unique_ptr<Session>> open(pc98::ProgramEntry entry, Start start);
   ~Session() override;
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -62,6 +64,8 @@ class Session final : private pc98::Host {
 
   // 640 x 400 XRGB8888 words of the last frame.
   const uint32_t* picture() const { return picture_.data(); }
+  // Counts the pictures drawn: the same count, the same picture.
+  uint64_t picture_count() const { return pictures_; }
   // The mono samples of the last frame, at kAudioRate.
   const std::vector<int16_t>& sound() const { return sound_; }
   // The program exited or the content's replay ended.
@@ -110,6 +114,7 @@ class Session final : private pc98::Host {
   PictureKey picture_key_;
   bool picture_stale_ = true;
   std::vector<uint32_t> picture_;
+  uint64_t pictures_ = 0;
   double clock_hz_ = 0.0;
   BeeperSynth synth_;
   std::vector<int16_t> sound_;

@@ -22,17 +22,10 @@ constexpr int kAlpha = 3;
 constexpr uint8_t kOpaque = 0xFF;
 constexpr int kBitDepth = 8;
 
-void set_error(std::string* error, const std::string& text) {
-  if (error != nullptr) *error = text;
-}
-
 #if defined(PORUTANGA_HAVE_PNG)
 
 // The library, once write_png has found it open.
-const PngLibrary& lib() {
-  std::string unused;
-  return *png_library(unused);
-}
+const PngLibrary& lib() { return **png_library(); }
 
 struct Encoder {
   std::string bytes;
@@ -94,18 +87,13 @@ bool encode(const PngLibrary& png_lib, Encoder& encoder, png_bytep* rows, int wi
 
 bool png_supported() { return true; }
 
-bool write_png(const std::string& path, const uint8_t* rgba, int width, int height,
-               std::string* error) {
+Result<> write_png(const std::string& path, const uint8_t* rgba, int width, int height) {
   if (rgba == nullptr || width <= 0 || height <= 0) {
-    set_error(error, "cannot write " + quote_name(path) + ": no picture");
-    return false;
+    return Error{"cannot write " + quote_name(path) + ": no picture"};
   }
-  std::string unavailable;
-  const PngLibrary* png_lib = png_library(unavailable);
-  if (png_lib == nullptr) {
-    set_error(error, "cannot write " + quote_name(path) + ": " + unavailable);
-    return false;
-  }
+  auto library = png_library();
+  if (!library) return Error{"cannot write " + quote_name(path) + ": " + library.error().message};
+  const PngLibrary* png_lib = *library;
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   bool opaque = true;
   for (size_t i = 0; i < pixels && opaque; ++i) opaque = rgba[i * kRgbaBytes + kAlpha] == kOpaque;
@@ -126,24 +114,17 @@ bool write_png(const std::string& path, const uint8_t* rgba, int width, int heig
   Encoder encoder;
   if (!encode(*png_lib, encoder, rows.data(), width, height,
               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA)) {
-    set_error(error, "cannot write " + quote_name(path) + ": " + encoder.message);
-    return false;
+    return Error{"cannot write " + quote_name(path) + ": " + encoder.message};
   }
-  std::string problem = write_file_atomic(path, encoder.bytes);
-  if (!problem.empty()) {
-    set_error(error, problem);
-    return false;
-  }
-  return true;
+  return write_file_atomic(path, encoder.bytes);
 }
 
 #else
 
 bool png_supported() { return false; }
 
-bool write_png(const std::string& path, const uint8_t*, int, int, std::string* error) {
-  set_error(error, "cannot write " + quote_name(path) + ": this build has no PNG support (libpng)");
-  return false;
+Result<> write_png(const std::string& path, const uint8_t*, int, int) {
+  return Error{"cannot write " + quote_name(path) + ": this build has no PNG support (libpng)"};
 }
 
 #endif

@@ -61,18 +61,15 @@ Opened open_library() {
 
 }  // namespace
 
-const PngLibrary* png_library(std::string& error) {
+Result<const PngLibrary*> png_library() {
   static const Opened opened = open_library();
-  if (!opened.ok) {
-    error = opened.error;
-    return nullptr;
-  }
+  if (!opened.ok) return Error{opened.error};
   return &opened.functions;
 }
 
 #else
 
-const PngLibrary* png_library(std::string&) {
+Result<const PngLibrary*> png_library() {
   static const PngLibrary linked{png_create_write_struct,
                                  png_create_info_struct,
                                  png_destroy_write_struct,

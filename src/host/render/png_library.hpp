@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "host/common/result.hpp"
+
 namespace host {
 
 // The functions of libpng that the PNG writer calls.
@@ -28,8 +30,8 @@ struct PngLibrary {
   decltype(&::png_write_end) write_end;
 };
 
-// The library, opened at the first call; null when it cannot be opened,
-// and then `error` says why in one line (as at every later call).
-const PngLibrary* png_library(std::string& error);
+// The library, opened at the first call, or the one line that says why it
+// cannot be (at every later call too).
+Result<const PngLibrary*> png_library();
 
 }  // namespace host

@@ -119,18 +119,14 @@ std::string cells_dump(const pc98::Panel& panel) {
 
 bool png_available() { return png_supported(); }
 
-std::string write_screenshot(const pc98::Panel& panel, const std::string& file) {
-  if (!png_available()) return "png: screenshots are not available in this build";
+Result<> write_screenshot(const pc98::Panel& panel, const std::string& file) {
+  if (!png_available()) return Error{"png: screenshots are not available in this build"};
   std::vector<uint8_t> rgba(static_cast<size_t>(kFrameBytes));
   render_frame(panel, rgba.data());
-  std::string error;
-  if (!write_png(file, rgba.data(), kFrameWidth, kFrameHeight, &error)) {
-    return error.empty() ? "cannot write " + quote_name(file) : error;
-  }
-  return {};
+  return write_png(file, rgba.data(), kFrameWidth, kFrameHeight);
 }
 
-std::string write_dump(const pc98::Panel& panel, ScenarioCommand::Op op, const std::string& file) {
+Result<> write_dump(const pc98::Panel& panel, ScenarioCommand::Op op, const std::string& file) {
   using Op = ScenarioCommand::Op;
   switch (op) {
     case Op::Text:
@@ -142,7 +138,7 @@ std::string write_dump(const pc98::Panel& panel, ScenarioCommand::Op op, const s
     case Op::Png:
       return write_screenshot(panel, file);
     default:
-      return "not a dump";
+      return Error{"not a dump"};
   }
 }
 

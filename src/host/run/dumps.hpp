@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/common/result.hpp"
 #include "host/run/scenario.hpp"
 #include "machine/host.hpp"
 
@@ -21,8 +22,7 @@ std::string cells_dump(const pc98::Panel& panel);
 // Whether `png` dumps can be written by this build.
 bool png_available();
 
-// Writes one dump file (whole or not at all); an empty result means
-// success, otherwise the reason.
-std::string write_dump(const pc98::Panel& panel, ScenarioCommand::Op op, const std::string& file);
+// Writes one dump file (whole or not at all), or says why it cannot.
+Result<> write_dump(const pc98::Panel& panel, ScenarioCommand::Op op, const std::string& file);
 
 }  // namespace host

@@ -19,30 +19,30 @@ bool same(const OutputPath& a, const OutputPath& b) {
 
 }  // namespace
 
-std::optional<std::string> find_overwritten(const std::vector<RunFile>& inputs,
-                                            const std::vector<RunFile>& outputs) {
+Result<> check_overwritten(const std::vector<RunFile>& inputs,
+                           const std::vector<RunFile>& outputs) {
   std::vector<Identity> read;
   for (const RunFile& input : inputs) read.push_back({resolve_output(input.name), &input});
   std::vector<Identity> written;
   for (const RunFile& output : outputs) {
     OutputPath where = resolve_output(output.name);
-    if (!where.refusal.empty()) return output.label + ": " + where.refusal;
+    if (!where.refusal.empty()) return Error{output.label + ": " + where.refusal};
     for (const Identity& input : read) {
       if (same(where, input.where)) {
-        return output.label + ": the same file as " + input.file->label +
-               ", which it would overwrite";
+        return Error{output.label + ": the same file as " + input.file->label +
+                     ", which it would overwrite"};
       }
     }
     if (where.in_place) continue;
     for (const Identity& other : written) {
       if (same(where, other.where)) {
-        return output.label + ": the same file as " + other.file->label +
-               ": each output needs a file of its own";
+        return Error{output.label + ": the same file as " + other.file->label +
+                     ": each output needs a file of its own"};
       }
     }
     written.push_back({where, &output});
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace host

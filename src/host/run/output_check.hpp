@@ -4,9 +4,10 @@
 // the last. Both are refused before anything is written.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "host/common/result.hpp"
 
 namespace host {
 
@@ -15,13 +16,13 @@ struct RunFile {
   std::string name;   // the path as given
 };
 
-// The line that says which output would overwrite what, if one would.
+// An error, the line that says which output would overwrite what, when
+// one would.
 // Files are the same when they are one file on disk (device and inode, as
 // a symlink or another spelling reaches them), or, not there yet, the same
 // name in the same folder. Devices, FIFOs and the like are written in
 // place, never replaced: several outputs may share one (/dev/null,
 // /dev/stdout).
-std::optional<std::string> find_overwritten(const std::vector<RunFile>& inputs,
-                                            const std::vector<RunFile>& outputs);
+Result<> check_overwritten(const std::vector<RunFile>& inputs, const std::vector<RunFile>& outputs);
 
 }  // namespace host

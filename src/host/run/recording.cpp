@@ -29,15 +29,6 @@ std::string date_time_text(const pc98::DateTime& t) {
   return buffer;
 }
 
-std::string join(const std::vector<std::string>& words) {
-  std::string out;
-  for (const std::string& w : words) {
-    if (!out.empty()) out += ' ';
-    out += w;
-  }
-  return out;
-}
-
 bool same_time(const pc98::DateTime& a, const pc98::DateTime& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
          a.minute == b.minute && a.second == b.second;
@@ -53,10 +44,10 @@ std::string recording_time(uint64_t ns) {
   return buffer;
 }
 
-std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& options) {
+Result<> apply_settings(const Scenario& scenario, Options& options) {
   for (const ScenarioSetting& s : scenario.settings) {
     auto error = [&](const std::string& what) {
-      return ScenarioError{scenario.file_name + ":" + std::to_string(s.line) + ": " + what};
+      return Error{scenario.file_name + ":" + std::to_string(s.line) + ": " + what};
     };
     if (s.name == "format" || s.name == "made-by" || s.name == "timing") continue;
     // The value goes through the option parser, so a recording is held to
@@ -102,13 +93,13 @@ std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& o
     } else if (s.name == "program") {
       if (options.gave("program") && options.program_args != recorded.program_args) {
         return error("recorded with the program arguments " + quote(s.value) +
-                     ", but this run has " + quote(join(options.program_args)) +
+                     ", but this run has " + quote(options.program_text()) +
                      ": the replay cannot reproduce the run");
       }
       options.program_args = recorded.program_args;
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 std::string timing_note(const Scenario& scenario) {
@@ -130,8 +121,8 @@ std::string timing_note(const Scenario& scenario) {
 
 Recorder::~Recorder() { close(); }
 
-std::string Recorder::open(const std::string& path, const Options& options,
-                           const std::string& version, OutputErrorReport report) {
+Result<> Recorder::open(const std::string& path, const Options& options, const std::string& version,
+                        OutputErrorReport report) {
   close();
   path_ = path;
   report_ = std::move(report);
@@ -147,7 +138,7 @@ std::string Recorder::open(const std::string& path, const Options& options,
   // at the end (or by an ending signal), so that a run that fails keeps
   // the old one whole.
   OutputPath out = resolve_output(path);
-  if (!out.refusal.empty()) return quote_name(path) + ": " + out.refusal;
+  if (!out.refusal.empty()) return Error{quote_name(path) + ": " + out.refusal};
   target_ = out.path;
   constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   if (out.in_place) {
@@ -166,7 +157,7 @@ std::string Recorder::open(const std::string& path, const Options& options,
     int error = errno;
     slot_.release();
     temp_.clear();
-    return quote_name(path) + ": " + std::strerror(error);
+    return Error{quote_name(path) + ": " + std::strerror(error)};
   }
   std::time_t now = std::time(nullptr);
   char when[40];
@@ -180,10 +171,10 @@ std::string Recorder::open(const std::string& path, const Options& options,
   line("0 set timer-clock " + clock_text(options.settings.timer_clock));
   line("0 set dos-memory " + std::to_string(options.settings.dos_free_kb));
   line("0 set start-time " + date_time_text(options.settings.start));
-  line("0 set program " + join(options.program_args));
+  line("0 set program " + options.program_text());
   // From here on a signal that ends the run keeps the run so far.
   if (!temp_.empty() && !failed_) slot_.keep_as(target_);
-  return "";
+  return {};
 }
 
 void Recorder::fail(const std::string& why, size_t part) {

@@ -15,6 +15,7 @@
 
 #include "host/cli/options.hpp"
 #include "host/common/output_error.hpp"
+#include "host/common/result.hpp"
 #include "host/common/temp_files.hpp"
 #include "host/run/scenario.hpp"
 #include "machine/host.hpp"
@@ -24,7 +25,7 @@ namespace host {
 // Takes the scenario's settings into `options`. A setting the command line
 // gave differently cannot reproduce the run: that is an error naming the
 // script's line.
-std::optional<ScenarioError> apply_settings(const Scenario& scenario, Options& options);
+Result<> apply_settings(const Scenario& scenario, Options& options);
 
 // The line to say when the recording was made on a build whose machine
 // timing (pc98::kTimingRevision) is not this one's; empty when it is, and
@@ -40,14 +41,14 @@ class Recorder {
 
   // Creates FILE (aside, when it replaces a file: renamed into place by
   // finish(), and by an ending signal) and writes the header and the
-  // settings of `options`; returns an error text, empty on success. Left
+  // settings of `options`, or says why it cannot. Left
   // without finish(), nothing of it stays: neither the file written aside
   // nor a new file that recorded no key. The file holds whole lines
   // only: the first write that fails takes back what it wrote of its line,
   // is told to `report` at once, and nothing more is recorded (a recording
   // with a hole would replay another game); the run goes on.
-  std::string open(const std::string& path, const Options& options, const std::string& version,
-                   OutputErrorReport report = {});
+  Result<> open(const std::string& path, const Options& options, const std::string& version,
+                OutputErrorReport report = {});
   bool active() const { return fd_ >= 0; }
   // A write failed (and was reported).
   bool failed() const { return failed_; }

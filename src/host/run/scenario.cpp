@@ -56,10 +56,10 @@ struct Parser {
     }
   };
   std::priority_queue<ScenarioCommand, std::vector<ScenarioCommand>, Later> releases;
-  std::optional<ScenarioError> error;
+  std::optional<Error> error;
 
   bool fail(const std::string& what) {
-    error = ScenarioError{file_name + ":" + std::to_string(line) + ": " + what};
+    error = Error{file_name + ":" + std::to_string(line) + ": " + what};
     return false;
   }
 
@@ -346,8 +346,7 @@ const char* op_name(ScenarioCommand::Op op) {
   return "?";
 }
 
-std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
-                                                     const std::string& file_name) {
+Result<Scenario> parse_scenario(std::string_view text, const std::string& file_name) {
   Parser parser(quote_name(file_name));
   if (!parser.run(text)) return *parser.error;
   return parser.finish();
@@ -356,14 +355,14 @@ std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
 // Read with the system's calls (the C++ streams would set up their locale,
 // most of the instructions of a short run's start), and parsed line by line
 // as it comes: the text itself is never held whole.
-std::variant<Scenario, ScenarioError> load_scenario(const std::string& path) {
-  const std::string shown = quote_name(path);
+Result<Scenario> load_scenario(const std::string& path, const std::string& name) {
+  const std::string shown = quote_name(name.empty() ? path : name);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ScenarioError{shown + ": cannot read the script: " + std::strerror(errno)};
+  if (fd < 0) return Error{shown + ": cannot read the script: " + std::strerror(errno)};
   struct stat info;
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
-    return ScenarioError{shown + ": cannot read the script: it is a directory"};
+    return Error{shown + ": cannot read the script: it is a directory"};
   }
   Parser parser(shown);
   std::string partial;  // the line read so far
@@ -375,14 +374,14 @@ std::variant<Scenario, ScenarioError> load_scenario(const std::string& path) {
     if (got < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
-      return ScenarioError{shown + ": cannot read the script"};
+      return Error{shown + ": cannot read the script"};
     }
     total += static_cast<uint64_t>(got);
     if (total > kMaxScriptBytes) {
       ::close(fd);
-      return ScenarioError{shown + ": cannot read the script: it is larger than " +
-                           std::to_string(kMaxScriptBytes / (1024 * 1024)) +
-                           " MB, the most a script may be"};
+      return Error{shown + ": cannot read the script: it is larger than " +
+                   std::to_string(kMaxScriptBytes / (1024 * 1024)) +
+                   " MB, the most a script may be"};
     }
     std::string_view bytes(chunk.data(), static_cast<size_t>(got));
     for (;;) {

@@ -16,8 +16,9 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "host/common/result.hpp"
 
 namespace host {
 
@@ -85,14 +86,11 @@ struct Scenario {
   std::string cut_short;
 };
 
-struct ScenarioError {
-  std::string message;  // "FILE:LINE: what", one line
-};
-
-std::variant<Scenario, ScenarioError> parse_scenario(std::string_view text,
-                                                     const std::string& file_name);
+// An error is one line, "FILE:LINE: what".
+Result<Scenario> parse_scenario(std::string_view text, const std::string& file_name);
 // Reads and parses a script file; an unreadable file is an error too.
-std::variant<Scenario, ScenarioError> load_scenario(const std::string& path);
+// `name` names it in messages (empty: its path).
+Result<Scenario> load_scenario(const std::string& path, const std::string& name = {});
 
 const char* op_name(ScenarioCommand::Op op);
 

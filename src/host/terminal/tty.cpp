@@ -41,9 +41,11 @@ std::terminate_handler g_previous_terminate = nullptr;
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                                   SIGBUS, SIGFPE,  SIGILL, SIGABRT};
 // The other signals whose default action ends the process (and, at run
-// time, the real-time ones): taken over only while they are at that
-// default. One the process ignores (a SIGPIPE ignored so that an output's
-// reader may leave) or handles already does not end it, and stays so.
+// time, the real-time ones): taken over unless the process ignores them (a
+// signal ignored ends nothing: SIGXFSZ, so that a write past the file size
+// limit fails and is said). A handler already there for one (the temporary
+// files' clean-up) gives way: this one cleans up the same, and puts the
+// terminal back first.
 constexpr int kOtherEndingSignals[] = {
     SIGPIPE,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
     SIGXCPU,   SIGXFSZ, SIGSYS,  SIGTRAP, SIGIO,
@@ -132,13 +134,14 @@ void install(int sig, void (*handler)(int), struct sigaction* previous) {
   ::sigaction(sig, &action, previous);
 }
 
-// Takes `sig` over, or only when it is at its default (`if_default`).
-void take(int sig, void (*handler)(int), bool if_default) {
+// Takes `sig` over, or only when the process does not ignore it
+// (`unless_ignored`).
+void take(int sig, void (*handler)(int), bool unless_ignored) {
   if (sig <= 0 || sig >= kSignalLimit) return;
-  if (if_default) {
+  if (unless_ignored) {
     struct sigaction now;
-    if (::sigaction(sig, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) != 0 ||
-        now.sa_handler != SIG_DFL) {
+    if (::sigaction(sig, nullptr, &now) != 0 ||
+        ((now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_IGN)) {
       return;
     }
   }
@@ -243,16 +246,17 @@ Tty::~Tty() {
   }
 }
 
-std::string Tty::enter() {
+Result<> Tty::enter() {
   if (g_entered.load()) return {};
-  if (!::isatty(in_) || !::isatty(out_)) return "standard input and output must be a terminal";
+  if (!::isatty(in_) || !::isatty(out_))
+    return Error{"standard input and output must be a terminal"};
   // A second enter (after a stop) keeps the settings saved the first time
   // only if the shell has not changed them since: take them afresh.
   if (::tcgetattr(in_, &g_saved) != 0)
-    return std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+    return Error{std::string("cannot read the terminal's settings: ") + std::strerror(errno)};
   g_raw = raw_of(g_saved);
   if (::tcsetattr(in_, TCSAFLUSH, &g_raw) != 0) {
-    return std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
+    return Error{std::string("cannot set the terminal to raw mode: ") + std::strerror(errno)};
   }
   g_entered.store(true);
   std::string bytes;

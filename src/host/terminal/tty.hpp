@@ -4,7 +4,7 @@
 // SIGTERM, SIGHUP, SIGQUIT, a crash (SIGSEGV and friends, std::terminate),
 // and every other signal whose default action ends the process (SIGPIPE,
 // SIGUSR1, SIGALRM, the real-time signals, ...) unless the process ignores
-// or handles it already.
+// it.
 // SIGTSTP (a job-control stop) puts the terminal back before the process
 // stops; SIGCONT takes it again and the picture is redrawn. The restoring
 // in a signal handler uses only write() and tcsetattr(), with the bytes
@@ -13,6 +13,8 @@
 
 #include <string>
 #include <string_view>
+
+#include "host/common/result.hpp"
 
 namespace host::term {
 
@@ -52,9 +54,9 @@ class Tty {
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
 
-  // Raw mode, the alternate screen, focus reports, the cursor hidden. An
-  // empty result means success, otherwise what went wrong.
-  std::string enter();
+  // Raw mode, the alternate screen, focus reports, the cursor hidden, or
+  // what went wrong.
+  Result<> enter();
   // Pushes the kitty flags (after enter) and pops them on every way out.
   void push_kitty_flags();
   // Everything back as it was; safe to call more than once.

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/common/quote.hpp"
 #include "host/common/say.hpp"
 #include "host/render/png.hpp"
 #include "host/render/render.hpp"
@@ -94,11 +95,10 @@ void take_screenshot(const pc98::Panel& panel) {
   render_frame(panel, picture.data());
   const std::string name =
       screenshot_name(screenshot_folder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
-  std::string error;
-  if (write_png(name, picture.data(), kFrameWidth, kFrameHeight, &error)) {
-    say("screenshot " + name);
+  if (auto written = write_png(name, picture.data(), kFrameWidth, kFrameHeight)) {
+    say("screenshot " + quote_name(name));
   } else {
-    say("screenshot: " + error);
+    say("screenshot: " + written.error().message);
   }
 }
 

@@ -26,11 +26,11 @@ inline std::optional<Scenario> long_flight_keys() {
     return std::nullopt;
   }
   auto loaded = load_scenario(std::string(source) + "/tests/replays/long-flight.scn");
-  if (!std::holds_alternative<Scenario>(loaded)) {
-    ADD_FAILURE() << std::get<ScenarioError>(loaded).message;
+  if (!loaded.ok()) {
+    ADD_FAILURE() << loaded.error().message;
     return std::nullopt;
   }
-  Scenario scenario = std::get<Scenario>(std::move(loaded));
+  Scenario scenario = *std::move(loaded);
   drop_dumps(scenario);
   return scenario;
 }
