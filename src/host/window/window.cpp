@@ -215,7 +215,7 @@ void WindowHost::update_overlay(const pc98::Panel& panel, uint64_t wall) {
   std::string volume;
   if (volume_until_ != 0) {
     const PlayerSettings& run = kept_.run();
-    volume = (run.mute ? "sound off, volume " : "volume ") + std::to_string(run.volume);
+    volume = run.mute ? std::string("sound off") : "volume " + std::to_string(run.volume);
   }
   overlay_.set(hint_ ? kPlayHint : "", volume);
 }
