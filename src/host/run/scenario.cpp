@@ -106,12 +106,22 @@ struct Parser {
     return true;
   }
 
-  bool parse_keys(const std::vector<std::string_view>& args, ScenarioCommand& command) {
+  // The keys of `args` into `command`, and into `more` (copies of it) when
+  // they are more than one command holds.
+  bool parse_keys(const std::vector<std::string_view>& args, ScenarioCommand& command,
+                  std::vector<ScenarioCommand>* more = nullptr) {
     if (args.empty()) return fail(std::string(op_name(command.op)) + " needs at least one key");
+    ScenarioCommand* into = &command;
     for (std::string_view arg : args) {
       auto code = parse_key(arg);
       if (!code) return fail("unknown key " + quote(arg) + " (key names in --help)");
-      command.keys.push_back(*code);
+      if (into->keys.full() && more != nullptr) {
+        ScenarioCommand next = command;
+        next.keys = KeyList();
+        more->push_back(next);
+        into = &more->back();
+      }
+      into->keys.push_back(*code);
     }
     return true;
   }
@@ -141,8 +151,10 @@ struct Parser {
 
     if (name == "press" || name == "release") {
       command.op = name == "press" ? Op::Press : Op::Release;
-      if (!only_at_a_time() || !parse_keys(args, command)) return false;
+      std::vector<ScenarioCommand> more;
+      if (!only_at_a_time() || !parse_keys(args, command, &more)) return false;
       add(std::move(command));
+      for (ScenarioCommand& next : more) add(std::move(next));
       return true;
     }
     if (name == "tap") {
@@ -343,8 +355,8 @@ Result<Scenario> parse_scenario(std::string_view text, const std::string& file_n
 // Read with the system's calls (the C++ streams would set up their locale,
 // most of the instructions of a short run's start), and parsed line by line
 // as it comes: the text itself is never held whole.
-Result<Scenario> load_scenario(const std::string& path) {
-  const std::string shown = quote_name(path);
+Result<Scenario> load_scenario(const std::string& path, const std::string& name) {
+  const std::string shown = quote_name(name.empty() ? path : name);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Error{shown + ": cannot read the script: " + std::strerror(errno)};
   struct stat info;
