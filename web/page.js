@@ -106,17 +106,25 @@ const bridge = {
   },
 
   fourByThree: () => aspectBox.checked,
-  present(pixels, width, height) {
+  // `areas`: x, y, w, h of each area that differs from the picture before.
+  present(pixels, width, height, areas) {
     const resized = picture.width !== width || picture.height !== height;
     if (resized) {
       picture.width = width;
       picture.height = height;
     }
-    // A view on the machine's memory: putImageData copies it.
+    // A view on the machine's memory: putImageData copies only the areas.
     const view = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
-    pictureContext.putImageData(new ImageData(view, width, height), 0, 0);
-    if (resized) layout();
-    else paint();
+    const image = new ImageData(view, width, height);
+    if (resized) {
+      pictureContext.putImageData(image, 0, 0);
+      layout();
+      return;
+    }
+    for (let i = 0; i + 3 < areas.length; i += 4) {
+      pictureContext.putImageData(image, 0, 0, areas[i], areas[i + 1], areas[i + 2], areas[i + 3]);
+      paint(areas[i], areas[i + 1], areas[i + 2], areas[i + 3]);
+    }
   },
   textWanted: () => page.followText,
   showText(rows) {
@@ -168,9 +176,12 @@ function layout() {
   paint();
 }
 
-function paint() {
+// The shown canvas is the picture enlarged a whole number of times: an
+// area of it is drawn again alone.
+function paint(x = 0, y = 0, w = picture.width, h = picture.height) {
+  const sharp = canvas.width / picture.width;
   context.imageSmoothingEnabled = false;
-  context.drawImage(picture, 0, 0, canvas.width, canvas.height);
+  context.drawImage(picture, x, y, w, h, x * sharp, y * sharp, w * sharp, h * sharp);
 }
 
 // -------------------------------------------------------- the boss key
