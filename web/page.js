@@ -123,6 +123,10 @@ const bridge = {
     }
     for (let i = 0; i + 3 < areas.length; i += 4) {
       pictureContext.putImageData(image, 0, 0, areas[i], areas[i + 1], areas[i + 2], areas[i + 3]);
+    }
+    // Drawn from the picture once it is complete: each draw from a canvas
+    // changed since the last one takes a fresh copy of all of it.
+    for (let i = 0; i + 3 < areas.length; i += 4) {
       paint(areas[i], areas[i + 1], areas[i + 2], areas[i + 3]);
     }
   },

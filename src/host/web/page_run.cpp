@@ -77,9 +77,9 @@ class BrowserPage final : public host::web::Page {
   }
   bool four_by_three() override { return web_four_by_three() != 0; }
   void present(const uint8_t* rgba, int width, int height,
-               const std::vector<Area>& changed) override {
+               const std::vector<host::Area>& changed) override {
     areas_.clear();
-    for (const Area& a : changed) areas_.insert(areas_.end(), {a.x, a.y, a.w, a.h});
+    for (const host::Area& a : changed) areas_.insert(areas_.end(), {a.x, a.y, a.w, a.h});
     web_present(rgba, width, height, areas_.data(), static_cast<int>(changed.size()));
   }
   bool text_wanted() override { return web_text_wanted() != 0; }
