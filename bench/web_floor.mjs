@@ -90,13 +90,25 @@ const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
 async function turn(what, address, ready) {
   await page.goto(address);
   await ready();
+  const counts = () =>
+    page.evaluate(() => {
+      const p = window.porutanga;
+      return p ? { waits: p.waits, presents: p.presents, samples: p.samplesPlayed } : null;
+    });
   const before = await snapshot();
+  const countsBefore = await counts();
   const t0 = performance.now();
   const l = load();
   await sleep(seconds * 1000);
   const after = await snapshot();
   const wall = (performance.now() - t0) / 1000;
-  return { what, load: l, ...between(before, after, wall) };
+  const countsAfter = await counts();
+  let machine = '';
+  if (countsBefore) {
+    const rate = (k) => ((countsAfter[k] - countsBefore[k]) / wall).toFixed(0);
+    machine = `; the machine's waits ${rate('waits')}/s, presents ${rate('presents')}/s, samples ${rate('samples')}/s`;
+  }
+  return { what, load: l, machine, ...between(before, after, wall) };
 }
 
 function windowTurn() {
@@ -159,7 +171,8 @@ try {
       console.log(
         `turn ${n + 1} ${what}: ${(100 * r.total).toFixed(2)} % of a core` +
           (kinds ? ` (${kinds})` : '') +
-          `, ${r.wakes.toFixed(0)} ${what === 'window' ? 'switches' : 'renderer wake-ups'} a second; load ${r.load}`,
+          `, ${r.wakes.toFixed(0)} ${what === 'window' ? 'switches' : 'renderer wake-ups'} a second` +
+          `${r.machine ?? ''}; load ${r.load}`,
       );
     }
   }

@@ -62,6 +62,8 @@ const page = {
   end: null, // { how, status, message, screen } of the last run
   files: {}, // the dumps the last replay wrote, by name, as text
   samplesPlayed: 0, // beeper samples sent to the sound device
+  waits: 0, // times the machine gave the browser its thread
+  presents: 0, // pictures the machine handed over
   followText: false, // set it to have `text` follow the text screen
   text: '', // the text screen with the last picture, a line a row, when followed
   replayLimit: 0, // the largest script a replay takes, in bytes
@@ -79,6 +81,7 @@ const bridge = {
 
   // Gives the browser the thread until `ms` have passed or input arrives.
   wait(ms) {
+    ++page.waits;
     return new Promise((resolve) => {
       this.wake = resolve;
       if (this.queue.length > 0) this.wakeUp();
@@ -108,6 +111,7 @@ const bridge = {
   fourByThree: () => aspectBox.checked,
   // `areas`: x, y, w, h of each area that differs from the picture before.
   present(pixels, width, height, areas) {
+    ++page.presents;
     const resized = picture.width !== width || picture.height !== height;
     if (resized) {
       picture.width = width;
