@@ -7,7 +7,7 @@
 #   render   the picture, the font, PNG (libpng when first needed) -> common
 #   sdl      SDL2, loaded when first needed (Linux)
 #   audio    the beeper's sound                            -> common, sdl
-#   run      the session every host runs                   -> cli, common, render
+#   run      the session and the paced loop every host runs -> cli, common, render, audio
 #   headless, terminal, window, web host logic             -> run and the above
 #
 # The executable (src/main.cpp) hands the program to the hosts.
@@ -98,7 +98,8 @@ endif()
 
 porutanga_host_part(porutanga_audio DIRS audio LIBS porutanga_common porutanga_sdl)
 
-porutanga_host_part(porutanga_run DIRS run LIBS porutanga_cli porutanga_common porutanga_render)
+porutanga_host_part(porutanga_run DIRS run
+  LIBS porutanga_cli porutanga_common porutanga_render porutanga_audio)
 target_compile_definitions(porutanga_run PRIVATE PORUTANGA_VERSION="${PROJECT_VERSION}")
 
 # The browser host's logic, built natively too for its tests; the page's

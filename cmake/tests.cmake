@@ -81,6 +81,7 @@ porutanga_test(test_web DIRS web LIBS porutanga_web_host porutanga_host porutang
 # The window on an X desktop with a window manager (skipped without Xvfb).
 if(TARGET porutanga_window)
   add_test(NAME window.desktop COMMAND ${CMAKE_SOURCE_DIR}/tests/window-desktop.sh $<TARGET_FILE:porutanga>)
+  set_tests_properties(window.desktop PROPERTIES TIMEOUT 180)
   # A window the window manager never maps leaves SDL waiting for it for
   # ever (seen with several of these runs at once): a failure in minutes
   # rather than a suite that never ends.

@@ -30,7 +30,7 @@ host/cli        host/cli host/common machine/host.hpp
 host/render     host/render host/common machine/host.hpp
 host/sdl        host/sdl
 host/audio      host/audio host/common machine/host.hpp
-host/run        host/run host/cli host/common host/render machine/host.hpp
+host/run        host/run host/cli host/common host/render host/audio machine/host.hpp
 host/headless   host/headless host/run host/cli host/common host/render host/audio machine/host.hpp
 host/terminal   host/terminal host/run host/cli host/common host/render host/audio machine/host.hpp
 host/window     host/window host/run host/cli host/common host/render host/audio machine/host.hpp

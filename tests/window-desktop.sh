@@ -26,34 +26,67 @@ cleanup() {
 trap cleanup EXIT
 fail=0
 
-# One screen size: Xvfb on a free display, openbox on it.
+# One screen size: Xvfb on a display of its own, openbox on it. The number
+# is drawn at random from a range no desktop uses, and drawn again when
+# another server has it (Xvfb takes its lock or gives up), so that runs
+# of this test side by side never share a server.
 start_screen() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   pids=()
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  export DISPLAY=":$(head -n 1 "$work/display")"
-  exec 3>&-
+  local number=""
+  for _ in $(seq 20); do
+    number=$((RANDOM % 4000 + 1000))
+    [ -e "/tmp/.X$number-lock" ] && continue
+    # -noreset: the probes below come and go before the window manager does.
+    Xvfb ":$number" -screen 0 "$1x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    local server=$!
+    for _ in $(seq 100); do
+      kill -0 "$server" 2>/dev/null || break
+      DISPLAY=":$number" xprop -root >/dev/null 2>&1 && break
+      sleep 0.05
+    done
+    if kill -0 "$server" 2>/dev/null; then
+      pids+=("$server")
+      break
+    fi
+    number=""
+  done
+  if [ -z "$number" ]; then
+    echo "FAIL: no X display could be started (see Xvfb's log: $(tail -n 1 "$work/xvfb.log"))"
+    exit 1
+  fi
+  export DISPLAY=":$number"
   openbox >"$work/openbox.log" 2>&1 &
   pids+=($!)
+  # Openbox says it is there before it takes its first window: a window
+  # mapped in between is never framed, and SDL waits for its map for ever.
+  # The work area comes with the end of its start-up, and a moment more.
   for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window &&
+      xprop -root _NET_WORKAREA 2>/dev/null | grep -q =; then
+      sleep 0.5
+      return
+    fi
     sleep 0.05
   done
+  echo "FAIL: openbox did not start on $DISPLAY ($(tail -n 1 "$work/openbox.log"))"
+  exit 1
 }
 
 # The window's client area and frame once it has settled: W H X Y and the
 # frame's left right top bottom.
 window_geometry() {
   local id=""
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     id=$(xwininfo -root -tree 2>/dev/null | awk '/\("porutanga" / && !found {print $1; found = 1}')
     [ -n "$id" ] && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = && break
     sleep 0.05
   done
+  if [ -z "$id" ]; then
+    echo "0 0 -1 -1 0 0 0 0"
+    return
+  fi
   sleep 0.5
   local info
   info=$(xwininfo -id "$id")
@@ -75,13 +108,20 @@ check() {
   mkdir -p "$work/config/porutanga"
   printf '%s' "$settings" >"$work/config/porutanga/settings"
   printf '3s end\n' >"$work/run.scn"
+  # A window that never comes up (no map from the window manager) fails
+  # the check instead of waiting for ever.
   XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy \
-    "$game" --window --script "$work/run.scn" >"$work/game.log" 2>&1 &
+    timeout 30 "$game" --window --script "$work/run.scn" >"$work/game.log" 2>&1 &
   local pid=$!
   read -r w h x y left right top bottom < <(window_geometry)
   wait "$pid" || true
   local what="$screen, ${settings:-no settings file}"
   what=${what//$'\n'/ }
+  if ((w == 0)); then
+    echo "FAIL: $what: no window came up ($(tail -n 1 "$work/game.log"))"
+    fail=1
+    return
+  fi
   echo "$what: window ${w}x${h} at $x,$y, frame $left $right $top $bottom"
   if ((x - left < 0 || y - top < 0 || x + w + right > sw || y + h + bottom > sh)); then
     echo "FAIL: $what: the window and its frame are not all on the screen"

@@ -554,6 +554,32 @@ TEST(TerminalSession, AScriptPlaysAgainstTheRealClock) {
   expect_restored(s);
 }
 
+// --wav is the run's, not a host's: a scripted run in the terminal writes
+// the headless runner's sound, sample for sample.
+TEST(TerminalSession, AScriptedRunWritesTheHeadlessRunnersSound) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string script = dir.path + "/tune.scn";
+  {
+    std::ofstream out(script);
+    out << "300ms tap RETURN\n+900ms end\n";
+  }
+  PtySession s("--terminal --speed 4 --script " + script + " --wav " + dir.path + "/terminal.wav",
+               false);
+  ASSERT_TRUE(s.started());
+  const int status = s.wait_exit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expect_restored(s);
+  auto parsed = parse_options({"--headless", script, "--wav", dir.path + "/headless.wav"});
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(run_headless(*parsed, porutanga::program_entry), 0);
+  const std::string headless = dir.read("headless.wav");
+  ASSERT_GT(headless.size(), 44u + 2 * 48000) << "a second of sound and its header";
+  EXPECT_NE(headless.find_first_not_of('\0', 44), std::string::npos) << "silent";
+  EXPECT_TRUE(dir.read("terminal.wav") == headless) << "the two sounds differ";
+}
+
 // One hold of SPACE played as a slow autorepeat: its byte, the first repeat
 // 660 ms later (plain X's delay), then five a second for the rest of 1.5 s.
 // The rate is slow so that a byte would have to reach the host a fifth of a

@@ -534,6 +534,85 @@ TEST_F(WindowSmoke, F12PutsTheScreenshotInThePicturesFolderAndSaysWhere) {
   EXPECT_NE(said.find("screenshot " + shots[0].string()), std::string::npos) << said;
 }
 
+// Yellow pixels (the window's notes over the picture's bottom row) in the
+// bottom 4 % of a frame the window showed, in columns [from, to) of its
+// width in hundredths.
+int yellow_at_the_bottom(SDL_Surface* shown, int from, int to) {
+  int yellow = 0;
+  for (int y = shown->h * 96 / 100; y < shown->h; ++y) {
+    const auto* line = static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch;
+    for (int x = shown->w * from / 100; x < shown->w * to / 100; ++x) {
+      const uint8_t* p = line + x * 4;
+      yellow += p[0] > 200 && p[1] > 200 && p[2] < 60;
+    }
+  }
+  return yellow;
+}
+
+TEST_F(WindowSmoke, ANewPlayerSeesTheKeysUntilTheGameStartsAndTheVolumeWhenItChanges) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver == nullptr || std::strcmp(driver, "offscreen") != 0 || !window_available()) {
+    GTEST_SKIP() << "needs SDL's offscreen driver, which can save what the window shows";
+  }
+  setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+  struct Case {
+    const char* what;
+    std::vector<SDL_Scancode> keys;  // tapped 300 ms in, 100 ms apart
+    bool hint, volume;               // on the last frame shown
+  };
+  for (const Case& c : {
+           Case{"the title screen", {}, true, false},
+           Case{"the volume turned up", {SDL_SCANCODE_KP_PLUS}, true, true},
+           Case{"a game started", {SDL_SCANCODE_RETURN}, false, false},
+           Case{"a game, then muted", {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_MULTIPLY}, false, true},
+       }) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.path().extension() == ".bmp") fs::remove(entry.path());
+    }
+    const fs::path was = fs::current_path();
+    fs::current_path(dir_);
+    setenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES", "1", 1);
+    // Live play, without a script: switched off by the player at the end.
+    std::thread person([&c] {
+      using namespace std::chrono_literals;
+      while (SDL_WasInit(SDL_INIT_VIDEO) == 0) std::this_thread::sleep_for(1ms);
+      std::this_thread::sleep_for(300ms);
+      for (SDL_Scancode key : c.keys) {
+        push_key(key, true);
+        std::this_thread::sleep_for(100ms);
+        push_key(key, false);
+      }
+      std::this_thread::sleep_for(300ms);
+      push_key(SDL_SCANCODE_SCROLLLOCK, true);
+    });
+    auto parsed = parse_options({"--window", "--scale", "1", "--fit", "integer", "--mute"});
+    ASSERT_TRUE(parsed.ok());
+    const int status = run_window(*parsed, porutanga::program_entry);
+    person.join();
+    unsetenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES");
+    fs::current_path(was);
+    ASSERT_EQ(status, 0);
+    fs::path last;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.path().extension() == ".bmp" && entry.path().filename() > last.filename()) {
+        last = entry.path();
+      }
+    }
+    ASSERT_FALSE(last.empty()) << "no frame was shown";
+    SDL_Surface* bmp = SDL_LoadBMP(last.c_str());
+    ASSERT_NE(bmp, nullptr) << SDL_GetError();
+    SDL_Surface* shown = SDL_ConvertSurfaceFormat(bmp, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(bmp);
+    ASSERT_NE(shown, nullptr);
+    // The keys in the middle of the row, the volume at its right end.
+    EXPECT_EQ(yellow_at_the_bottom(shown, 30, 70) > 0, c.hint) << last;
+    EXPECT_EQ(yellow_at_the_bottom(shown, 88, 100) > 0, c.volume) << last;
+    SDL_FreeSurface(shown);
+  }
+  unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(WindowSmoke, AScriptThatCannotBeReadIsAnError) {
   auto parsed = parse_options({"--window", "--script", (dir_ / "missing.scn").string()});
   ASSERT_TRUE(parsed.ok());

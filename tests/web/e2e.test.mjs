@@ -2,6 +2,8 @@
 // against build/web served on the loopback address:
 //   - every scenario of tests/scenarios replayed in the page leaves exactly
 //     the files the headless runner leaves (dumps, final screen, status);
+//     a recording made on another machine (timer clock, DOS memory, start
+//     time) replays there with its own settings, its trace too;
 //   - live play: the title's dots on the canvas, RETURN starts a game (the
 //     status line's dots appear), SPACE held sinks the ship, losing the
 //     keyboard lets go of it, ESC shows the boss screen (the cave's dots gone
@@ -25,10 +27,13 @@
 //   node --test tests/web/e2e.test.mjs
 //
 // Needs build/web (scripts/web.sh), chromium on PATH (or CHROMIUM=path)
-// and playwright-core (tests/web/run.sh installs it under build/web-node).
+// and playwright-core (tests/web/run.sh installs it under build/web-node);
+// the headless runner to compare with is PORUTANGA, or the debug or release
+// build's.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchChromium, source, webRoot } from './chromium.mjs';
@@ -36,6 +41,7 @@ import { serve } from './serve.mjs';
 import { splitWords } from '../../web/words.js';
 
 const scenarios = path.join(source, 'tests/scenarios');
+const replays = path.join(source, 'tests/replays');
 
 // A bound on how long the page may take to get somewhere; reaching it is a
 // failure with a message, not a measurement.
@@ -50,7 +56,7 @@ const generated = mkdtempSync(path.join(tmpdir(), 'porutanga-web-'));
 before(async () => {
   ({ server, url: base } = await serve({
     root: webRoot,
-    mounts: { '/scenarios': scenarios, '/generated': generated },
+    mounts: { '/scenarios': scenarios, '/replays': replays, '/generated': generated },
   }));
   browser = await launchChromium();
 });
@@ -146,6 +152,73 @@ for (const name of scenarioNames) {
     });
   });
 }
+
+// The native executable that plays a script headless, for the tests that
+// compare the page with it.
+function headlessRunner() {
+  const candidates = [process.env.PORUTANGA, 'build/debug/porutanga', 'build/release/porutanga'];
+  for (const candidate of candidates) {
+    if (candidate && existsSync(path.resolve(source, candidate))) return path.resolve(source, candidate);
+  }
+  return null;
+}
+
+test('a recording made on another machine replays in the page with its settings, as headless', async (t) => {
+  const runner = headlessRunner();
+  if (runner === null) {
+    t.skip('no native build to compare with (set PORUTANGA)');
+    return;
+  }
+  const recording = path.join(replays, 'other-machine.scn');
+  // The recording's own "0 set" lines say what machine it ran on.
+  const settings = readFileSync(recording, 'utf8');
+  assert.match(settings, /^0 set timer-clock 2\.4576$/m);
+  assert.doesNotMatch(settings, /^0 set start-time 1994-04-01 12:00:00$/m);
+  const headless = mkdtempSync(path.join(tmpdir(), 'porutanga-headless-'));
+  try {
+    let status = 0;
+    let stdout = '';
+    try {
+      stdout = execFileSync(runner, ['--headless', recording, '--trace', 'trace'], {
+        cwd: headless,
+        encoding: 'utf8',
+        stdio: ['ignore', 'pipe', 'ignore'],
+      });
+    } catch (error) {
+      status = error.status;
+      stdout = error.stdout;
+    }
+    const expected = { status: `${status}\n`, stdout };
+    for (const file of readdirSync(headless)) {
+      expected[file] = readFileSync(path.join(headless, file), 'utf8');
+    }
+    assert.ok(expected.trace.length > 0, 'the headless runner wrote no trace');
+    const query =
+      `?replay=${encodeURIComponent('replays/other-machine.scn')}&speed=0&mute=1` +
+      `&args=${encodeURIComponent('--trace trace')}`;
+    await onPage(query, async (page) => {
+      const state = await waitFor('the replay to end', async () => {
+        const s = await pageState(page);
+        return s.state === 'ended' && s;
+      }, 60000);
+      const left = { ...state.files, status: `${state.end.status}\n`, stdout: state.end.screen };
+      assert.deepEqual(Object.keys(left).sort(), Object.keys(expected).sort());
+      for (const [file, text] of Object.entries(expected)) {
+        // Whole traces are long: a mismatch names the first line that differs.
+        if (left[file] !== text) {
+          const ours = left[file].split('\n');
+          const theirs = text.split('\n');
+          const found = ours.findIndex((line, i) => line !== theirs[i]);
+          const at = found < 0 ? ours.length : found;
+          assert.fail(`${file} differs at line ${at + 1}: "${ours[at]}" in the page, "${theirs[at]}" headless`);
+        }
+      }
+      assert.deepEqual(page.problems, []);
+    });
+  } finally {
+    rmSync(headless, { recursive: true, force: true });
+  }
+});
 
 // ------------------------------------------------------------- live play
 

@@ -557,6 +557,33 @@ TEST(WebHostSound, TheBeepersSamplesGoOutAsMachineTimePasses) {
   EXPECT_EQ(page.played.size(), 960u);
 }
 
+// The page's sound builds a lead up again after running dry: while it can
+// be heard the page wakes to hand it over (silence too) at most
+// kSoundingLate after an event; muted, an idle title screen lets it sleep.
+TEST(WebHostSound, WhileItCanBeHeardThePageIsFedOnTime) {
+  for (bool heard : {true, false}) {
+    FakePage page;
+    page.sound = heard;
+    page.arrive(7000.0, Input{Input::Kind::Stop});
+    WebHost web(page, nullptr);
+    web.set_timer_clock(1996800.0);
+    run_game(web);
+    // The longest stretch without a wake, from the title's first second on.
+    double gap = 0.0;
+    for (size_t i = 1; i < page.turns.size(); ++i) {
+      if (page.turns[i - 1] >= 6000.0) gap = std::max(gap, page.turns[i] - page.turns[i - 1]);
+    }
+    constexpr double kTickMs = 10.0;
+    const double late = static_cast<double>(WakePlan::kSoundingLate) / kMs;
+    if (heard) {
+      EXPECT_LE(gap, kTickMs + late);
+      EXPECT_FALSE(page.played.empty());
+    } else {
+      EXPECT_GE(gap, static_cast<double>(WakePlan::kQuietSleep) / kMs);
+    }
+  }
+}
+
 TEST(WebHostSound, OnlyAtTheRealPace) {
   FakePage page;
   ScenarioPlayer player = player_for("");

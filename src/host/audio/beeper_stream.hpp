@@ -20,6 +20,7 @@
 
 #include "host/audio/synth.hpp"
 #include "host/common/player_settings.hpp"
+#include "host/common/sound_lateness.hpp"
 #include "machine/host.hpp"
 
 namespace host {
@@ -33,6 +34,7 @@ class BeeperStream {
   // may run late while the beeper sounds (a frame: host/run/wake_plan.hpp)
   // and the margin for the wake.
   static constexpr uint64_t kDelay = 22 * pc98::kNanosPerMilli;
+  static_assert(kDelay >= kSoundingLate + kWakeMargin);
 
   explicit BeeperStream(int rate = kAudioRate);
 

@@ -41,7 +41,12 @@ std::string setting_options(bool kept) {
   for (const PlayerSetting& setting : player_setting_table()) {
     if (!setting.option || setting.kept != kept) continue;
     std::string term = "--" + std::string(setting.key);
-    if (!setting.value_name.empty()) term += " " + std::string(setting.value_name);
+    // Appended piece by piece: GCC 12 at -O3 misreads " " + std::string(...)
+    // as an overlapping copy (-Wrestrict), which breaks the plain Release build.
+    if (!setting.value_name.empty()) {
+      term += ' ';
+      term += setting.value_name;
+    }
     text += entry(term, setting.help);
   }
   return text;
@@ -136,8 +141,8 @@ file, see below, and given here for this run only):
 Runs (for this run only, never kept):
   --record FILE         write the keys pressed and released as a scenario
                         that replays the run (see Recordings below)
-  --wav FILE            window, headless: write the beeper's sound over
-                        machine time to FILE (at most 12 h 25 min of it)
+  --wav FILE            write the beeper's sound over machine time to
+                        FILE (at most 12 h 25 min of it)
 )";
   text += setting_options(false);
   text += R"(

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/audio/synth.hpp"
+#include "host/common/quote.hpp"
 #include "host/libretro/input.hpp"
 #include "host/libretro/session.hpp"
 #include "host/libretro/state.hpp"
@@ -51,11 +52,14 @@ struct Core {
 };
 Core core;
 
+// As host::say: any byte that would act on a terminal escaped, so that the
+// line (a NUL included) reaches the log whole.
 void say(retro_log_level level, const std::string& text) {
+  const std::string shown = host::visible(text);
   if (log_printf != nullptr) {
-    log_printf(level, "[porutanga] %s\n", text.c_str());
+    log_printf(level, "[porutanga] %s\n", shown.c_str());
   } else {
-    std::fprintf(stderr, "porutanga: %s\n", text.c_str());
+    std::fprintf(stderr, "porutanga: %s\n", shown.c_str());
   }
 }
 
@@ -239,7 +243,8 @@ RETRO_API bool retro_load_game(const retro_game_info* game) {
     const std::string name =
         game->path != nullptr ? std::string(game->path) : std::string("the content");
     if (game->size > host::kMaxScriptBytes) {
-      say(RETRO_LOG_ERROR, "not a recording or scenario: " + name + " is larger than " +
+      say(RETRO_LOG_ERROR, "not a recording or scenario: " + host::quote_name(name) +
+                               " is larger than " +
                                std::to_string(host::kMaxScriptBytes / (1024 * 1024)) +
                                " MB, the most a script may be");
       return false;

@@ -63,10 +63,14 @@ uint64_t ScenarioPlayer::advance(pc98::Panel& panel, uint64_t target, uint64_t l
   // Commands the machine ran past (it may first ask after time 0) take
   // effect now, before time moves on.
   if (!run_due(panel, now)) return target;
-  uint64_t reached = std::min({target, next_time(), limit});
-  if (reached <= now) reached = std::min(target, now + 1);
+  const uint64_t reached = stop_for(now, target, limit);
   run_due(panel, reached);
   return reached;
+}
+
+uint64_t ScenarioPlayer::stop_for(uint64_t now, uint64_t target, uint64_t limit) const {
+  const uint64_t reached = std::min({target, next_time(), limit});
+  return reached > now ? reached : std::min(target, now + 1);
 }
 
 bool ScenarioPlayer::run_at_exit(const pc98::Panel& panel) {

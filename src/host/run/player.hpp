@@ -31,6 +31,11 @@ class ScenarioPlayer {
   // what is due there. The machine time reached; `target` when what was
   // due at once failed (failed() says so).
   uint64_t advance(pc98::Panel& panel, uint64_t target, uint64_t limit = pc98::kNever);
+  // Where a host lets the machine go from `now` towards `target` once what
+  // was due by `now` has run: the next command or `limit`, whichever comes
+  // first, at least 1 ns on and never past `target`. The headless runner
+  // and the real-time hosts meet the program at the same points by it.
+  uint64_t stop_for(uint64_t now, uint64_t target, uint64_t limit) const;
   // The commands at "exit", on the final state.
   bool run_at_exit(const pc98::Panel& panel);
 

@@ -1,13 +1,11 @@
 #include "host/run/run_files.hpp"
 
-#include <cstdio>
 #include <utility>
 #include <variant>
 
 #include "host/common/atomic_file.hpp"
 #include "host/common/player_settings.hpp"
 #include "host/common/quote.hpp"
-#include "host/common/say.hpp"
 #include "host/run/output_check.hpp"
 #include "host/run/status.hpp"
 
@@ -21,15 +19,15 @@ constexpr char kVersion[] = PORUTANGA_VERSION;
 constexpr char kVersion[] = "unknown";
 #endif
 
-bool fail(const std::string& message) {
-  say(message);
+bool fail(RunFiles& files, const std::string& message) {
+  files.say(message);
   return false;
 }
 
-OutputErrorReport reporter(const std::string& option, std::vector<std::string>& said) {
-  return [option, &said](const std::string& message) {
-    said.push_back(option + ": " + message);
-    fail(said.back());
+OutputErrorReport reporter(const std::string& option, RunFiles& files) {
+  return [option, &files](const std::string& message) {
+    files.write_errors.push_back(option + ": " + message);
+    files.say(files.write_errors.back());
   };
 }
 
@@ -64,37 +62,38 @@ Result<> check_outputs(const Options& options, const std::string& script,
 
 }  // namespace
 
-bool open_run_files(Options& options, const std::string& script, RunFiles& files) {
+bool open_run_files(Options& options, const std::string& script, const std::string& script_name,
+                    RunFiles& files) {
   std::optional<Scenario> scenario;
   if (!script.empty()) {
-    auto loaded = load_scenario(script);
-    if (!loaded) return fail(loaded.error().message);
+    auto loaded = load_scenario(script, script_name);
+    if (!loaded) return fail(files, loaded.error().message);
     // A recording brings the settings it was made with.
     if (auto applied = apply_settings(*loaded, options); !applied) {
-      return fail(applied.error().message);
+      return fail(files, applied.error().message);
     }
-    if (std::string note = timing_note(*loaded); !note.empty()) say(note);
+    if (std::string note = timing_note(*loaded); !note.empty()) files.say(note);
     scenario = std::move(*loaded);
   }
   // Nothing is opened (and so nothing truncated) before every output is
   // known to be safe to write.
   if (auto safe = check_outputs(options, script, scenario ? &*scenario : nullptr); !safe) {
-    return fail(safe.error().message);
+    return fail(files, safe.error().message);
   }
   if (scenario) {
     if (!scenario->cut_short.empty()) {
-      say(scenario->cut_short);
+      files.say(scenario->cut_short);
     }
     files.player.emplace(std::move(*scenario));
     auto unsupported = files.player->unsupported();
-    if (!unsupported.empty()) return fail(unsupported.front());
+    if (!unsupported.empty()) return fail(files, unsupported.front());
   }
   // Found out now; opened only when the run can start.
   for (const auto& [option, file] :
        {std::pair{"--trace", &options.trace_file}, std::pair{"--record", &options.record_file}}) {
     if (file->empty()) continue;
     if (auto writable = check_writable(*file); !writable) {
-      return fail(std::string(option) + ": " + writable.error().message);
+      return fail(files, std::string(option) + ": " + writable.error().message);
     }
   }
   if (files.player && !options.record_file.empty()) files.player->set_recorder(&files.recorder);
@@ -103,25 +102,22 @@ bool open_run_files(Options& options, const std::string& script, RunFiles& files
 
 bool start_run_files(const Options& options, RunFiles& files) {
   if (!options.trace_file.empty()) {
-    auto opened = files.trace.open(options.trace_file, reporter("--trace", files.write_errors));
-    if (!opened) return fail("--trace: " + opened.error().message);
+    auto opened = files.trace.open(options.trace_file, reporter("--trace", files));
+    if (!opened) return fail(files, "--trace: " + opened.error().message);
   }
   if (!options.record_file.empty()) {
-    auto opened = files.recorder.open(options.record_file, options, kVersion,
-                                      reporter("--record", files.write_errors));
-    if (!opened) return fail("--record: " + opened.error().message);
+    auto opened =
+        files.recorder.open(options.record_file, options, kVersion, reporter("--record", files));
+    if (!opened) return fail(files, "--record: " + opened.error().message);
   }
   return true;
 }
 
-int close_run_files(const Options& options, RunFiles& files, int status,
-                    const std::string& final_rows) {
+int close_run_files(const Options& options, RunFiles& files, int status) {
   // Each failed write has said so as it happened; the run still fails.
   bool written = options.trace_file.empty() || files.trace.finish().ok();
   if (files.recorder.failed()) written = false;
   if (!written && status == 0) status = kStatusUsage;
-  std::fwrite(final_rows.data(), 1, final_rows.size(), stdout);
-  std::fflush(stdout);
   return status;
 }
 

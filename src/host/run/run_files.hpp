@@ -1,14 +1,16 @@
-// What every host opens from the options before the machine starts: the
-// script (whose recorded settings go into the options), the trace file and
-// the recording. One place, so that the three hosts refuse the same bad
-// input with the same words.
+// What a run opens from the options before the machine starts: the script
+// (whose recorded settings go into the options), the trace file and the
+// recording. run_session (host/run/session.hpp) opens them for every host,
+// so that the hosts refuse the same bad input with the same words.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/cli/options.hpp"
+#include "host/common/say.hpp"
 #include "host/common/trace_file.hpp"
 #include "host/run/player.hpp"
 #include "host/run/recording.hpp"
@@ -21,25 +23,28 @@ struct RunFiles {
   Recorder recorder;                     // open when options.record_file is set
   // Each failed write of the trace or the recording, as it was said.
   std::vector<std::string> write_errors;
+  // Where what is wrong is said, a line each.
+  std::function<void(const std::string&)> say = host::say;
 };
 
-// Opens `script` (none when empty) and takes a recording's settings into
-// `options`; an output that would overwrite the script or another output,
-// or that cannot be written, is refused. Nothing is written yet. On failure
-// it has said why in one line on standard error and returns false.
-bool open_run_files(Options& options, const std::string& script, RunFiles& files);
+// Opens `script` (none when empty; `script_name` names it in messages,
+// empty: its path) and takes a recording's settings into `options`; an
+// output that would overwrite the script or another output, or that cannot
+// be written, is refused. Nothing is written yet. On failure it has said
+// why in one line (files.say) and returns false.
+bool open_run_files(Options& options, const std::string& script, const std::string& script_name,
+                    RunFiles& files);
 
-// Opens the trace and the recording. Each host calls it once it is up (its
-// window open, its terminal checked), right before the machine starts, so
-// that a run that cannot start has touched no output: a recording it was
-// to replace stays as it was. On failure it has said why and returns false.
-// A write that fails later in the run says so at once, in one line.
+// Opens the trace and the recording, once the host is up (its window open,
+// its terminal checked), right before the machine starts, so that a run
+// that cannot start has touched no output: a recording it was to replace
+// stays as it was. On failure it has said why and returns false. A write
+// that fails later in the run says so at once, in one line.
 bool start_run_files(const Options& options, RunFiles& files);
 
-// After the run (the recording finished): finishes the trace (a trace or a
-// recording that could not be written turns a good status into 2) and
-// prints `final_rows`, what stays on the screen. Returns the status.
-int close_run_files(const Options& options, RunFiles& files, int status,
-                    const std::string& final_rows);
+// After the run (the recording finished): finishes the trace. A trace or a
+// recording that could not be written turns a good status into 2; returns
+// the status.
+int close_run_files(const Options& options, RunFiles& files, int status);
 
 }  // namespace host

@@ -343,8 +343,8 @@ Result<Scenario> parse_scenario(std::string_view text, const std::string& file_n
 // Read with the system's calls (the C++ streams would set up their locale,
 // most of the instructions of a short run's start), and parsed line by line
 // as it comes: the text itself is never held whole.
-Result<Scenario> load_scenario(const std::string& path) {
-  const std::string shown = quote_name(path);
+Result<Scenario> load_scenario(const std::string& path, const std::string& name) {
+  const std::string shown = quote_name(name.empty() ? path : name);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Error{shown + ": cannot read the script: " + std::strerror(errno)};
   struct stat info;

@@ -55,7 +55,8 @@ struct Scenario {
 // An error is one line, "FILE:LINE: what".
 Result<Scenario> parse_scenario(std::string_view text, const std::string& file_name);
 // Reads and parses a script file; an unreadable file is an error too.
-Result<Scenario> load_scenario(const std::string& path);
+// `name` names it in messages (empty: its path).
+Result<Scenario> load_scenario(const std::string& path, const std::string& name = {});
 
 const char* op_name(ScenarioCommand::Op op);
 

@@ -39,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/common/sound_lateness.hpp"
 #include "host/run/pacer.hpp"
 #include "machine/host.hpp"
 
@@ -51,9 +52,8 @@ class WakePlan {
   static constexpr uint64_t kStillAfter = 1000 * pc98::kNanosPerMilli;
   static constexpr uint64_t kStillSleep = 250 * pc98::kNanosPerMilli;
   // The longest the host lets the machine's events wait while the beeper
-  // sounds: longer than the PC-9801's frame (17.73 ms), so that the
-  // retrace always comes first.
-  static constexpr uint64_t kSoundingLate = 18 * pc98::kNanosPerMilli;
+  // sounds.
+  static constexpr uint64_t kSoundingLate = host::kSoundingLate;
   static_assert(kSoundingLate < kQuietSleep && kQuietSleep < kStillSleep);
   // How many periods steady before the host sleeps through the retraces
   // between, and up to how many changes to a period.

@@ -20,15 +20,9 @@
 #include "host/common/keys.hpp"
 #include "host/common/say.hpp"
 #include "host/common/text_decode.hpp"
-#include "host/common/trace_file.hpp"
-#include "host/run/blink_flip.hpp"
-#include "host/run/outcome.hpp"
-#include "host/run/pacer.hpp"
-#include "host/run/player.hpp"
-#include "host/run/recording.hpp"
-#include "host/run/run_files.hpp"
+#include "host/run/live_host.hpp"
+#include "host/run/session.hpp"
 #include "host/run/status.hpp"
-#include "host/run/wake_plan.hpp"
 #include "host/terminal/held_keys.hpp"
 #include "host/terminal/input.hpp"
 #include "host/terminal/notes.hpp"
@@ -56,10 +50,6 @@ constexpr int kNoteWidth = term::kColumns - 4;
 // Beside the picture: a column between, and no narrower than this.
 constexpr int kNoteGap = 2;
 constexpr int kNarrowestBeside = 24;
-
-// The device renders far enough behind the clock for the events this host
-// runs late while the beeper sounds, with a margin for the wake itself.
-static_assert(BeeperStream::kDelay >= WakePlan::kSoundingLate + BeeperStream::kWakeMargin);
 
 uint64_t wall_now() { return Pacer::monotonic_ns(); }
 
@@ -125,17 +115,15 @@ Probe probe(term::Tty& tty) {
   return probe;
 }
 
-class TerminalHost final : public pc98::Host {
+class TerminalHost final : public LiveHost {
  public:
   TerminalHost(term::Tty& tty, const Probe& probe, const Options& options, ScenarioPlayer* player,
                Recorder& recorder, const BeeperSink& beeper)
-      : tty_(tty),
+      : LiveHost(Pace{options.player.speed}, wall_now, player, &recorder),
+        tty_(tty),
         kitty_(probe.kitty),
-        pacer_(options.player.speed, wall_now),
-        player_(player),
-        recorder_(recorder),
         beeper_(beeper),
-        keys_(options.player.key_linger, [this](uint8_t code, bool held) { set_key(code, held); }),
+        keys_(options.player.key_linger, [this](uint8_t code, bool held) { held_key(code, held); }),
         renderer_(probe.ambiguous_wide) {
     around_.key_releases = probe.kitty;
     around_.tmux = inside_tmux();
@@ -155,105 +143,81 @@ class TerminalHost final : public pc98::Host {
   // going away, not by the program or the script.
   bool switched_off() const { return power_off_; }
 
-  uint64_t next_event() override {
-    return player_ != nullptr ? player_->next_time() : pc98::kNever;
-  }
-
-  uint64_t advance(pc98::Panel& panel, uint64_t target) override {
-    panel_ = &panel;
-    const uint64_t now = panel.now();
-    reached_ = now;
-    pacer_.start(now);
-    if (!run_script(panel, now)) return target;
-    for (;;) {
-      service_signals(panel);
-      if (power_off_) {
-        panel.power_off();
-        return target;
-      }
-      if (paused_) {
-        wait_paused();
-        if (!paused_) pacer_.anchor(panel.now(), wall_now());
-        continue;
-      }
-      uint64_t wall = wall_now();
-      pacer_.catch_up(target, wall);
-      const uint64_t deadline = pacer_.deadline_for(target);
-      // What fell due runs first, in one go; input that woke the host is
-      // taken after it, at the time it came.
-      if (wall >= deadline) return finish(panel, target);
-      if (queue_.empty()) {
-        // Asleep until the next thing to see or hear (host/run/wake_plan.hpp),
-        // a key, or a held key's end; what falls due meanwhile then runs in
-        // one go.
-        const uint64_t clock = std::clamp(pacer_.machine_at(wall), now, target);
-        const uint64_t until =
-            wakes_.until(now, clock, target, sound_ != nullptr && sound_->sounding(),
-                         player_ != nullptr ? player_->next_time() : pc98::kNever);
-        pacer_.plan(until);
-        // The sound goes on meanwhile up to `target`: a key read later acts
-        // later than what the device renders before then.
-        if (sound_ != nullptr) sound_->feed(target, pacer_.machine_at(wall), wall);
-        uint64_t wake = std::min(pacer_.deadline_for(until), keys_.next_expiry());
-        if (parser_.pending()) wake = std::min(wake, escape_deadline_);
-        if (wake > wall && wait_readable(tty_.in(), tty_.wake_fd(), wake - wall)) {
-          read_input(wall_now());
-        }
-        wall = wall_now();
-        if (parser_.pending() && wall >= escape_deadline_) {
-          std::vector<InputEvent> events;
-          parser_.flush(events);
-          queue_.insert(queue_.end(), events.begin(), events.end());
-        }
-        // Woken by a key in a sleep past the events: they run first.
-        if (wall >= deadline) return finish(panel, target);
-      }
-      acted_ = false;
-      pressed_.fill(false);
-      reached_ = pacer_.input_time(now, target, wall);
-      drain(wall);
-      // A key pressed just now is seen by the program before it lingers out.
-      if (!acted_) keys_.expire(wall);
-      if (power_off_) continue;
-      if (acted_) {
-        wakes_.input(reached_);
-        return finish(panel, reached_);
-      }
-      if (wall >= deadline) return finish(panel, target);
-    }
-  }
-
-  void frame(pc98::Panel& panel) override {
-    const uint64_t time = panel.now();
-    // A picture replaced before it could be seen is not sent, unless the
-    // graphics scrolled in it: the terminal's rows move with every scroll.
-    if (panel.frame_scrolls().count == 0 &&
-        wakes_.superseded(time, pacer_.machine_at(wall_now()))) {
-      wakes_.unseen_frame(time, panel.frames());
-      renderer_.pass(term::screen_of(panel));
-      return;
-    }
-    bool changed = false;
-    if (!paused_ && tty_.entered()) {
-      out_.clear();
-      changed = renderer_.render(term::screen_of(panel), out_);
-      // Cut short by a stop: the next frame starts from a clean screen.
-      if (changed && !tty_.write_all(out_)) renderer_.invalidate();
-    } else {
-      renderer_.pass(term::screen_of(panel));
-    }
-    wakes_.frame(time, panel.frames(), changed, next_blink_flip(panel));
-  }
-
   void beeper(uint64_t time, bool on, uint16_t count) override {
     if (beeper_) beeper_(time, on, count);
     if (sound_ != nullptr) sound_->change(time, on, count, clock_hz_);
   }
 
  private:
-  void set_key(uint8_t code, bool held) {
+  Turn attend(pc98::Panel& panel) override {
+    panel_ = &panel;
+    bool resumed = service_signals();
+    // While the terminal is too small the machine stands still.
+    while (paused_ && !power_off_) {
+      wait_paused();
+      service_signals();
+      resumed = true;
+    }
+    if (power_off_) return Turn::Off;
+    return resumed ? Turn::Resumed : Turn::Go;
+  }
+
+  // Asleep until `until`, a key, or a held key's end.
+  void wait(uint64_t until, uint64_t wall) override {
+    uint64_t wake = std::min(until, keys_.next_expiry());
+    if (parser_.pending()) wake = std::min(wake, escape_deadline_);
+    if (wake > wall && wait_readable(tty_.in(), tty_.wake_fd(), wake - wall)) {
+      read_input(wall_now());
+    }
+  }
+
+  bool take_input(pc98::Panel& panel, uint64_t at, uint64_t wall) override {
+    if (parser_.pending() && wall >= escape_deadline_) {
+      std::vector<InputEvent> events;
+      parser_.flush(events);
+      queue_.insert(queue_.end(), events.begin(), events.end());
+    }
+    acted_ = false;
+    pressed_.fill(false);
+    reached_ = at;
+    // Keys went up while the machine stood still; they go up for it now,
+    // at the time it sees them.
+    if (release_pending_) {
+      release_pending_ = false;
+      release_all();
+    }
+    drain(wall);
+    // A key pressed just now is seen by the program before it lingers out.
+    if (!acted_) keys_.expire(wall);
+    if (power_off_) {
+      panel.power_off();
+      return true;
+    }
+    return acted_;
+  }
+
+  bool show(pc98::Panel& panel) override {
+    if (paused_ || !tty_.entered()) {
+      renderer_.pass(term::screen_of(panel));
+      return false;
+    }
+    out_.clear();
+    const bool changed = renderer_.render(term::screen_of(panel), out_);
+    // Cut short by a stop: the next frame starts from a clean screen.
+    if (changed && !tty_.write_all(out_)) renderer_.invalidate();
+    return changed;
+  }
+
+  void unseen(pc98::Panel& panel) override { renderer_.pass(term::screen_of(panel)); }
+
+  void hand_sound(uint64_t horizon, uint64_t clock, uint64_t wall) override {
+    if (sound_ != nullptr) sound_->feed(horizon, clock, wall);
+  }
+  bool sounding() const override { return sound_ != nullptr && sound_->sounding(); }
+
+  void held_key(uint8_t code, bool held) {
     if (panel_ == nullptr) return;
-    recorder_.set_key(*panel_, code, held, reached_);
+    set_key(*panel_, code, held, reached_);
     acted_ = true;
     if (held) pressed_[code] = true;
     // RETURN starts the first game: the notes have been read by then.
@@ -287,7 +251,7 @@ class TerminalHost final : public pc98::Host {
     std::vector<std::string> notes;
     term::NoteArea area;
     // A script plays for nobody reading them.
-    if (!started_ && player_ == nullptr) {
+    if (!started_ && player() == nullptr) {
       notes = start_notes(around_, kNoteWidth);
       const auto lines = static_cast<int>(notes.size());
       const int beside_width = std::min(kNoteWidth, spare_columns - kNoteGap);
@@ -308,19 +272,6 @@ class TerminalHost final : public pc98::Host {
     }
     renderer_.set_origin(origin_row, origin_column);
     renderer_.set_notes(std::move(notes), area);
-  }
-
-  bool run_script(pc98::Panel& panel, uint64_t time) {
-    return player_ == nullptr || player_->run_due(panel, time);
-  }
-
-  uint64_t finish(pc98::Panel& panel, uint64_t reached) {
-    run_script(panel, reached);
-    if (sound_ != nullptr) {
-      const uint64_t wall = wall_now();
-      sound_->feed(reached, pacer_.machine_at(wall), wall);
-    }
-    return reached;
   }
 
   void read_input(uint64_t wall) {
@@ -382,25 +333,26 @@ class TerminalHost final : public pc98::Host {
 
   void release_all() {
     keys_.release_all();
-    if (panel_ != nullptr) recorder_.release_all_keys(*panel_, reached_);
+    if (panel_ != nullptr) release_all_keys(*panel_, reached_);
   }
 
-  void service_signals(pc98::Panel& panel) {
+  // True when the process was stopped and continued: the clock ran on.
+  bool service_signals() {
     term::Tty::Signals signals = tty_.take_signals();
     if (signals.continued) {
       if (!tty_.entered()) {
         if (auto entered = tty_.enter(); !entered) {
           say(entered.error().message);
           power_off_ = true;
-          return;
+          return false;
         }
       }
-      // Keys went up while we were stopped, and the clock ran on.
-      release_all();
-      pacer_.anchor(panel.now(), wall_now());
+      // Keys went up while we were stopped.
+      release_pending_ = true;
       renderer_.invalidate();
     }
     if (signals.resized || signals.continued) check_size();
+    return signals.continued;
   }
 
   void check_size() {
@@ -413,7 +365,7 @@ class TerminalHost final : public pc98::Host {
     // One row short, a blank row of the picture is left out.
     const bool small = rows < term::kRows - 1 || columns < term::kColumns;
     if (small) {
-      if (!paused_) release_all();
+      if (!paused_) release_pending_ = true;
       paused_ = true;
       std::string text = term::seq::kClearScreen;
       text += term::seq::kHome;
@@ -434,8 +386,8 @@ class TerminalHost final : public pc98::Host {
     renderer_.invalidate();
   }
 
-  // While the terminal is too small the machine stands still; only the
-  // power-off key and resizes count.
+  // While the terminal is too small only the power-off key and resizes
+  // count.
   void wait_paused() {
     if (!wait_readable(tty_.in(), tty_.wake_fd(), pc98::kNever)) return;
     read_input(wall_now());
@@ -447,12 +399,8 @@ class TerminalHost final : public pc98::Host {
 
   term::Tty& tty_;
   bool kitty_;
-  Pacer pacer_;
-  ScenarioPlayer* player_;
-  Recorder& recorder_;
   const BeeperSink& beeper_;
   SdlBeeper* sound_ = nullptr;
-  WakePlan wakes_;
   double clock_hz_ = 0;
   term::InputParser parser_;
   std::deque<InputEvent> queue_;  // read, not handled yet
@@ -465,6 +413,7 @@ class TerminalHost final : public pc98::Host {
   uint64_t reached_ = 0;                       // machine time of the input being handled
   bool acted_ = false;                         // the matrix changed in this go
   std::array<bool, kKeyCodeLimit> pressed_{};  // keys pressed in this go
+  bool release_pending_ = false;               // every key goes up at the next input
   bool paused_ = false;
   bool power_off_ = false;
   term::Surroundings around_;
@@ -474,6 +423,61 @@ class TerminalHost final : public pc98::Host {
   int rows_ = term::kRows;  // the terminal's size, as last seen
   int columns_ = term::kColumns;
   int picture_rows_ = term::kRows;
+};
+
+// The terminal as a run's host: the screen taken for the run, the sound
+// device beside it.
+class TerminalRun final : public RunHost {
+ public:
+  TerminalRun(const BeeperSink& beeper, bool sound) : beeper_(beeper), sound_(sound) {}
+
+  bool open(const Options& options, RunFiles& files, double timer_clock_hz) override {
+    files_ = &files;
+    // Audio needs no display: the beeper is heard through the sound device
+    // when there is one (a missing one is said before the screen is taken).
+    if (sound_ && !options.player.mute && options.player.speed == Pacer::kRealSpeed) device_.open();
+    device_.set_volume(options.player.volume);
+    tty_.emplace(STDIN_FILENO, STDOUT_FILENO);
+    said_before_ = files.write_errors.size();
+    if (auto entered = tty_->enter(); !entered) {
+      tty_.reset();
+      say("--terminal: " + entered.error().message);
+      return false;
+    }
+    Probe found = probe(*tty_);
+    if (found.kitty) tty_->push_kitty_flags();
+    host_.emplace(*tty_, found, options, files.player ? &*files.player : nullptr, files.recorder,
+                  beeper_);
+    host_->start();
+    if (device_.playing()) host_->set_sound(&device_, timer_clock_hz);
+    return true;
+  }
+  pc98::Host& machine_host() override { return *host_; }
+
+  void close(const pc98::RunResult& result, pc98::Panel& panel) override {
+    device_.finish(panel.now(), result.end != pc98::RunResult::End::Exit);
+    switched_off_ = host_->switched_off();
+    host_.reset();
+    tty_.reset();
+    // A failed write said during play went to the alternate screen, gone
+    // now: said once more where it stays.
+    if (::isatty(STDERR_FILENO)) {
+      for (size_t i = said_before_; i < files_->write_errors.size(); ++i) {
+        say(files_->write_errors[i]);
+      }
+    }
+  }
+  bool switched_off() const override { return switched_off_; }
+
+ private:
+  const BeeperSink& beeper_;
+  bool sound_;
+  SdlBeeper device_;
+  std::optional<term::Tty> tty_;
+  std::optional<TerminalHost> host_;
+  RunFiles* files_ = nullptr;
+  size_t said_before_ = 0;
+  bool switched_off_ = false;
 };
 
 }  // namespace
@@ -492,13 +496,8 @@ static bool locale_is_utf8() {
 
 int run_terminal(const Options& given, pc98::ProgramEntry entry, const BeeperSink& beeper,
                  bool sound) {
-  Options options = given;
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     say("--terminal: standard input and output must be a terminal");
-    return kStatusUsage;
-  }
-  if (!options.wav_file.empty()) {
-    say("--wav: the terminal host writes no sound files; use it with --headless");
     return kStatusUsage;
   }
   // The picture is drawn in UTF-8 whatever the locale says; many a login
@@ -507,51 +506,10 @@ int run_terminal(const Options& given, pc98::ProgramEntry entry, const BeeperSin
   if (!locale_is_utf8()) {
     say("--terminal: the locale is not UTF-8; drawing in UTF-8 all the same");
   }
+  Options options = given;
   options.player = player_settings_for_run(given, load_settings(settings_path()));
-  RunFiles files;
-  if (!open_run_files(options, options.script, files)) return kStatusUsage;
-  std::optional<ScenarioPlayer>& player = files.player;
-  TraceFile& trace = files.trace;
-  Recorder& recorder = files.recorder;
-
-  if (!start_run_files(options, files)) return kStatusUsage;
-
-  Outcome outcome;
-  // Audio needs no display: the beeper is heard through the sound device
-  // when there is one (a missing one is said before the screen is taken).
-  SdlBeeper device;
-  if (sound && !options.player.mute && options.player.speed == Pacer::kRealSpeed) device.open();
-  device.set_volume(options.player.volume);
-  {
-    term::Tty tty(STDIN_FILENO, STDOUT_FILENO);
-    const size_t said_before = files.write_errors.size();
-    if (auto entered = tty.enter(); !entered) {
-      say("--terminal: " + entered.error().message);
-      return kStatusUsage;
-    }
-    Probe found = probe(tty);
-    if (found.kitty) tty.push_kitty_flags();
-    TerminalHost terminal(tty, found, options, player ? &*player : nullptr, recorder, beeper);
-    terminal.start();
-
-    pc98::Computer computer(options.settings);
-    if (device.playing()) terminal.set_sound(&device, computer.panel().timer_clock_hz());
-    if (!options.trace_file.empty()) computer.set_trace(&trace);
-    const pc98::RunResult result = computer.run(terminal, entry, options.command_line());
-    device.finish(computer.panel().now(), result.end != pc98::RunResult::End::Exit);
-    tty.leave();
-    // A failed write said during play went to the alternate screen, gone
-    // now: said once more where it stays.
-    if (::isatty(STDERR_FILENO)) {
-      for (size_t i = said_before; i < files.write_errors.size(); ++i) say(files.write_errors[i]);
-    }
-    pc98::Panel& panel = computer.panel();
-    recorder.finish(result, panel.now());
-    outcome = end_of_run(result, panel,
-                         RunEnd{player ? &*player : nullptr, terminal.switched_off(), false, 0});
-  }
-  for (const std::string& message : outcome.messages) say(message);
-  return close_run_files(options, files, outcome.status, outcome.screen);
+  TerminalRun run(beeper, sound);
+  return run_session(options, options.script, run, entry);
 }
 
 }  // namespace host

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +21,7 @@
 
 #include "host/cli/options.hpp"
 #include "host/common/gamepad_keys.hpp"
-#include "host/run/outcome.hpp"
-#include "host/run/player.hpp"
-#include "host/run/scenario.hpp"
+#include "host/run/session.hpp"
 #include "host/run/status.hpp"
 #include "host/web/web_host.hpp"
 
@@ -102,27 +99,55 @@ std::vector<std::string> split_lines(std::string_view text) {
   return lines;
 }
 
-// The script file at `path`, or why it cannot be replayed.
-host::Result<std::string> read_script(const char* path) {
+// Whether the script at `path` can be replayed here: the page holds the
+// file, its text and the parsed commands in its memory at once.
+host::Result<> fits(const char* path) {
   std::error_code failure;
   const uintmax_t size = std::filesystem::file_size(path, failure);
-  if (failure) return host::Error{"cannot read the script: " + failure.message()};
-  if (size > host::web::kReplayLimitBytes) {
-    return host::Error{"the script is too large to replay here: the page takes up to " +
-                       std::to_string(host::web::kReplayLimitBytes / (1024 * 1024)) + " MB"};
-  }
-  std::string text(static_cast<size_t>(size), '\0');
-  std::ifstream in(path, std::ios::binary);
-  if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
-    return host::Error{"cannot read the script"};
-  }
-  return text;
+  if (failure || size <= host::web::kReplayLimitBytes) return {};
+  return host::Error{"the script is too large to replay here: the page takes up to " +
+                     std::to_string(host::web::kReplayLimitBytes / (1024 * 1024)) + " MB"};
 }
 
 void end_run(const char* how, int status, const std::string& message,
              const std::string& screen = {}) {
   web_ended(how, status, message.c_str(), screen.c_str());
 }
+
+// The page as a run's host: what the run says goes into the page's end
+// text rather than to the console.
+class PageRun final : public host::RunHost {
+ public:
+  PageRun(BrowserPage& page, double speed) : page_(page), speed_(speed) {}
+
+  bool open(const host::Options& options, host::RunFiles& files, double timer_clock_hz) override {
+    host::ScenarioPlayer* player = files.player ? &*files.player : nullptr;
+    host::web::Pace pace;
+    if (player != nullptr) pace = host::web::Pace{speed_, options.max_time};
+    host_.emplace(page_, player, pace, &files.recorder);
+    host_->set_timer_clock(timer_clock_hz);
+    return true;
+  }
+  pc98::Host& machine_host() override { return *host_; }
+  void close(const pc98::RunResult& /*result*/, pc98::Panel& panel) override {
+    host_->finish(panel);
+  }
+  bool switched_off() const override { return host_ && host_->stopped(); }
+  bool timed_out() const override { return host_ && host_->timed_out(); }
+
+  void say(const std::string& line) override { message_ += (message_.empty() ? "" : "\n") + line; }
+  // The headless runner's statuses and messages, so that a replay in the
+  // page ends as it ends there.
+  void ended(const host::Outcome& outcome) override {
+    end_run(host::how_name(outcome.how), outcome.status, message_, outcome.screen);
+  }
+
+ private:
+  BrowserPage& page_;
+  double speed_;
+  std::optional<host::web::WebHost> host_;
+  std::string message_;
+};
 
 }  // namespace
 
@@ -152,26 +177,14 @@ int run_in_page(const char* args, const char* replay, const char* replay_name, d
   }
   const host::Options& options = *parsed;
 
-  std::optional<host::ScenarioPlayer> player;
-  if (*replay != '\0') {
-    auto script = read_script(replay);
-    if (!script) {
+  const bool replaying = *replay != '\0';
+  if (replaying) {
+    if (auto fitting = fits(replay); !fitting) {
       end_run("refused", host::kStatusUsage,
-              std::string(replay_name) + ": " + script.error().message);
+              std::string(replay_name) + ": " + fitting.error().message);
       return host::kStatusUsage;
     }
-    auto loaded = host::parse_scenario(*script, replay_name);
-    script = std::string();
-    if (!loaded) {
-      end_run("refused", host::kStatusUsage, loaded.error().message);
-      return host::kStatusUsage;
-    }
-    player.emplace(std::move(*loaded));
-    auto unsupported = player->unsupported();
-    if (!unsupported.empty()) {
-      end_run("refused", host::kStatusUsage, unsupported.front());
-      return host::kStatusUsage;
-    }
+    // The replay's dumps, and its trace when asked for, are written there.
     std::error_code error;
     std::filesystem::create_directories(dump_dir, error);
     if (error || ::chdir(dump_dir) != 0) {
@@ -180,30 +193,11 @@ int run_in_page(const char* args, const char* replay, const char* replay_name, d
       return host::kStatusUsage;
     }
   }
-
   BrowserPage page;
-  host::web::Pace pace;
-  if (player) {
-    pace.speed = speed;
-    pace.max_time = options.max_time;
-  }
-  host::web::WebHost web(page, player ? &*player : nullptr, pace);
-  pc98::Computer computer(options.settings);
-  web.set_timer_clock(computer.panel().timer_clock_hz());
-  const pc98::RunResult result = computer.run(web, entry, options.command_line());
-  pc98::Panel& panel = computer.panel();
-  web.finish(panel);
-
-  // The headless runner's statuses and messages, so that a replay in the
-  // page ends as it ends there.
-  host::Outcome outcome = host::end_of_run(
-      result, panel,
-      host::RunEnd{player ? &*player : nullptr, web.stopped(), web.timed_out(), options.max_time});
-  std::string message;
-  for (const std::string& line : outcome.messages) message += (message.empty() ? "" : "\n") + line;
-  if (player) ::chdir("/");
-  end_run(host::how_name(outcome.how), outcome.status, message, outcome.screen);
-  return outcome.status;
+  PageRun run(page, speed);
+  const int status = host::run_session(options, replaying ? replay : "", run, entry, replay_name);
+  if (replaying) ::chdir("/");
+  return status;
 }
 
 }  // namespace host::web

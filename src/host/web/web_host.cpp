@@ -23,11 +23,11 @@ constexpr double kFastPictureMs = 16.0;
 
 }  // namespace
 
-WebHost::WebHost(Page& page, ScenarioPlayer* player, Pace pace)
-    : page_(page),
-      player_(player),
-      pace_(pace),
-      pacer_(pace.speed, [&page] { return to_ns(page.now_ms()); }),
+WebHost::WebHost(Page& page, ScenarioPlayer* player, Pace pace, Recorder* recorder)
+    : LiveHost(
+          pace, [&page] { return to_ns(page.now_ms()); }, player, recorder),
+      page_(page),
+      last_turn_(page.now_ms()),
       frame_(kFrameBytes),
       four_by_three_(1, true),
       synth_(kAudioRate) {
@@ -42,121 +42,60 @@ void WebHost::give_turn(double ms) {
   last_turn_ = page_.now_ms();
 }
 
-uint64_t WebHost::next_event() { return player_ != nullptr ? player_->next_time() : pc98::kNever; }
-
-uint64_t WebHost::advance(pc98::Panel& panel, uint64_t target) {
-  const uint64_t now = panel.now();
-  if (!started_) {
-    const double wall_ms = page_.now_ms();
-    pacer_.anchor(now, to_ns(wall_ms));
-    last_turn_ = wall_ms;
-    started_ = true;
+LiveHost::Turn WebHost::attend(pc98::Panel& /*panel*/) {
+  if (!stopped_) page_.take_input(input_);
+  for (const Input& input : input_) {
+    if (input.kind == Input::Kind::Stop) stopped_ = true;
   }
-  if (stopped_ || script_failed() || timed_out_) {
-    panel.power_off();
-    return target;
-  }
-  return player_ != nullptr ? replay_advance(panel, now, target) : live_advance(panel, now, target);
+  // A replay's keys are the script's alone.
+  if (player() != nullptr) input_.clear();
+  if (stopped_) return Turn::Off;
+  // The machine has run this long without a wait: the browser's turn.
+  if (page_.now_ms() - last_turn_ >= kLongestBusyMs) give_turn(0.0);
+  return Turn::Go;
 }
 
-uint64_t WebHost::live_advance(pc98::Panel& panel, uint64_t now, uint64_t target) {
-  for (;;) {
-    const bool input = apply_input(panel, true);
-    const double wall_ms = page_.now_ms();
-    const uint64_t wall = to_ns(wall_ms);
-    if (input) {
-      // Acted on at the machine time the wall clock has reached.
-      const uint64_t reached = pacer_.input_time(now, target, wall);
-      feed_sound(reached);
-      return reached;
-    }
-    if (pacer_.due(target, wall)) {
-      if (wall_ms - last_turn_ >= kLongestBusyMs) {
-        give_turn(0.0);
-        continue;
-      }
-      feed_sound(target);
-      return target;
-    }
-    give_turn(to_ms(pacer_.left_until(target, wall)));
-  }
+void WebHost::wait(uint64_t until, uint64_t wall) {
+  give_turn(until > wall ? to_ms(until - wall) : 0.0);
 }
 
-// The same times as the headless runner returns, so that the scenario's
-// keys reach the machine exactly where they reach it there: the pace only
-// decides how long each step takes on the wall clock.
-uint64_t WebHost::replay_advance(pc98::Panel& panel, uint64_t now, uint64_t target) {
-  if (!run_script(panel, now)) return target;
-  if (player_->ended()) return target;  // switched off: the time no longer matters
-  uint64_t reached = std::min({target, player_->next_time(), pace_.max_time});
-  if (reached <= now) reached = std::min(target, now + 1);
-  for (;;) {
-    if (apply_input(panel, false)) return reached;  // only Stop counts here
-    const double wall_ms = page_.now_ms();
-    const bool busy = wall_ms - last_turn_ >= kLongestBusyMs;
-    if (fast()) {
-      if (!busy) break;
-      give_turn(0.0);
-      continue;
-    }
-    const uint64_t wall = to_ns(wall_ms);
-    if (pacer_.due(reached, wall)) {
-      if (!busy) break;
-      give_turn(0.0);
-      continue;
-    }
-    give_turn(to_ms(pacer_.left_until(reached, wall)));
-  }
-  feed_sound(reached);
-  if (!run_script(panel, reached)) return reached;
-  if (reached >= pace_.max_time && !player_->ended()) {
-    timed_out_ = true;
-    panel.power_off();
-  }
-  return reached;
-}
-
-bool WebHost::apply_input(pc98::Panel& panel, bool keys_count) {
-  input_.clear();
-  page_.take_input(input_);
+bool WebHost::take_input(pc98::Panel& panel, uint64_t at, uint64_t /*wall*/) {
   bool acted = false;
   for (const Input& input : input_) {
     switch (input.kind) {
       case Input::Kind::Key:
-        if (!keys_count || input.code >= kKeyCodeLimit) break;
-        panel.set_key(input.code, input.held);
+        if (input.code >= kKeyCodeLimit) break;
+        set_key(panel, input.code, input.held, at);
         acted = true;
         break;
       case Input::Kind::ReleaseAll:
-        if (!keys_count) break;
-        panel.release_all_keys();
+        release_all_keys(panel, at);
         acted = true;
         break;
       case Input::Kind::Stop:
-        stopped_ = true;
-        panel.power_off();
-        acted = true;
         break;
     }
   }
+  input_.clear();
   return acted;
-}
-
-bool WebHost::run_script(pc98::Panel& panel, uint64_t time) {
-  return player_->run_due(panel, time);
 }
 
 // --------------------------------------------------------------- picture
 
-void WebHost::frame(pc98::Panel& panel) {
+bool WebHost::show(pc98::Panel& panel) {
   const bool shape = page_.four_by_three();
   const bool changed = key_.update(panel);
-  if (!changed && !picture_pending_ && drawn_ && shape == drawn_four_by_three_) return;
-  if (!pacer_.real_pace() && drawn_ && page_.now_ms() - last_present_ < kFastPictureMs) {
+  if (!changed && !picture_pending_ && drawn_ && shape == drawn_four_by_three_) return false;
+  if (!pacer().real_pace() && drawn_ && page_.now_ms() - last_present_ < kFastPictureMs) {
     picture_pending_ = true;
-    return;
+    return changed;
   }
   draw(panel);
+  return changed;
+}
+
+void WebHost::unseen(pc98::Panel& panel) {
+  if (key_.update(panel)) picture_pending_ = true;
 }
 
 void WebHost::draw(const pc98::Panel& panel) {
@@ -195,12 +134,21 @@ void WebHost::beeper(uint64_t time, bool on, uint16_t count) {
   synth_.change(time, on, count, clock_hz_);
 }
 
+void WebHost::hand_sound(uint64_t horizon, uint64_t clock, uint64_t /*wall*/) {
+  feed_sound(std::min(horizon, clock));
+}
+
+// The page's sound runs dry and starts again only once a lead has built
+// up (web/sample-queue.js): while it can be heard, silence too is handed
+// over on time, so that a note comes in its place.
+bool WebHost::sounding() const { return pacer().real_pace() && page_.sound_wanted(); }
+
 void WebHost::feed_sound(uint64_t machine_time) {
   samples_.clear();
   // Rendered even when nobody listens, so that the wave runs on in time
   // and the first note after unmuting comes in its place.
   synth_.render_until(machine_time, samples_);
-  if (samples_.empty() || !pacer_.real_pace() || !page_.sound_wanted()) return;
+  if (samples_.empty() || !pacer().real_pace() || !page_.sound_wanted()) return;
   page_.play(samples_.data(), samples_.size());
 }
 

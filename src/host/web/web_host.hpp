@@ -1,10 +1,11 @@
 // The browser host: one machine in a web page, against the page's clock.
 //
 // The program busy-loops as it did on DOS; the machine's idle waits are
-// where the page gives the browser its thread back. Whenever machine time
-// is about to reach an event, advance() waits in the page until the wall
-// clock gets there, and returns earlier when a key came in meanwhile, so
-// that the tab stays responsive and idle between the machine's events.
+// where the page gives the browser its thread back. The page runs the loop
+// every real-time host runs (host/run/live_host.hpp): its waits are the
+// page's, so that the tab stays responsive and idle between the machine's
+// events, and a machine that cannot keep up still gives the browser a turn
+// every kLongestBusyMs.
 //
 // Everything the browser does is behind Page, so that the timing and the
 // replay rules can run (and be tested) anywhere; web/ and main.cpp carry
@@ -19,8 +20,9 @@
 #include "host/audio/synth.hpp"
 #include "host/render/render.hpp"
 #include "host/render/scale.hpp"
-#include "host/run/pacer.hpp"
+#include "host/run/live_host.hpp"
 #include "host/run/player.hpp"
+#include "host/run/recording.hpp"
 #include "machine/host.hpp"
 
 namespace host::web {
@@ -71,28 +73,20 @@ class Page {
   virtual void play(const int16_t* samples, size_t count) = 0;
 };
 
-// How a run follows the page's clock.
-struct Pace {
-  // Machine seconds a wall-clock second; 0 runs as fast as the page allows
-  // (replays only: a person at the keys needs the real pace).
-  double speed = 1.0;
-  // A replay switches the machine off when machine time reaches this, as
-  // the headless runner's --max-time does.
-  uint64_t max_time = pc98::kNever;
-};
+// How a run follows the page's clock: a replay flat out (speed 0) or at
+// a pace, switched off at its limit as by --max-time.
+using Pace = LiveHost::Pace;
 
-class WebHost final : public pc98::Host {
+class WebHost final : public LiveHost {
  public:
   // `player` replays a scenario (the person's keys are then ignored: they
   // would make the run differ from the scenario's); null for live play.
-  WebHost(Page& page, ScenarioPlayer* player, Pace pace = {});
+  // `recorder`: where the person's keys go, as well as to the machine.
+  WebHost(Page& page, ScenarioPlayer* player, Pace pace = {}, Recorder* recorder = nullptr);
 
   // The timer clock that divides the beeper's count.
   void set_timer_clock(double hz) { clock_hz_ = hz; }
 
-  uint64_t next_event() override;
-  uint64_t advance(pc98::Panel& panel, uint64_t target) override;
-  void frame(pc98::Panel& panel) override;
   void beeper(uint64_t time, bool on, uint16_t count) override;
 
   // After the run: the final picture (the program may have written its
@@ -102,8 +96,7 @@ class WebHost final : public pc98::Host {
 
   bool stopped() const { return stopped_; }  // by the person
   // A dump could not be written.
-  bool script_failed() const { return player_ != nullptr && player_->failed(); }
-  bool timed_out() const { return timed_out_; }  // the replay reached max_time
+  bool script_failed() const { return player() != nullptr && player()->failed(); }
 
   // Longest stretch without giving the browser its thread, in wall-clock
   // ms: a machine that cannot keep up (a slow device, a fast replay) still
@@ -111,28 +104,23 @@ class WebHost final : public pc98::Host {
   static constexpr double kLongestBusyMs = 25.0;
 
  private:
-  void give_turn(double ms);
-  bool fast() const { return pace_.speed <= 0.0; }
+  Turn attend(pc98::Panel& panel) override;
+  void wait(uint64_t until, uint64_t wall) override;
+  bool take_input(pc98::Panel& panel, uint64_t at, uint64_t wall) override;
+  bool show(pc98::Panel& panel) override;
+  void unseen(pc98::Panel& panel) override;
+  void hand_sound(uint64_t horizon, uint64_t clock, uint64_t wall) override;
+  bool sounding() const override;
 
-  uint64_t live_advance(pc98::Panel& panel, uint64_t now, uint64_t target);
-  uint64_t replay_advance(pc98::Panel& panel, uint64_t now, uint64_t target);
-  // Applies the person's input; true when any came.
-  bool apply_input(pc98::Panel& panel, bool keys_count);
-  bool run_script(pc98::Panel& panel, uint64_t time);
+  void give_turn(double ms);
   void draw(const pc98::Panel& panel);
   void feed_sound(uint64_t machine_time);
 
   Page& page_;
-  ScenarioPlayer* player_;
-  Pace pace_;
-
-  Pacer pacer_;  // not used for replays as fast as the page allows
-  bool started_ = false;
   double last_turn_ = 0.0;  // the page's clock at its last turn
 
-  std::vector<Input> input_;
+  std::vector<Input> input_;  // taken from the page, not applied yet
   bool stopped_ = false;
-  bool timed_out_ = false;
 
   PictureKey key_;
   bool disguised_ = false;  // the page told the prompt stands alone

@@ -61,12 +61,19 @@ void OverlayPanel::set(std::string_view middle, std::string_view right) {
   right_.assign(right);
   row_chars_.fill(0);
   row_attrs_.fill(0);
-  if (!middle_.empty()) lay(middle_, pc98::kTextColumns, true);
-  if (!right_.empty()) lay(right_, pc98::kTextColumns, false);
+  // The note at the right end; the middle text centred in what it leaves
+  // when the two would meet.
+  const int right_first =
+      right_.empty() ? pc98::kTextColumns : lay(right_, pc98::kTextColumns, false);
+  if (!middle_.empty()) {
+    const int width = static_cast<int>(cells_of(middle_).size());
+    const bool meets = (pc98::kTextColumns + width) / 2 > right_first;
+    lay(middle_, meets ? right_first : pc98::kTextColumns, true);
+  }
   changed_ = true;
 }
 
-void OverlayPanel::lay(std::string_view text, int end_column, bool centred) {
+int OverlayPanel::lay(std::string_view text, int end_column, bool centred) {
   const std::vector<Cell> cells = cells_of(text);
   const int count = std::min(static_cast<int>(cells.size()), end_column);
   const int first = centred ? (end_column - count) / 2 : end_column - count;
@@ -79,6 +86,7 @@ void OverlayPanel::lay(std::string_view text, int end_column, bool centred) {
     row_chars_[at + 1] = cell.byte1;
     row_attrs_[at] = kAttr;
   }
+  return first;
 }
 
 const pc98::Panel& OverlayPanel::over(const pc98::Panel& panel) {

@@ -58,7 +58,9 @@ class OverlayPanel final : public pc98::Panel {
   // attributes.
   using Row = std::array<uint8_t, 2 * pc98::kTextColumns>;
 
-  void lay(std::string_view text, int end_column, bool centred);
+  // Lays `text` in cells before `end_column`, centred or ending there;
+  // gives its first column.
+  int lay(std::string_view text, int end_column, bool centred);
 
   const pc98::Panel* panel_ = nullptr;
   std::string middle_, right_;

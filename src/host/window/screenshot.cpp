@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/common/quote.hpp"
 #include "host/common/say.hpp"
 #include "host/render/png.hpp"
 #include "host/render/render.hpp"
@@ -95,7 +96,7 @@ void take_screenshot(const pc98::Panel& panel) {
   const std::string name =
       screenshot_name(screenshot_folder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
   if (auto written = write_png(name, picture.data(), kFrameWidth, kFrameHeight)) {
-    say("screenshot " + name);
+    say("screenshot " + quote_name(name));
   } else {
     say("screenshot: " + written.error().message);
   }

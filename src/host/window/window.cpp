@@ -1,6 +1,3 @@
-// Over 450 lines: WindowHost is one class over one SDL window, whose
-// picture store, keys, time and sound share its state; the picture is the
-// part to move into a file of its own first.
 #include "host/window/window.hpp"
 
 #include <SDL.h>
@@ -14,22 +11,13 @@
 #include <vector>
 
 #include "host/audio/sdl_beeper.hpp"
-#include "host/audio/synth.hpp"
-#include "host/audio/wav.hpp"
 #include "host/common/keys.hpp"
 #include "host/common/play_hint.hpp"
 #include "host/common/say.hpp"
 #include "host/common/temp_files.hpp"
-#include "host/common/trace_file.hpp"
 #include "host/render/screen_looks.hpp"
-#include "host/run/blink_flip.hpp"
-#include "host/run/outcome.hpp"
-#include "host/run/pacer.hpp"
-#include "host/run/player.hpp"
-#include "host/run/recording.hpp"
-#include "host/run/run_files.hpp"
-#include "host/run/status.hpp"
-#include "host/run/wake_plan.hpp"
+#include "host/run/live_host.hpp"
+#include "host/run/session.hpp"
 #include "host/window/desktop.hpp"
 #include "host/window/event_wait.hpp"
 #include "host/window/gamepad.hpp"
@@ -44,10 +32,6 @@
 namespace host {
 
 namespace {
-
-// The device renders far enough behind the clock for the events this host
-// runs late while the beeper sounds, with a margin for the wake itself.
-static_assert(BeeperStream::kDelay >= WakePlan::kSoundingLate + BeeperStream::kWakeMargin);
 
 constexpr char kTitle[] = "ポルタンガ！";
 // How long a change of the volume shows on the picture, on the wall clock.
@@ -75,14 +59,11 @@ void init_video() {
   }
 }
 
-class WindowHost final : public pc98::Host {
+class WindowHost final : public LiveHost {
  public:
   WindowHost(const Options& options, KeptSettings& kept, ScenarioPlayer* player, Recorder& recorder)
-      : options_(options),
+      : LiveHost(Pace{options.player.speed}, Pacer::monotonic_ns, player, &recorder),
         kept_(kept),
-        player_(player),
-        recorder_(recorder),
-        pacer_(options.player.speed),
         picture_(kept.run().aspect == Aspect::k4to3, kept.run().fit),
         pads_([this](uint8_t code, bool held) { gamepad_key(code, held); }, &pad_watch_) {}
   ~WindowHost() override { close(); }
@@ -92,24 +73,32 @@ class WindowHost final : public pc98::Host {
   bool open();
   void close();
 
-  uint64_t next_event() override {
-    return player_ != nullptr ? player_->next_time() : pc98::kNever;
-  }
-  uint64_t advance(pc98::Panel& panel, uint64_t target) override;
-  void frame(pc98::Panel& panel) override;
   void beeper(uint64_t time, bool on, uint16_t count) override;
 
   // The timer clock that divides the beeper's count.
   void set_timer_clock(double hz) { clock_hz_ = hz; }
-  // The run's end: the rest of the sound, and the WAV.
+  // The run's end: the rest of the sound.
   void finish(const pc98::Panel& panel);
   // The program's last screen, a while (last_screen.hpp).
   void show_last_screen(const pc98::Panel& panel);
 
   bool closed_by_user() const { return closed_by_user_; }
-  bool files_failed() const { return files_failed_; }
 
  private:
+  // Woken by a key or a pad where the driver can.
+  void wait(uint64_t until, uint64_t wall) override {
+    event_wait_.wait(until > wall ? until - wall : 0);
+  }
+  bool take_input(pc98::Panel& panel, uint64_t at, uint64_t /*wall*/) override {
+    return pump_events(panel, at) || closed_by_user_;
+  }
+  bool show(pc98::Panel& panel) override;
+  void unseen(pc98::Panel& panel) override { picture_.unseen(overlay_.over(panel)); }
+  void hand_sound(uint64_t horizon, uint64_t clock, uint64_t wall) override {
+    sound_.feed(horizon, clock, wall);
+  }
+  bool sounding() const override { return sound_.sounding(); }
+
   // Handles the host's events as at machine time `at`; true when something
   // the machine sees changed.
   bool pump_events(pc98::Panel& panel, uint64_t at);
@@ -122,7 +111,6 @@ class WindowHost final : public pc98::Host {
   void frame_on_desktop();
   void set_host_key(pc98::Panel& panel, uint8_t code, bool down, uint64_t at);
   void gamepad_key(uint8_t code, bool held);
-  bool run_script(pc98::Panel& panel, uint64_t time);
 
   void toggle_fullscreen();
   void change_volume(int step);
@@ -134,15 +122,7 @@ class WindowHost final : public pc98::Host {
   // clock `wall`, with the panel as it stands.
   void update_overlay(const pc98::Panel& panel, uint64_t wall);
 
-  // --wav's samples up to `machine_time`; to the sound device, that no
-  // beeper change comes before `horizon`, and the clock at `wall`.
-  void feed_audio(uint64_t machine_time, uint64_t horizon, uint64_t wall);
-
-  const Options& options_;
   KeptSettings& kept_;
-  ScenarioPlayer* player_;
-  Recorder& recorder_;  // every key the host applies goes through it
-  Pacer pacer_;
 
   SDL_Window* window_ = nullptr;
   WindowPicture picture_;
@@ -167,16 +147,11 @@ class WindowHost final : public pc98::Host {
   uint64_t event_at_ = 0;
 
   EventWait event_wait_;
-  WakePlan wakes_;
   std::array<int, kKeyCodeLimit> held_{};  // host keys down for each PC-9801 key
   bool closed_by_user_ = false;
-  bool files_failed_ = false;
 
   double clock_hz_ = 0.0;
   SdlBeeper sound_;
-  std::unique_ptr<BeeperSynth> wav_synth_;  // --wav, over machine time
-  std::vector<int16_t> wav_;                // made, not yet in wav_file_
-  WavFile wav_file_;
 };
 
 bool WindowHost::open() {
@@ -206,16 +181,9 @@ bool WindowHost::open() {
   pads_.open();
 
   sound_.set_volume(run.mute ? 0 : run.volume);
-  if (!run.mute && pacer_.real_pace()) sound_.open();
-  if (!options_.wav_file.empty()) {
-    if (auto opened = wav_file_.open(options_.wav_file, kAudioRate); !opened) {
-      say("--wav: " + opened.error().message);
-      return false;
-    }
-    wav_synth_ = std::make_unique<BeeperSynth>(kAudioRate);
-  }
+  if (!run.mute && pacer().real_pace()) sound_.open();
   show_title();
-  hint_ = player_ == nullptr;
+  hint_ = player() == nullptr;
   overlay_.set(hint_ ? kPlayHint : "", "");
   return true;
 }
@@ -230,61 +198,14 @@ void WindowHost::close() {
 
 // ------------------------------------------------------------------ time
 
-uint64_t WindowHost::advance(pc98::Panel& panel, uint64_t target) {
-  const uint64_t now = panel.now();
-  pacer_.start(now);
-  // Commands the machine ran past take effect now, before time moves on.
-  if (!run_script(panel, now)) return target;
-
-  for (;;) {
-    const uint64_t wall = pacer_.now();
-    // What fell due runs first, in one go; a key that woke the host is
-    // taken after it, at the time it came.
-    if (pacer_.due(target, wall)) {
-      feed_audio(std::min(target, pacer_.machine_at(wall)), target, wall);
-      run_script(panel, target);
-      return target;
-    }
-    // Input is acted on at the machine time the real clock has reached.
-    const uint64_t reached = pacer_.input_time(now, target, wall);
-    if (pump_events(panel, reached) || closed_by_user_) {
-      wakes_.input(reached);
-      feed_audio(std::min(reached, pacer_.machine_at(wall)), reached, wall);
-      run_script(panel, reached);
-      return reached;
-    }
-    // Nothing happens in the machine before `target`: the sound can be
-    // rendered up to it, and a key read later acts later than the sound
-    // rendered meanwhile.
-    const uint64_t clock = std::clamp(pacer_.machine_at(wall), now, target);
-    feed_audio(clock, target, wall);
-    // Asleep until the next thing to see or hear, or a key; what falls due
-    // meanwhile then runs in one go.
-    const uint64_t until = wakes_.until(now, clock, target, sound_.sounding(),
-                                        player_ != nullptr ? player_->next_time() : pc98::kNever);
-    pacer_.plan(until);
-    // Woken by a key or a pad where the driver can.
-    event_wait_.wait(pacer_.left_until(until, wall));
-  }
-}
-
-void WindowHost::frame(pc98::Panel& panel) {
-  const uint64_t time = panel.now();
-  const uint64_t wall = pacer_.now();
-  // A picture replaced before it could be seen is not drawn, unless the
-  // graphics scrolled in it: the kept picture moves with every scroll.
-  if (panel.frame_scrolls().count == 0 && wakes_.superseded(time, pacer_.machine_at(wall))) {
-    wakes_.unseen_frame(time, panel.frames());
-    picture_.unseen(overlay_.over(panel));
-    return;
-  }
-  update_overlay(panel, wall);
+bool WindowHost::show(pc98::Panel& panel) {
+  update_overlay(panel, pacer().now());
   const bool changed = picture_.frame(overlay_.over(panel));
   if (changed && shows_idle_prompt(panel) != disguised_) {
     disguised_ = !disguised_;
     show_title();
   }
-  wakes_.frame(time, panel.frames(), changed, next_blink_flip(panel));
+  return changed;
 }
 
 void WindowHost::update_overlay(const pc98::Panel& panel, uint64_t wall) {
@@ -293,13 +214,9 @@ void WindowHost::update_overlay(const pc98::Panel& panel, uint64_t wall) {
   std::string volume;
   if (volume_until_ != 0) {
     const PlayerSettings& run = kept_.run();
-    volume = (run.mute ? "sound off, volume " : "volume ") + std::to_string(run.volume);
+    volume = run.mute ? std::string("sound off") : "volume " + std::to_string(run.volume);
   }
   overlay_.set(hint_ ? kPlayHint : "", volume);
-}
-
-bool WindowHost::run_script(pc98::Panel& panel, uint64_t time) {
-  return player_ == nullptr || player_->run_due(panel, time);
 }
 
 // ----------------------------------------------------------------- input
@@ -337,7 +254,7 @@ bool WindowHost::handle(const SDL_Event& event, pc98::Panel& panel, uint64_t at)
         // left held would stay held for the game.
         pads_.release_all();
         held_.fill(0);
-        recorder_.release_all_keys(panel, at);
+        release_all_keys(panel, at);
         return true;
       }
       window_event(event.window);
@@ -418,7 +335,7 @@ void WindowHost::set_host_key(pc98::Panel& panel, uint8_t code, bool down, uint6
   // key and a gamepad's button): it is held while either is.
   int& count = held_[code];
   count = down ? count + 1 : std::max(0, count - 1);
-  recorder_.set_key(panel, code, count > 0, at);
+  set_key(panel, code, count > 0, at);
 }
 
 void WindowHost::gamepad_key(uint8_t code, bool held) {
@@ -455,12 +372,12 @@ void WindowHost::toggle_mute() {
   kept_.set_mute(mute);
   sound_.set_volume(mute ? 0 : kept_.run().volume);
   // A run that began muted opens the sound device only now.
-  if (!mute && !sound_.playing() && pacer_.real_pace()) sound_.open();
+  if (!mute && !sound_.playing() && pacer().real_pace()) sound_.open();
   show_volume();
 }
 
 void WindowHost::show_volume() {
-  volume_until_ = std::max<uint64_t>(1, pacer_.now() + kVolumeShownNs);
+  volume_until_ = std::max<uint64_t>(1, pacer().now() + kVolumeShownNs);
   show_title();
 }
 
@@ -483,36 +400,69 @@ void WindowHost::show_last_screen(const pc98::Panel& panel) {
 
 // ----------------------------------------------------------------- sound
 
-void WindowHost::feed_audio(uint64_t machine_time, uint64_t horizon, uint64_t wall) {
-  if (wav_synth_) {
-    wav_synth_->render_until(machine_time, wav_);
-    // To the file in batches of about a second and a half.
-    if (wav_.size() >= (1u << 16)) {
-      wav_file_.append(wav_);
-      wav_.clear();
-    }
-  }
-  sound_.feed(horizon, pacer_.machine_at(wall), wall);
-}
-
 void WindowHost::beeper(uint64_t time, bool on, uint16_t count) {
   sound_.change(time, on, count, clock_hz_);
-  if (wav_synth_) wav_synth_->change(time, on, count, clock_hz_);
 }
 
 void WindowHost::finish(const pc98::Panel& panel) {
-  feed_audio(panel.now(), panel.now(), pacer_.now());
+  const uint64_t wall = pacer().now();
+  sound_.feed(panel.now(), pacer().machine_at(wall), wall);
   // Let what is due play out; it is a few tens of milliseconds.
   sound_.finish(panel.now(), closed_by_user_);
-  if (wav_synth_) {
-    wav_file_.append(wav_);
-    wav_.clear();
-    if (auto written = wav_file_.finish(); !written) {
-      say("--wav: " + written.error().message);
-      files_failed_ = true;
-    }
-  }
 }
+
+// The window as a run's host: the settings file kept, SDL for the run.
+class WindowRun final : public RunHost {
+ public:
+  ~WindowRun() override { shut(); }
+
+  bool prepare(const Options& options, RunFiles& files) override {
+    kept_.emplace(options, settings_path());
+    window_.emplace(options, *kept_, files.player ? &*files.player : nullptr, files.recorder);
+    if (!window_->open()) {
+      shut();
+      return false;
+    }
+    scripted_ = files.player.has_value();
+    real_pace_ = options.player.speed == Pacer::kRealSpeed;
+    return true;
+  }
+  bool open(const Options&, RunFiles&, double timer_clock_hz) override {
+    // After SDL, which makes SIGINT and SIGTERM a quit event of its own.
+    remove_temp_files_on_ending_signals();
+    window_->set_timer_clock(timer_clock_hz);
+    return true;
+  }
+  pc98::Host& machine_host() override { return *window_; }
+
+  void close(const pc98::RunResult& result, pc98::Panel& panel) override {
+    window_->finish(panel);
+    closed_by_user_ = window_->closed_by_user();
+    // A program that ended by itself leaves its last screen a moment for a
+    // player to read; a script or a replay at another pace goes on at once.
+    if (result.end == pc98::RunResult::End::Exit && !closed_by_user_ && !scripted_ && real_pace_) {
+      window_->show_last_screen(panel);
+    }
+    shut();
+    kept_->save();
+  }
+  // Closing the window is the user's "enough": nothing left unreached.
+  bool switched_off() const override { return closed_by_user_; }
+
+ private:
+  // The window closed and SDL with it, once.
+  void shut() {
+    if (!window_) return;
+    window_.reset();
+    SDL_Quit();
+  }
+
+  std::optional<KeptSettings> kept_;
+  std::optional<WindowHost> window_;
+  bool scripted_ = false;
+  bool real_pace_ = true;
+  bool closed_by_user_ = false;
+};
 
 }  // namespace
 
@@ -524,52 +474,9 @@ bool window_available() {
   return shows;
 }
 
-int run_window(const Options& given, pc98::ProgramEntry entry) {
-  Options options = given;
-  RunFiles files;
-  if (!open_run_files(options, options.script, files)) return kStatusUsage;
-  std::optional<ScenarioPlayer>& player = files.player;
-  TraceFile& trace = files.trace;
-  Recorder& recorder = files.recorder;
-  KeptSettings kept(options, settings_path());
-
-  int status = 0;
-  std::string final_rows;
-  {
-    WindowHost window(options, kept, player ? &*player : nullptr, recorder);
-    if (!window.open() || !start_run_files(options, files)) {
-      window.close();
-      SDL_Quit();
-      return kStatusUsage;
-    }
-    // After SDL, which makes SIGINT and SIGTERM a quit event of its own.
-    remove_temp_files_on_ending_signals();
-    pc98::Computer computer(options.settings);
-    if (!options.trace_file.empty()) computer.set_trace(&trace);
-    window.set_timer_clock(computer.panel().timer_clock_hz());
-    const pc98::RunResult result = computer.run(window, entry, options.command_line());
-    pc98::Panel& panel = computer.panel();
-    window.finish(panel);
-    recorder.finish(result, panel.now());
-    // A program that ended by itself leaves its last screen a moment for a
-    // player to read; a script or a replay at another pace goes on at once.
-    if (result.end == pc98::RunResult::End::Exit && !window.closed_by_user() && !player &&
-        options.player.speed == Pacer::kRealSpeed) {
-      window.show_last_screen(panel);
-    }
-
-    // Closing the window is the user's "enough": nothing left unreached.
-    Outcome outcome = end_of_run(
-        result, panel, RunEnd{player ? &*player : nullptr, window.closed_by_user(), false, 0});
-    for (const std::string& message : outcome.messages) say(message);
-    status = outcome.status;
-    if (window.files_failed() && status == 0) status = kStatusUsage;
-    final_rows = std::move(outcome.screen);
-  }
-  SDL_Quit();
-  kept.save();
-
-  return close_run_files(options, files, status, final_rows);
+int run_window(const Options& options, pc98::ProgramEntry entry) {
+  WindowRun run;
+  return run_session(options, options.script, run, entry);
 }
 
 }  // namespace host

@@ -1,0 +1,107 @@
+#include "host/run/live_host.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "host/run/blink_flip.hpp"
+
+namespace host {
+
+LiveHost::LiveHost(Pace pace, Pacer::Clock clock, ScenarioPlayer* player, Recorder* recorder)
+    : pace_(pace), pacer_(pace.speed, std::move(clock)), player_(player), recorder_(recorder) {}
+
+uint64_t LiveHost::next_event() {
+  return player_ != nullptr ? std::min(player_->next_time(), pace_.limit) : pc98::kNever;
+}
+
+uint64_t LiveHost::advance(pc98::Panel& panel, uint64_t target) {
+  if (timed_out_ || (player_ != nullptr && player_->failed())) {
+    panel.power_off();
+    return target;
+  }
+  const uint64_t now = panel.now();
+  pacer_.start(now);
+  // Commands the machine ran past take effect now, before time moves on.
+  if (!run_script(panel, now)) return target;
+  if (player_ != nullptr) target = player_->stop_for(now, target, pace_.limit);
+
+  for (;;) {
+    switch (attend(panel)) {
+      case Turn::Off: {
+        // Switched off where the clock stands.
+        const uint64_t off = flat_out() ? target : pacer_.input_time(now, target, pacer_.now());
+        panel.power_off();
+        return off;
+      }
+      case Turn::Resumed:
+        pacer_.anchor(panel.now(), pacer_.now());
+        break;
+      case Turn::Go:
+        break;
+    }
+    const uint64_t wall = pacer_.now();
+    // What fell due runs first, in one go; input that woke the host is
+    // taken after it, at the time it came.
+    if (flat_out() || pacer_.due(target, wall)) return finish(panel, target, wall);
+    const uint64_t reached = pacer_.input_time(now, target, wall);
+    if (take_input(panel, reached, wall)) {
+      wakes_.input(reached);
+      return finish(panel, reached, wall);
+    }
+    // Asleep until the next thing to see or hear, or input; what falls due
+    // meanwhile then runs in one go.
+    const uint64_t clock = pacer_.machine_at(wall);
+    const uint64_t until = wakes_.until(now, std::clamp(clock, now, target), target, sounding(),
+                                        player_ != nullptr ? player_->next_time() : pc98::kNever);
+    pacer_.plan(until);
+    // Nothing happens in the machine before `target`, and input read later
+    // acts later than the sound that plays meanwhile.
+    hand_sound(target, clock, wall);
+    wait(pacer_.deadline_for(until), wall);
+  }
+}
+
+uint64_t LiveHost::finish(pc98::Panel& panel, uint64_t reached, uint64_t wall) {
+  hand_sound(reached, flat_out() ? pc98::kNever : pacer_.machine_at(wall), wall);
+  if (!run_script(panel, reached)) return reached;
+  if (player_ != nullptr && reached >= pace_.limit && !player_->ended()) {
+    timed_out_ = true;
+    panel.power_off();
+  }
+  return reached;
+}
+
+void LiveHost::frame(pc98::Panel& panel) {
+  const uint64_t time = panel.now();
+  // A picture replaced before it could be seen is not shown, unless the
+  // graphics scrolled in it: a kept picture moves with every scroll.
+  if (!flat_out() && panel.frame_scrolls().count == 0 &&
+      wakes_.superseded(time, pacer_.machine_at(pacer_.now()))) {
+    wakes_.unseen_frame(time, panel.frames());
+    unseen(panel);
+    return;
+  }
+  wakes_.frame(time, panel.frames(), show(panel), next_blink_flip(panel));
+}
+
+bool LiveHost::run_script(pc98::Panel& panel, uint64_t time) {
+  return player_ == nullptr || player_->run_due(panel, time);
+}
+
+void LiveHost::set_key(pc98::Panel& panel, uint8_t code, bool held, uint64_t at) {
+  if (recorder_ != nullptr) {
+    recorder_->set_key(panel, code, held, at);
+  } else {
+    panel.set_key(code, held);
+  }
+}
+
+void LiveHost::release_all_keys(pc98::Panel& panel, uint64_t at) {
+  if (recorder_ != nullptr) {
+    recorder_->release_all_keys(panel, at);
+  } else {
+    panel.release_all_keys();
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,220 @@
+// The paced loop every real-time host runs, through the smallest host that
+// can plug into it: one that never sleeps, as a core called once a frame
+// does, whose clock moves only when the loop waits (it jumps to the wake at
+// once, or to the input that came first).
+#include "host/run/live_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "game/game.hpp"
+#include "host/headless/runner.hpp"
+#include "host/testing/fake_panel.hpp"
+
+namespace host {
+namespace {
+
+constexpr uint64_t kMs = pc98::kNanosPerMilli;
+constexpr uint64_t kStart = 7000 * kMs;  // the host's clock when the run starts
+constexpr uint8_t kSpace = 0x34;
+
+class CoreHost final : public LiveHost {
+ public:
+  using LiveHost::Turn;
+  explicit CoreHost(ScenarioPlayer* player = nullptr, Pace pace = {})
+      : LiveHost(
+            pace, [this] { return clock; }, player, nullptr) {}
+
+  // A key at the host's clock `at`.
+  void arrive(uint64_t at, uint8_t code, bool held) {
+    arrivals.push_back({at, code, held});
+    std::stable_sort(arrivals.begin(), arrivals.end(),
+                     [](const Arrival& a, const Arrival& b) { return a.at < b.at; });
+  }
+
+  struct Arrival {
+    uint64_t at;
+    uint8_t code;
+    bool held;
+  };
+  uint64_t clock = kStart;
+  std::vector<Arrival> arrivals;
+  std::vector<uint64_t> waits;  // the clock each wait was until
+  Turn next_turn = Turn::Go;
+  int shown = 0;
+  int passed = 0;
+  std::vector<uint64_t> horizons;
+
+ private:
+  Turn attend(pc98::Panel&) override { return std::exchange(next_turn, Turn::Go); }
+  void wait(uint64_t until, uint64_t wall) override {
+    EXPECT_EQ(wall, clock);
+    waits.push_back(until);
+    clock = std::max(clock, until);
+    if (!arrivals.empty() && arrivals.front().at < clock)
+      clock = std::max(wall, arrivals.front().at);
+  }
+  bool take_input(pc98::Panel& panel, uint64_t at, uint64_t) override {
+    bool acted = false;
+    while (!arrivals.empty() && arrivals.front().at <= clock) {
+      set_key(panel, arrivals.front().code, arrivals.front().held, at);
+      arrivals.erase(arrivals.begin());
+      acted = true;
+    }
+    return acted;
+  }
+  bool show(pc98::Panel&) override {
+    ++shown;
+    return true;
+  }
+  void unseen(pc98::Panel&) override { ++passed; }
+  void hand_sound(uint64_t horizon, uint64_t, uint64_t) override { horizons.push_back(horizon); }
+};
+
+uint64_t step(pc98::Host& host, testing::FakePanel& panel, uint64_t target) {
+  const uint64_t reached = host.advance(panel, target);
+  EXPECT_LE(reached, target);
+  EXPECT_GT(reached, panel.now_);
+  panel.now_ = reached;
+  return reached;
+}
+
+ScenarioPlayer player_for(const std::string& text) {
+  auto parsed = parse_scenario(text, "l.scn");
+  if (!parsed) ADD_FAILURE() << parsed.error().message;
+  return ScenarioPlayer(*parsed);
+}
+
+TEST(LiveHost, WhatFellDueRunsBeforeTheInputThatCameMeanwhile) {
+  // The key came at `key` ms on the host's clock (from the start); the
+  // machine asks to go on to 20 ms.
+  struct Case {
+    uint64_t key;
+    uint64_t reached;
+    uint64_t clock_after;
+  };
+  const Case cases[] = {
+      {14, 14, 14},  // in the wait: taken at once, at its time
+      {20, 20, 20},  // at the wake: the events up to it run first
+      {25, 20, 20},  // after it: not yet
+  };
+  for (const Case& c : cases) {
+    CoreHost host;
+    testing::FakePanel panel;
+    host.arrive(kStart + c.key * kMs, kSpace, true);
+    EXPECT_EQ(step(host, panel, 20 * kMs), c.reached * kMs) << "key at " << c.key;
+    EXPECT_EQ(host.clock, kStart + c.clock_after * kMs) << "key at " << c.key;
+    EXPECT_EQ(panel.key_held(kSpace), c.key < 20) << "key at " << c.key;
+  }
+}
+
+TEST(LiveHost, TheSoundIsHandedOverUpToWhereTheMachineGoes) {
+  CoreHost host;
+  testing::FakePanel panel;
+  host.arrive(kStart + 4 * kMs, kSpace, true);
+  step(host, panel, 10 * kMs);
+  step(host, panel, 20 * kMs);
+  // Before the wait up to the machine's next event, then where it went:
+  // the key's time, then the event.
+  EXPECT_EQ(host.horizons, (std::vector<uint64_t>{10 * kMs, 4 * kMs, 20 * kMs, 20 * kMs}));
+}
+
+TEST(LiveHost, AHostThatStoodStillGoesOnFromWhereTheMachineIs) {
+  CoreHost host;
+  testing::FakePanel panel;
+  step(host, panel, 10 * kMs);
+  host.clock += 5000 * kMs;  // suspended, a terminal too small
+  host.next_turn = CoreHost::Turn::Resumed;
+  host.waits.clear();
+  EXPECT_EQ(step(host, panel, 20 * kMs), 20 * kMs);
+  EXPECT_EQ(host.waits, std::vector<uint64_t>{kStart + 5010 * kMs + 10 * kMs});
+}
+
+TEST(LiveHost, SwitchedOffWhereTheClockStands) {
+  CoreHost host;
+  testing::FakePanel panel;
+  step(host, panel, 10 * kMs);
+  host.clock += 3 * kMs;
+  host.next_turn = CoreHost::Turn::Off;
+  EXPECT_EQ(step(host, panel, 20 * kMs), 13 * kMs);
+  EXPECT_TRUE(panel.powered_off);
+}
+
+TEST(LiveHost, AScriptStopsTheMachineWhereTheHeadlessRunnerDoesAndTimesOutAtTheLimit) {
+  const std::string script = "0 press RETURN\n45ms release RETURN\n100ms tap SPACE 30ms\n";
+  const std::vector<uint64_t> targets = {10 * kMs, 50 * kMs, 117 * kMs, 140 * kMs, 300 * kMs};
+  // Where the headless runner stops, and its next event from there.
+  std::vector<std::pair<uint64_t, uint64_t>> expected;
+  {
+    ScenarioPlayer player = player_for(script);
+    HeadlessHost headless(player, 200 * kMs);
+    testing::FakePanel panel;
+    for (uint64_t target : targets) {
+      step(headless, panel, target);
+      expected.emplace_back(panel.now_, headless.next_event());
+    }
+    ASSERT_TRUE(headless.timed_out());
+  }
+  for (double speed : {1.0, 0.0}) {
+    ScenarioPlayer player = player_for(script);
+    CoreHost host(&player, LiveHost::Pace{speed, 200 * kMs});
+    testing::FakePanel panel;
+    std::vector<std::pair<uint64_t, uint64_t>> stops;
+    for (uint64_t target : targets) {
+      step(host, panel, target);
+      stops.emplace_back(panel.now_, host.next_event());
+    }
+    EXPECT_EQ(stops, expected) << "speed " << speed;
+    EXPECT_TRUE(panel.powered_off) << "speed " << speed;
+    EXPECT_TRUE(host.timed_out()) << "speed " << speed;
+    // Flat out, the host's clock never had to move.
+    EXPECT_EQ(host.waits.empty(), speed == 0.0) << "speed " << speed;
+  }
+}
+
+// One TraceEvent as a comparable value.
+using Event = std::tuple<uint64_t, int, uint16_t, uint16_t, uint16_t>;
+
+class Trace final : public pc98::TraceSink {
+ public:
+  void trace(const pc98::TraceEvent& e) override {
+    events.emplace_back(e.time, static_cast<int>(e.kind), e.a, e.b, e.value);
+  }
+  std::vector<Event> events;
+};
+
+std::vector<Event> run_game(pc98::Host& host) {
+  Trace trace;
+  pc98::Computer computer{pc98::Settings{}};
+  computer.set_trace(&trace);
+  computer.run(host, porutanga::program_entry, "");
+  return std::move(trace.events);
+}
+
+TEST(LiveHost, AHostThatNeverSleepsPlaysTheGameAsHeadless) {
+  const std::string game =
+      "500ms tap RETURN\n560ms press SPACE\n800ms release SPACE\n900ms tap ESC\n"
+      "1200ms tap RETURN\n1500ms end\n";
+  ScenarioPlayer headless_player = player_for(game);
+  HeadlessHost headless(headless_player, pc98::kNever);
+  const std::vector<Event> expected = run_game(headless);
+  ASSERT_GT(expected.size(), 1000u);
+  ScenarioPlayer player = player_for(game);
+  CoreHost core(&player);
+  EXPECT_TRUE(run_game(core) == expected) << "the traces differ";
+  // A second and a half of machine time on the host's own clock, waited
+  // for from the machine's first question (a moment after power-on), and
+  // the pictures the retraces brought.
+  EXPECT_LE(core.clock, kStart + 1500 * kMs);
+  EXPECT_GE(core.clock, kStart + 1490 * kMs);
+  EXPECT_GT(core.shown, 0);
+  EXPECT_FALSE(core.waits.empty());
+}
+
+}  // namespace
+}  // namespace host
