@@ -109,7 +109,7 @@ TEST(LiveHost, WhatFellDueRunsBeforeTheInputThatCameMeanwhile) {
     host.arrive(kStart + c.key * kMs, kSpace, true);
     EXPECT_EQ(step(host, panel, 20 * kMs), c.reached * kMs) << "key at " << c.key;
     EXPECT_EQ(host.clock, kStart + c.clock_after * kMs) << "key at " << c.key;
-    EXPECT_EQ(panel.key_held(kSpace), c.key < 20) << "key at " << c.key;
+    EXPECT_EQ(panel.controls().key_held(kSpace), c.key < 20) << "key at " << c.key;
   }
 }
 

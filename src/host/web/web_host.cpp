@@ -5,7 +5,7 @@
 
 #include "host/common/keys.hpp"
 #include "host/common/text_decode.hpp"
-#include "host/render/lit_panel.hpp"
+#include "host/render/lit_screen.hpp"
 #include "host/render/screen_looks.hpp"
 
 namespace host::web {
@@ -84,23 +84,24 @@ bool WebHost::take_input(pc98::Panel& panel, uint64_t at, uint64_t /*wall*/) {
 
 bool WebHost::show(pc98::Panel& panel) {
   const bool shape = page_.four_by_three();
-  const bool changed = key_.update(panel);
+  const pc98::Screen screen = panel.screen();
+  const bool changed = key_.update(screen);
   if (!changed && !picture_pending_ && drawn_ && shape == drawn_four_by_three_) return false;
   if (!pacer().real_pace() && drawn_ && page_.now_ms() - last_present_ < kFastPictureMs) {
     picture_pending_ = true;
     return changed;
   }
-  draw(panel);
+  draw(screen);
   return changed;
 }
 
 void WebHost::unseen(pc98::Panel& panel) {
-  if (key_.update(panel)) picture_pending_ = true;
+  if (key_.update(panel.screen())) picture_pending_ = true;
 }
 
-void WebHost::draw(const pc98::Panel& panel) {
+void WebHost::draw(const pc98::Screen& screen) {
   const bool shape = page_.four_by_three();
-  render_frame(panel, frame_.data());
+  render_frame(screen, frame_.data());
   if (shape) {
     four_by_three_.scale(frame_.data(), shaped_.data(),
                          four_by_three_.width() * kFrameBytesPerPixel);
@@ -108,13 +109,13 @@ void WebHost::draw(const pc98::Panel& panel) {
   } else {
     page_.present(frame_.data(), kFrameWidth, kFrameHeight);
   }
-  if (shows_idle_prompt(panel) != disguised_) {
+  if (shows_idle_prompt(screen) != disguised_) {
     disguised_ = !disguised_;
     page_.disguise(disguised_, kNeutralTitle);
   }
   if (page_.text_wanted()) {
     std::string rows;
-    for (const std::string& row : decode_screen(panel.text_chars())) rows += row + '\n';
+    for (const std::string& row : decode_screen(screen.chars)) rows += row + '\n';
     page_.show_text(rows);
   }
   drawn_ = true;
@@ -125,7 +126,7 @@ void WebHost::draw(const pc98::Panel& panel) {
 
 void WebHost::finish(pc98::Panel& panel) {
   feed_sound(panel.now());
-  draw(LitPanel(panel));
+  draw(lit_screen(panel.screen()));
 }
 
 // ----------------------------------------------------------------- sound
