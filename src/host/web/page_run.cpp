@@ -122,7 +122,9 @@ class PageRun final : public host::RunHost {
 
   bool open(const host::Options& options, host::RunFiles& files, double timer_clock_hz) override {
     host::ScenarioPlayer* player = files.player ? &*files.player : nullptr;
-    host::web::Pace pace;
+    // A replay's keys are the script's; live, the person's taps as the
+    // player's settings say.
+    host::web::Pace pace{host::kRealSpeed, pc98::kNever, options.player.taps};
     if (player != nullptr) pace = host::web::Pace{speed_, options.max_time};
     host_.emplace(page_, player, pace, &files.recorder);
     host_->set_timer_clock(timer_clock_hz);
