@@ -57,7 +57,7 @@ inline GameRun run_game(pc98::Host& host) {
   pc98::Computer computer{pc98::Settings{}};
   computer.set_trace(&trace);
   const pc98::RunResult result = computer.run(host, porutanga::program_entry, "");
-  const uint8_t* chars = computer.panel().text_chars();
+  const uint8_t* chars = computer.panel().screen().chars;
   return GameRun{std::move(trace.events), std::string(chars, chars + pc98::kTextBytes), result.end};
 }
 
