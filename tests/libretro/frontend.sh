@@ -240,6 +240,9 @@ PY
     [[ $(head -1 "$state.txt") == "load refused" ]] || fail "$state: not refused"
     tail -n +2 "$state.txt" | frames_of | cmp -s - base || fail "$state: the game was harmed"
     [[ -s $state.err ]] || fail "$state: refused without a word"
+    if [[ $state == too-long ]]; then
+      grep -q 'claims 2160000 frames' "$state.err" || fail "too-long: $(cat "$state.err")"
+    fi
   done
   # Content that is not a scenario.
   printf 'this is no scenario\n' >bad.scn
