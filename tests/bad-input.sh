@@ -340,24 +340,24 @@ else
     failures=$((before + 1))
 fi
 
-# Scripts (recordings too) are read up to 16 MB: a larger one, or a device
+# Scripts (recordings too) are read up to 64 MB: a larger one, or a device
 # that never ends, is refused in one line before the run.
-head -c $((16 * 1024 * 1024 + 1)) /dev/zero | tr '\0' '#' > huge.scn
-check 2 "huge.scn: cannot read the script: it is larger than 16 MB" --headless huge.scn
+head -c $((64 * 1024 * 1024 + 1)) /dev/zero | tr '\0' '#' > huge.scn
+check 2 "huge.scn: cannot read the script: it is larger than 64 MB" --headless huge.scn
 if [[ $(id -u) -eq 0 ]] && mknod zero c 1 5 2> /dev/null; then
-  check 2 "zero: cannot read the script: it is larger than 16 MB" --headless zero
+  check 2 "zero: cannot read the script: it is larger than 64 MB" --headless zero
 else
   skipped "a device node of our own needs root"
 fi
 # A recording stops at that size, saying so at once; what it holds replays.
 {
   echo "1s tap RETURN"
-  yes "+1ms tap SPACE 500us" | head -n 310000
+  yes $'+1ms press A B C D E F G\n+1ms release A B C D E F G' | head -n 460000
   echo "+1s end"
 } > many-taps.scn
-outcome 2 "the most a script may be" '[[ $(stat -c %s big-rec.scn) -le $((16 * 1024 * 1024)) ]]' \
+outcome 2 "the most a script may be" '[[ $(stat -c %s big-rec.scn) -le $((64 * 1024 * 1024)) ]]' \
   --headless many-taps.scn --record big-rec.scn
-outcome 0 "cut short" true --headless big-rec.scn --max-time 10m
+outcome 0 "cut short" true --headless big-rec.scn --max-time 30m
 # The sound of a run that may last longer than a WAV file holds (about 12
 # hours at 48000 samples a second) is refused before the run.
 outcome 2 "--wav: a run of up to --max-time 46800s is longer than a WAV file can hold" '[[ ! -e long.wav ]]' \

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "host/common/duration.hpp"
+#include "host/common/keys.hpp"
 #include "test_support/scratch_path.hpp"
 
 namespace host {
@@ -125,6 +126,26 @@ TEST(Scenario, PressTakesSeveralKeysByNameOrCode) {
   Scenario s = parse_ok("0 press space 0x3C Esc F10 0x7f\n");
   ASSERT_EQ(s.commands.size(), 1u);
   EXPECT_EQ(s.commands[0].keys, (std::vector<uint8_t>{0x34, 0x3C, 0x00, 0x6B, 0x7F}));
+}
+
+// More keys than one command holds: carried out as several commands at the
+// line's time, in the line's order, every key once.
+TEST(Scenario, ALineOfManyKeysIsSeveralCommandsAtItsTime) {
+  Scenario s = parse_ok("1s tap ESC 2s\n1s release A B C D E F G H I J K L M N O P Q\n2s end\n");
+  std::vector<uint8_t> released;
+  for (const ScenarioCommand& c : s.commands) {
+    if (c.op != Op::Release || c.line != 2) continue;
+    EXPECT_EQ(c.time, 1000 * kMs);
+    EXPECT_FALSE(c.keys.empty());
+    released.insert(released.end(), c.keys.begin(), c.keys.end());
+  }
+  std::vector<uint8_t> named;
+  for (char k = 'A'; k <= 'Q'; ++k) named.push_back(*parse_key(std::string(1, k)));
+  EXPECT_EQ(released, named);
+  // The tap's release, at 3s, still after every one of them.
+  ASSERT_GE(s.commands.size(), 3u);
+  EXPECT_EQ(s.commands[s.commands.size() - 2].op, Op::End);
+  EXPECT_EQ(s.commands.back().keys, std::vector<uint8_t>{0x00});
 }
 
 TEST(Scenario, TapReleasesLaterInTheRightPlace) {

@@ -247,7 +247,7 @@ PY
   # Content that is not a scenario.
   printf 'this is no scenario\n' >bad.scn
   cp "$source/README.md" readme.scn
-  yes '# a comment, over and over' | head -c $((17 * 1024 * 1024)) >huge.scn
+  yes '# a comment, over and over' | head -c $((65 * 1024 * 1024)) >huge.scn
   for content in bad.scn readme.scn huge.scn; do
     out=$("$frontend" "$core" --content "$content" run 1 2>err)
     [[ $out == "load-game refused" ]] || fail "$content: loaded as content"

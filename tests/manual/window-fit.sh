@@ -17,7 +17,7 @@ cd "$(dirname "$0")/../.."
 game=${1:-build/release/porutanga}
 out=${2:-build/window-fit}
 display=:${DISPLAY_NUMBER:-78}
-for tool in Xvfb openbox xdotool xprop import convert python3; do
+for tool in Xvfb openbox xdotool xprop xwininfo import convert python3; do
   command -v "$tool" >/dev/null || { echo "window-fit: $tool is missing" >&2; exit 2; }
 done
 [ -x "$game" ] || { echo "window-fit: no $game (make build)" >&2; exit 2; }
@@ -49,7 +49,13 @@ pids+=($!)
 wid=$(xdotool search --sync --onlyvisible --classname porutanga | head -n 1)
 sleep 1.5
 
-eval "$(xdotool getwindowgeometry --shell "$wid")"
+# xwininfo's absolute place of the window itself: xdotool's counts the
+# frame in once more under openbox.
+info=$(xwininfo -id "$wid")
+X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+WIDTH=$(awk '/Width:/ {print $2}' <<<"$info")
+HEIGHT=$(awk '/Height:/ {print $2}' <<<"$info")
 read -r left right top bottom < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
 import -window root "$out/first-window.png"
 echo "first window: ${WIDTH} x ${HEIGHT} at ${X},${Y}; frame $left $right $top $bottom"

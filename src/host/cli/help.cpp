@@ -161,7 +161,7 @@ script ends it or --max-time passes), the non-empty rows of the text screen
 are printed to standard output in UTF-8, as they would stay on the DOS screen.
 
 Scenario scripts: UTF-8 text, one command a line, "#" begins a comment, blank
-lines are skipped; at most 16 MB.
+lines are skipped; at most 64 MB.
     WHEN COMMAND [ARGUMENTS]
 WHEN is machine time since power-on: 0, 1500ms, 2.5s, 1m (also us, h);
 +80ms is relative to the previous line's time; "exit" means when the

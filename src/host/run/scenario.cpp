@@ -106,12 +106,22 @@ struct Parser {
     return true;
   }
 
-  bool parse_keys(const std::vector<std::string_view>& args, ScenarioCommand& command) {
+  // The keys of `args` into `command`, and into `more` (copies of it) when
+  // they are more than one command holds.
+  bool parse_keys(const std::vector<std::string_view>& args, ScenarioCommand& command,
+                  std::vector<ScenarioCommand>* more = nullptr) {
     if (args.empty()) return fail(std::string(op_name(command.op)) + " needs at least one key");
+    ScenarioCommand* into = &command;
     for (std::string_view arg : args) {
       auto code = parse_key(arg);
       if (!code) return fail("unknown key " + quote(arg) + " (key names in --help)");
-      command.keys.push_back(*code);
+      if (into->keys.full() && more != nullptr) {
+        ScenarioCommand next = command;
+        next.keys = KeyList();
+        more->push_back(next);
+        into = &more->back();
+      }
+      into->keys.push_back(*code);
     }
     return true;
   }
@@ -141,8 +151,10 @@ struct Parser {
 
     if (name == "press" || name == "release") {
       command.op = name == "press" ? Op::Press : Op::Release;
-      if (!only_at_a_time() || !parse_keys(args, command)) return false;
+      std::vector<ScenarioCommand> more;
+      if (!only_at_a_time() || !parse_keys(args, command, &more)) return false;
       add(std::move(command));
+      for (ScenarioCommand& next : more) add(std::move(next));
       return true;
     }
     if (name == "tap") {

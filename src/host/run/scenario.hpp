@@ -9,7 +9,11 @@
 // and the window and terminal hosts (--script) against the real clock.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,14 +22,44 @@
 
 namespace host {
 
+// The keys of one press or release, kept in the command itself (a script
+// of taps is millions of them): a line that names more keys than it holds
+// is carried out as several commands at its time, one after the other.
+class KeyList {
+ public:
+  static constexpr size_t kCapacity = 7;
+  KeyList() = default;
+  // Up to kCapacity keys.
+  KeyList(std::initializer_list<uint8_t> keys) {
+    for (uint8_t key : keys) push_back(key);
+  }
+  void clear() { *this = KeyList(); }
+  bool full() const { return count_ == kCapacity; }
+  void push_back(uint8_t key) {
+    if (!full()) keys_[count_++] = key;
+  }
+  const uint8_t* begin() const { return keys_.data(); }
+  const uint8_t* end() const { return keys_.data() + count_; }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  bool operator==(const KeyList& other) const = default;
+  bool operator==(const std::vector<uint8_t>& keys) const {
+    return std::equal(begin(), end(), keys.begin(), keys.end());
+  }
+
+ private:
+  std::array<uint8_t, kCapacity> keys_{};
+  uint8_t count_ = 0;
+};
+
 struct ScenarioCommand {
   enum class Op { Press, Release, Text, Attrs, Cells, Png, End };
   uint64_t time = 0;     // ns of machine time; unused when at_exit
   bool at_exit = false;  // runs on the final state, after the program exits
   Op op = Op::Press;
-  std::vector<uint8_t> keys;  // Press, Release
-  std::string file;           // the dumps
-  int line = 0;               // where the script says so (a tap's release too)
+  KeyList keys;      // Press, Release
+  std::string file;  // the dumps
+  int line = 0;      // where the script says so (a tap's release too)
 };
 
 // "0 set NAME VALUE": a setting that decides the run, as a recording keeps
@@ -66,10 +100,10 @@ bool is_dump(ScenarioCommand::Op op);
 // to check the screen at those moments.
 void drop_dumps(Scenario& scenario);
 
-// The largest script (a recording is one) read: an hour of play records
-// about a megabyte. What it parses into is held at once (about fifteen
-// times its size at worst, a script of taps alone).
-constexpr uint64_t kMaxScriptBytes = 16ULL * 1024 * 1024;
+// The largest script (a recording is one) read, in every host: an hour of
+// play records about a megabyte. What it parses into is held at once, about
+// eight times its size at worst (a script of taps alone).
+constexpr uint64_t kMaxScriptBytes = 64ULL * 1024 * 1024;
 
 constexpr uint64_t kDefaultTapHold = 100 * 1000 * 1000;         // 100 ms
 constexpr uint64_t kCutRecordingGrace = 1000ull * 1000 * 1000;  // 1 s
