@@ -36,6 +36,8 @@ class FakePage final : public Page {
   bool sound = true;
   int presents = 0;
   int width = 0, height = 0;
+  std::vector<uint8_t> shown;     // the picture as the page shows it
+  std::vector<host::Area> areas;  // the last present's changed areas
   bool follow_text = false;
   std::string text;  // the text screen with the last picture, when followed
   std::vector<std::pair<bool, std::string>> disguises;
@@ -72,10 +74,23 @@ class FakePage final : public Page {
     }
   }
   bool four_by_three() override { return shape_four_by_three; }
-  void present(const uint8_t*, int w, int h) override {
+  // Keeps what the page shows as a canvas would: only the changed areas
+  // are copied, the whole picture at a new size.
+  void present(const uint8_t* rgba, int w, int h, const std::vector<host::Area>& changed) override {
     ++presents;
+    const bool resized = w != width || h != height;
     width = w;
     height = h;
+    areas = changed;
+    const size_t pitch = static_cast<size_t>(w) * 4;
+    if (resized) shown.assign(rgba, rgba + pitch * static_cast<size_t>(h));
+    for (const host::Area& a : changed) {
+      for (int y = a.y; y < a.y + a.h; ++y) {
+        const size_t at = static_cast<size_t>(y) * pitch + static_cast<size_t>(a.x) * 4;
+        std::copy(rgba + at, rgba + at + static_cast<size_t>(a.w) * 4,
+                  shown.begin() + static_cast<ptrdiff_t>(at));
+      }
+    }
   }
   bool text_wanted() override { return follow_text; }
   void show_text(const std::string& rows) override { text = rows; }
@@ -127,11 +142,11 @@ TEST(WebHostLive, AKeyEndsTheWaitAndIsHeldFromThen) {
   step(host, panel, 10 * kMs);
   page.arrive(5014.0, key(kSpace, true));
   EXPECT_EQ(step(host, panel, 20 * kMs), 14 * kMs);
-  EXPECT_TRUE(panel.key_held(kSpace));
+  EXPECT_TRUE(panel.controls().key_held(kSpace));
   EXPECT_DOUBLE_EQ(page.clock, 5014.0);
   page.arrive(5016.5, key(kSpace, false));
   EXPECT_EQ(step(host, panel, 20 * kMs), 16500 * pc98::kNanosPerMicro);
-  EXPECT_FALSE(panel.key_held(kSpace));
+  EXPECT_FALSE(panel.controls().key_held(kSpace));
   EXPECT_EQ(step(host, panel, 20 * kMs), 20 * kMs);
 }
 
@@ -142,7 +157,7 @@ TEST(WebHostLive, AKeyThatCameMeanwhileActsJustAfterNow) {
   step(host, panel, 10 * kMs);
   page.arrive(page.clock, key(kReturn, true));
   EXPECT_EQ(step(host, panel, 20 * kMs), 10 * kMs + 1);
-  EXPECT_TRUE(panel.key_held(kReturn));
+  EXPECT_TRUE(panel.controls().key_held(kReturn));
 }
 
 TEST(WebHostLive, LosingTheKeyboardReleasesEveryKey) {
@@ -152,11 +167,11 @@ TEST(WebHostLive, LosingTheKeyboardReleasesEveryKey) {
   page.arrive(5001.0, key(kSpace, true));
   page.arrive(5001.0, key(kReturn, true));
   step(host, panel, 10 * kMs);
-  ASSERT_TRUE(panel.key_held(kSpace) && panel.key_held(kReturn));
+  ASSERT_TRUE(panel.controls().key_held(kSpace) && panel.controls().key_held(kReturn));
   page.arrive(5003.0, Input{Input::Kind::ReleaseAll});
   step(host, panel, 10 * kMs);
-  EXPECT_FALSE(panel.key_held(kSpace));
-  EXPECT_FALSE(panel.key_held(kReturn));
+  EXPECT_FALSE(panel.controls().key_held(kSpace));
+  EXPECT_FALSE(panel.controls().key_held(kReturn));
 }
 
 TEST(WebHostLive, StopSwitchesOff) {
@@ -270,8 +285,8 @@ TEST(WebHostReplay, ReachesTheMachineAtTheHeadlessRunnersTimesAtAnyPace) {
     FakePage page;
     testing::FakePanel panel;
     EXPECT_EQ(web_times(kScript, kTargets, speed, page, panel), expected) << "speed " << speed;
-    EXPECT_TRUE(panel.key_held(0x00)) << "ESC at 100ms";
-    EXPECT_FALSE(panel.key_held(kSpace));
+    EXPECT_TRUE(panel.controls().key_held(0x00)) << "ESC at 100ms";
+    EXPECT_FALSE(panel.controls().key_held(kSpace));
   }
 }
 
@@ -293,8 +308,8 @@ TEST(WebHostReplay, ThePersonsKeysDoNotChangeIt) {
   page.arrive(5006.0, key(0x3C, true));
   page.arrive(5007.0, Input{Input::Kind::ReleaseAll});
   EXPECT_EQ(web_times(kScript, kTargets, 1.0, page, panel), headless_times(kScript, kTargets));
-  EXPECT_FALSE(panel.key_held(0x3C));
-  EXPECT_TRUE(panel.key_held(0x00));
+  EXPECT_FALSE(panel.controls().key_held(0x3C));
+  EXPECT_TRUE(panel.controls().key_held(0x00));
 }
 
 TEST(WebHostReplay, StopSwitchesOff) {
@@ -361,7 +376,7 @@ GameRun run_game(pc98::Host& host) {
   pc98::Computer computer{pc98::Settings{}};
   computer.set_trace(&trace);
   const pc98::RunResult result = computer.run(host, porutanga::program_entry, "");
-  const uint8_t* chars = computer.panel().text_chars();
+  const uint8_t* chars = computer.panel().screen().chars;
   return GameRun{std::move(trace.events), std::string(chars, chars + pc98::kTextBytes), result.end};
 }
 
@@ -485,6 +500,59 @@ TEST(WebHostPicture, AFastReplayShowsAPictureAFrameOfTheWallClock) {
   EXPECT_EQ(page.presents, 2);
 }
 
+// The page is handed only what changed, and what it then shows is the
+// whole picture drawn afresh, at either shape, live or in a fast replay
+// (whose pictures come less often than the changes).
+TEST(WebHostPicture, OnlyTheChangedAreasGoToThePageAndItShowsTheWholePicture) {
+  constexpr uint8_t kWhite = 0xE1;  // white, shown
+  struct Case {
+    bool four_by_three;
+    double pace;
+  };
+  for (const Case c : {Case{false, 1.0}, Case{true, 1.0}, Case{false, 0.0}, Case{true, 0.0}}) {
+    SCOPED_TRACE(::testing::Message() << "4:3 " << c.four_by_three << ", pace " << c.pace);
+    FakePage page;
+    page.shape_four_by_three = c.four_by_three;
+    ScenarioPlayer player = player_for("");
+    WebHost host(page, c.pace == 0.0 ? &player : nullptr, Pace{c.pace});
+    testing::FakePanel panel;
+    panel.put_text(0, 0, "A:\\>");
+    host.frame(panel);
+    const int whole = page.width * page.height;
+    for (int n = 0; n < 6; ++n) {
+      panel.put_text(10 + n, 12, "X");
+      panel.put_attr(10 + n, 12, kWhite);
+      panel.plane(n % 3)[80 * (100 + 40 * n) + 5] = 0xF0;
+      host.frame(panel);
+      page.clock += 7.0;
+    }
+    page.clock += 20.0;
+    host.frame(panel);
+    std::vector<uint8_t> frame(kFrameBytes);
+    render_frame(panel, frame.data());
+    std::vector<uint8_t> expected = frame;
+    if (c.four_by_three) {
+      const Scaler shape(1, true);
+      expected.resize(static_cast<size_t>(shape.width() * shape.height() * 4));
+      shape.scale(frame.data(), expected.data(), shape.width() * 4);
+    }
+    EXPECT_TRUE(page.shown == expected);
+    // One cell's change: a few lines of one text row, not the picture.
+    panel.put_text(40, 20, "Y");
+    panel.put_attr(40, 20, kWhite);
+    page.clock += 20.0;
+    host.frame(panel);
+    int area = 0;
+    for (const host::Area& a : page.areas) {
+      area += a.w * a.h;
+      EXPECT_GE(a.y, c.four_by_three ? 20 * 16 * 480 / 400 - 1 : 20 * 16);
+      EXPECT_LE(a.y + a.h, c.four_by_three ? 21 * 16 * 480 / 400 + 1 : 21 * 16);
+    }
+    EXPECT_GT(area, 0);
+    EXPECT_LT(area, whole / 100);
+  }
+}
+
 // Counts the lit pixels of the text cell at (column, row) of a frame.
 class Capture final : public Page {
  public:
@@ -492,7 +560,9 @@ class Capture final : public Page {
   void wait(double) override {}
   void take_input(std::vector<Input>&) override {}
   bool four_by_three() override { return false; }
-  void present(const uint8_t* rgba, int, int) override { picture.assign(rgba, rgba + kFrameBytes); }
+  void present(const uint8_t* rgba, int, int, const std::vector<host::Area>&) override {
+    picture.assign(rgba, rgba + kFrameBytes);
+  }
   bool sound_wanted() override { return false; }
   void play(const int16_t*, size_t) override {}
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "host/render/lit_panel.hpp"
+#include "host/render/lit_screen.hpp"
 #include "host/run/outcome.hpp"
 #include "host/run/session.hpp"
 
@@ -63,7 +63,7 @@ class Session::Run final : public RunHost {
     session_.result_ = result;
     session_.now_ = panel.now();
     // What the program left on the screen stays there, lit.
-    render_frame(LitPanel(panel), reinterpret_cast<uint8_t*>(session_.picture_.data()),
+    render_frame(lit_screen(panel.screen()), reinterpret_cast<uint8_t*>(session_.picture_.data()),
                  PixelOrder::kXrgbWord);
     ++session_.pictures_;
     session_.sound_.clear();
@@ -163,8 +163,9 @@ void Session::frame(pc98::Panel& panel) {
     picture_stale_ = true;
     return;
   }
-  if (picture_key_.update(panel) || picture_stale_) {
-    render_frame(panel, reinterpret_cast<uint8_t*>(picture_.data()), PixelOrder::kXrgbWord);
+  const pc98::Screen screen = panel.screen();
+  if (picture_key_.update(screen) || picture_stale_) {
+    render_frame(screen, reinterpret_cast<uint8_t*>(picture_.data()), PixelOrder::kXrgbWord);
     picture_stale_ = false;
     ++pictures_;
   }
@@ -203,8 +204,8 @@ uint64_t Session::apply_keys(pc98::Panel& panel, uint64_t target) {
   bool changed = false;
   for (uint8_t code = 0; code < kKeyCodeLimit; ++code) {
     const bool held = wanted_[code];
-    if (panel.key_held(code) == held) continue;
-    panel.set_key(code, held);
+    if (panel.controls().key_held(code) == held) continue;
+    panel.controls().set_key(code, held);
     keys_.push_back(KeyChange{at, code, held});
     changed = true;
   }
@@ -215,7 +216,7 @@ uint64_t Session::apply_keys(pc98::Panel& panel, uint64_t target) {
 
 uint64_t Session::advance(pc98::Panel& panel, uint64_t target) {
   if (stop_) {
-    panel.power_off();
+    panel.controls().power_off();
     return target;
   }
   if (frame_due_) {
@@ -223,7 +224,7 @@ uint64_t Session::advance(pc98::Panel& panel, uint64_t target) {
     ++frames_;
     end_turn(panel);
     if (stop_) {
-      panel.power_off();
+      panel.controls().power_off();
       return target;
     }
   }
