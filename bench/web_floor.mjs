@@ -14,7 +14,9 @@
 // whole run's (all threads), from porutanga_bench_run.
 //
 //   node bench/web_floor.mjs EXE TOOLS PRESENTS FLIGHT   (bench/web_floor.sh prepares them)
-//   TURNS=3 SECONDS=10 by default.
+//   TURNS=3 SECONDS=10 by default; PARTS=1 adds the floor's picture alone
+//   and its sound alone; BEFORE=DIR adds the page built in DIR (another
+//   build's build/web), served the same way, as "before".
 import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -37,6 +39,9 @@ cpSync(path.join(here, 'web_floor'), path.join(mount, 'floor'), { recursive: tru
 cpSync(presents, path.join(mount, 'floor', 'presents.txt'));
 cpSync(flight, path.join(mount, 'flight.scn'));
 const { server, url } = await serve({ root: webRoot, mounts: { '/bench': mount } });
+const before = process.env.BEFORE
+  ? await serve({ root: path.resolve(process.env.BEFORE), mounts: { '/bench': mount } })
+  : null;
 const browser = await launchChromium();
 const cdp = await browser.newBrowserCDPSession();
 
@@ -104,7 +109,7 @@ async function turn(what, address, ready) {
   const wall = (performance.now() - t0) / 1000;
   const countsAfter = await counts();
   let machine = '';
-  if (countsBefore) {
+  if (countsBefore && countsBefore.waits !== undefined) {
     const rate = (k) => ((countsAfter[k] - countsBefore[k]) / wall).toFixed(0);
     machine = `; the machine's waits ${rate('waits')}/s, presents ${rate('presents')}/s, samples ${rate('samples')}/s`;
   }
@@ -140,7 +145,21 @@ function windowTurn() {
 }
 
 const parts = process.env.PARTS === '1'; // the floor's picture and sound apart too
-const results = { blank: [], floor: [], ...(parts ? { 'floor-picture': [], 'floor-sound': [] } : {}), page: [], window: [] };
+const results = {
+  blank: [],
+  floor: [],
+  ...(parts ? { 'floor-picture': [], 'floor-sound': [] } : {}),
+  ...(before ? { before: [] } : {}),
+  page: [],
+  window: [],
+};
+const pageReady = async () => {
+  await page.waitForFunction(() => window.porutanga?.state === 'running');
+  await page.mouse.click(2, 2); // the gesture that starts the sound
+  await sleep(1000);
+  const played = await page.evaluate(() => window.porutanga.samplesPlayed);
+  if (played === 0) throw new Error('the page played no sound');
+};
 const floorReady = async () => {
   await page.waitForFunction(() => window.floor?.sounding && window.floor.presents > 10);
   await sleep(1000);
@@ -153,15 +172,10 @@ try {
       results['floor-picture'].push(await turn('floor-picture', `${url}bench/floor/?sound=0`, floorReady));
       results['floor-sound'].push(await turn('floor-sound', `${url}bench/floor/?picture=0`, floorReady));
     }
-    results.page.push(
-      await turn('page', `${url}?replay=bench/flight.scn&mute=0`, async () => {
-        await page.waitForFunction(() => window.porutanga?.state === 'running');
-        await page.mouse.click(2, 2); // the gesture that starts the sound
-        await sleep(1000);
-        const played = await page.evaluate(() => window.porutanga.samplesPlayed);
-        if (played === 0) throw new Error('the page played no sound');
-      }),
-    );
+    if (before) {
+      results.before.push(await turn('before', `${before.url}?replay=bench/flight.scn&mute=0`, pageReady));
+    }
+    results.page.push(await turn('page', `${url}?replay=bench/flight.scn&mute=0`, pageReady));
     results.window.push(windowTurn());
     for (const what of Object.keys(results)) {
       const r = results[what][n];
@@ -193,6 +207,12 @@ try {
       `(${m.page.wakes.toFixed(0)} renderer wake-ups/s), window ${pct(m.window.total)}`,
   );
   const over = (x) => x - m.blank.total;
+  if (before) {
+    console.log(
+      `before: ${pct(m.before.total)} (${m.before.wakes.toFixed(0)} renderer wake-ups/s); ` +
+        `page over the blank page ÷ before over it: ${(over(m.page.total) / over(m.before.total)).toFixed(2)}`,
+    );
+  }
   console.log(
     `over the blank page: page ${pct(over(m.page.total))} = ${(over(m.page.total) / m.window.total).toFixed(1)} x the window, ` +
       `${(over(m.page.total) / over(m.floor.total)).toFixed(1)} x the floor ${pct(over(m.floor.total))}`,
@@ -200,5 +220,6 @@ try {
 } finally {
   await browser.close();
   server.close();
+  before?.server.close();
   rmSync(mount, { recursive: true, force: true });
 }

@@ -125,11 +125,15 @@ const bridge = {
       layout();
       return;
     }
+    // Shown at its own size, the areas go straight onto the page as well;
+    // enlarged, they are drawn from the picture once it is complete (each
+    // draw from a canvas changed since the last one copies all of it).
+    const straight = canvas.width === width && canvas.height === height;
     for (let i = 0; i + 3 < areas.length; i += 4) {
       pictureContext.putImageData(image, 0, 0, areas[i], areas[i + 1], areas[i + 2], areas[i + 3]);
+      if (straight) context.putImageData(image, 0, 0, areas[i], areas[i + 1], areas[i + 2], areas[i + 3]);
     }
-    // Drawn from the picture once it is complete: each draw from a canvas
-    // changed since the last one takes a fresh copy of all of it.
+    if (straight) return;
     for (let i = 0; i + 3 < areas.length; i += 4) {
       paint(areas[i], areas[i + 1], areas[i + 2], areas[i + 3]);
     }
