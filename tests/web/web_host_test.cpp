@@ -16,9 +16,16 @@
 #include "game/game.hpp"
 #include "host/headless/runner.hpp"
 #include "host/testing/fake_panel.hpp"
+#include "host/testing/host_steps.hpp"
 
 namespace host::web {
 namespace {
+
+using testing::Event;
+using testing::GameRun;
+using testing::player_for;
+using testing::run_game;
+using testing::step;
 
 constexpr uint64_t kMs = pc98::kNanosPerMilli;
 constexpr uint8_t kSpace = 0x34;
@@ -106,21 +113,6 @@ class FakePage final : public Page {
 
 Input key(uint8_t code, bool held) { return Input{Input::Kind::Key, code, held}; }
 
-// What the machine does with the host: ask, then move its clock on.
-uint64_t step(pc98::Host& host, testing::FakePanel& panel, uint64_t target) {
-  const uint64_t reached = host.advance(panel, target);
-  EXPECT_LE(reached, target);
-  EXPECT_GT(reached, panel.now_);
-  panel.now_ = reached;
-  return reached;
-}
-
-ScenarioPlayer player_for(const std::string& text) {
-  auto parsed = parse_scenario(text, "w.scn");
-  if (!parsed) ADD_FAILURE() << parsed.error().message;
-  return ScenarioPlayer(*parsed);
-}
-
 // ------------------------------------------------------------- live play
 
 TEST(WebHostLive, WaitsInThePageUntilTheWallClockReachesTheTarget) {
@@ -142,11 +134,11 @@ TEST(WebHostLive, AKeyEndsTheWaitAndIsHeldFromThen) {
   step(host, panel, 10 * kMs);
   page.arrive(5014.0, key(kSpace, true));
   EXPECT_EQ(step(host, panel, 20 * kMs), 14 * kMs);
-  EXPECT_TRUE(panel.key_held(kSpace));
+  EXPECT_TRUE(panel.controls().key_held(kSpace));
   EXPECT_DOUBLE_EQ(page.clock, 5014.0);
   page.arrive(5016.5, key(kSpace, false));
   EXPECT_EQ(step(host, panel, 20 * kMs), 16500 * pc98::kNanosPerMicro);
-  EXPECT_FALSE(panel.key_held(kSpace));
+  EXPECT_FALSE(panel.controls().key_held(kSpace));
   EXPECT_EQ(step(host, panel, 20 * kMs), 20 * kMs);
 }
 
@@ -157,7 +149,7 @@ TEST(WebHostLive, AKeyThatCameMeanwhileActsJustAfterNow) {
   step(host, panel, 10 * kMs);
   page.arrive(page.clock, key(kReturn, true));
   EXPECT_EQ(step(host, panel, 20 * kMs), 10 * kMs + 1);
-  EXPECT_TRUE(panel.key_held(kReturn));
+  EXPECT_TRUE(panel.controls().key_held(kReturn));
 }
 
 TEST(WebHostLive, LosingTheKeyboardReleasesEveryKey) {
@@ -167,11 +159,11 @@ TEST(WebHostLive, LosingTheKeyboardReleasesEveryKey) {
   page.arrive(5001.0, key(kSpace, true));
   page.arrive(5001.0, key(kReturn, true));
   step(host, panel, 10 * kMs);
-  ASSERT_TRUE(panel.key_held(kSpace) && panel.key_held(kReturn));
+  ASSERT_TRUE(panel.controls().key_held(kSpace) && panel.controls().key_held(kReturn));
   page.arrive(5003.0, Input{Input::Kind::ReleaseAll});
   step(host, panel, 10 * kMs);
-  EXPECT_FALSE(panel.key_held(kSpace));
-  EXPECT_FALSE(panel.key_held(kReturn));
+  EXPECT_FALSE(panel.controls().key_held(kSpace));
+  EXPECT_FALSE(panel.controls().key_held(kReturn));
 }
 
 TEST(WebHostLive, StopSwitchesOff) {
@@ -285,8 +277,8 @@ TEST(WebHostReplay, ReachesTheMachineAtTheHeadlessRunnersTimesAtAnyPace) {
     FakePage page;
     testing::FakePanel panel;
     EXPECT_EQ(web_times(kScript, kTargets, speed, page, panel), expected) << "speed " << speed;
-    EXPECT_TRUE(panel.key_held(0x00)) << "ESC at 100ms";
-    EXPECT_FALSE(panel.key_held(kSpace));
+    EXPECT_TRUE(panel.controls().key_held(0x00)) << "ESC at 100ms";
+    EXPECT_FALSE(panel.controls().key_held(kSpace));
   }
 }
 
@@ -308,8 +300,8 @@ TEST(WebHostReplay, ThePersonsKeysDoNotChangeIt) {
   page.arrive(5006.0, key(0x3C, true));
   page.arrive(5007.0, Input{Input::Kind::ReleaseAll});
   EXPECT_EQ(web_times(kScript, kTargets, 1.0, page, panel), headless_times(kScript, kTargets));
-  EXPECT_FALSE(panel.key_held(0x3C));
-  EXPECT_TRUE(panel.key_held(0x00));
+  EXPECT_FALSE(panel.controls().key_held(0x3C));
+  EXPECT_TRUE(panel.controls().key_held(0x00));
 }
 
 TEST(WebHostReplay, StopSwitchesOff) {
@@ -348,37 +340,11 @@ TEST(WebHostReplay, EndSwitchesOff) {
   EXPECT_FALSE(host.stopped());
 }
 
-// One TraceEvent as a comparable value.
-using Event = std::tuple<uint64_t, int, uint16_t, uint16_t, uint16_t>;
-
-class Trace final : public pc98::TraceSink {
- public:
-  void trace(const pc98::TraceEvent& e) override {
-    events.emplace_back(e.time, static_cast<int>(e.kind), e.a, e.b, e.value);
-  }
-  std::vector<Event> events;
-};
-
 // The game under a script: RETURN starts it, SPACE sinks the ship, ESC
 // hides it, RETURN brings it back.
 const std::string kGame =
     "500ms tap RETURN\n560ms press SPACE\n800ms release SPACE\n900ms tap ESC\n"
     "1200ms tap RETURN\n1500ms end\n";
-
-struct GameRun {
-  std::vector<Event> events;
-  std::string screen;
-  pc98::RunResult::End end;
-};
-
-GameRun run_game(pc98::Host& host) {
-  Trace trace;
-  pc98::Computer computer{pc98::Settings{}};
-  computer.set_trace(&trace);
-  const pc98::RunResult result = computer.run(host, porutanga::program_entry, "");
-  const uint8_t* chars = computer.panel().text_chars();
-  return GameRun{std::move(trace.events), std::string(chars, chars + pc98::kTextBytes), result.end};
-}
 
 TEST(WebHostReplay, TheGameRunsExactlyAsHeadless) {
   ScenarioPlayer headless_player = player_for(kGame);
