@@ -27,7 +27,10 @@
 // PORUTANGA_PROBE_PAD_BUTTON=start) is pressed N times, from 2 s on, a
 // little over a quarter of a second apart, each press also written to the
 // node as a real pad's would be; it keeps how long each press waited for
-// the host to take in its event.
+// the host to take in its event. With PORUTANGA_PROBE_PRESENTS=FILE, every
+// present's time (ms after the first) and the rectangles it updated go to
+// FILE, one present a line: "T x y w h x y w h ..." (a whole-window present
+// is one rectangle of the window's size); the floor programs replay it.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -76,6 +79,7 @@ struct Probe {
   int pad_index = -1;                  // the virtual pad's device index
   std::atomic<long long> pressed{-1};  // the pad's latest press not yet taken in
   std::vector<long long> press_seen;   // ns from a press to the host taking in its event
+  std::string schedule;                // the presents, when PORUTANGA_PROBE_PRESENTS asks
 };
 
 Probe& probe() {
@@ -110,6 +114,22 @@ void presented(bool has_colour, long long scan_ns) {
   ++p.presents;
   if (p.first_present < 0) p.first_present = now;
   if (has_colour && p.first_picture < 0) p.first_picture = now;
+}
+
+// One line of the present schedule (PORUTANGA_PROBE_PRESENTS).
+void keep_present(long long now, const SDL_Rect* rects, int count) {
+  Probe& p = probe();
+  if (std::getenv("PORUTANGA_PROBE_PRESENTS") == nullptr) return;
+  char line[64];
+  std::snprintf(line, sizeof line, "%.3f",
+                static_cast<double>(now - (p.first_present < 0 ? now : p.first_present)) / 1e6);
+  p.schedule += line;
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, " %d %d %d %d", rects[i].x, rects[i].y, rects[i].w,
+                  rects[i].h);
+    p.schedule += line;
+  }
+  p.schedule += '\n';
 }
 
 double since_t0_ms(long long t) {
@@ -200,6 +220,12 @@ __attribute__((destructor)) void on_unload() {
   const char* path = std::getenv("PORUTANGA_PROBE_OUT");
   if (path != nullptr && *path != '\0') out = std::fopen(path, "w");
   if (out == nullptr) return;
+  if (const char* path = std::getenv("PORUTANGA_PROBE_PRESENTS")) {
+    if (FILE* f = std::fopen(path, "w")) {
+      std::fputs(p.schedule.c_str(), f);
+      std::fclose(f);
+    }
+  }
   std::fprintf(out, "loaded_ms %.3f\n", since_t0_ms(p.loaded));
   std::fprintf(out, "window_created_ms %.3f\n", since_t0_ms(p.window_created));
   std::fprintf(out, "first_poll_ms %.3f\n", since_t0_ms(p.first_poll));
@@ -297,6 +323,9 @@ int SDL_UpdateWindowSurface(SDL_Window* window) {
   static auto real = next<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface");
   const SurfaceLook look = look_at_surface(window);
   const int result = real(window);
+  SDL_Rect whole{0, 0, 0, 0};
+  SDL_GetWindowSize(window, &whole.w, &whole.h);
+  keep_present(monotonic_ns() - look.scan, &whole, 1);
   presented(look.colour, look.scan);
   return result;
 }
@@ -306,6 +335,7 @@ int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int 
       next<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
   const SurfaceLook look = look_at_surface(window);
   const int result = real(window, rects, count);
+  keep_present(monotonic_ns() - look.scan, rects, count);
   presented(look.colour, look.scan);
   return result;
 }

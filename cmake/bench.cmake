@@ -22,9 +22,7 @@ if(PORUTANGA_BENCH)
   add_executable(porutanga_bench_run EXCLUDE_FROM_ALL bench/run_probe.cpp)
   target_compile_options(porutanga_bench_run PRIVATE ${PORUTANGA_WARNINGS})
   add_dependencies(porutanga_bench porutanga_bench_run)
-  if(TARGET porutanga)
-    add_dependencies(porutanga_bench porutanga)
-  endif()
+  add_dependencies(porutanga_bench porutanga)
   # The libretro core and the frontend that measures it (bench/libretro.sh).
   if(TARGET porutanga_libretro_frontend)
     add_dependencies(porutanga_bench porutanga_libretro porutanga_libretro_frontend)
@@ -38,13 +36,11 @@ if(PORUTANGA_BENCH)
   target_compile_options(porutanga_wake_cost PRIVATE ${PORUTANGA_WARNINGS})
   add_dependencies(porutanga_bench porutanga_wake_cost)
 
-  if(TARGET porutanga_host)
-    # The stretch onto a full screen over the long flight, without a
-    # display: only the stretch is timed.
-    porutanga_bench_program(porutanga_stretch_flight bench/stretch_flight.cpp)
-  endif()
+  # The stretch onto a full screen over the long flight, without a
+  # display: only the stretch is timed.
+  porutanga_bench_program(porutanga_stretch_flight bench/stretch_flight.cpp)
 
-  if(SDL2_FOUND AND TARGET porutanga_host)
+  if(SDL2_FOUND)
     # Preloaded into the executable: start-up to the first picture, the
     # sound device and its queue.
     add_library(porutanga_sdl_probe MODULE EXCLUDE_FROM_ALL bench/sdl_probe.cpp)

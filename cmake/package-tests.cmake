@@ -2,7 +2,7 @@
 # packager and a player would meet them.
 option(PORUTANGA_PACKAGE_TESTS "Test the installed files and the Debian package" ON)
 
-if(PORUTANGA_PACKAGE_TESTS AND TARGET porutanga)
+if(PORUTANGA_PACKAGE_TESTS)
   add_test(NAME package.installed_files
     COMMAND ${CMAKE_SOURCE_DIR}/tests/package/installed.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   # Builds the package from a copy of the sources, so it does not depend on

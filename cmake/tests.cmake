@@ -27,16 +27,14 @@ endfunction()
 porutanga_test(test_machine DIRS machine LIBS pc98_machine)
 porutanga_test(test_program DIRS text graphics input irq sound game runtime
   LIBS porutanga_program pc98_machine)
-if(TARGET porutanga_host)
-  porutanga_test(test_host DIRS host LIBS porutanga_host porutanga_program)
-  if(SDL2_FOUND)
-    # The window tests read back what the window showed with SDL itself.
-    target_link_libraries(test_host PRIVATE PkgConfig::SDL2)
-  endif()
-  if(PNG_FOUND)
-    # The tests read back the pictures written with libpng itself.
-    target_link_libraries(test_host PRIVATE PkgConfig::PNG)
-  endif()
+porutanga_test(test_host DIRS host LIBS porutanga_host porutanga_program)
+if(SDL2_FOUND)
+  # The window tests read back what the window showed with SDL itself.
+  target_link_libraries(test_host PRIVATE PkgConfig::SDL2)
+endif()
+if(PNG_FOUND)
+  # The tests read back the pictures written with libpng itself.
+  target_link_libraries(test_host PRIVATE PkgConfig::PNG)
 endif()
 
 # Every include keeps to its layer; the program sees seam 1 only.
@@ -44,14 +42,12 @@ add_test(NAME layering
   COMMAND ${CMAKE_SOURCE_DIR}/tests/layering.sh ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR})
 
 # Scenario replays through the real executable.
-if(TARGET porutanga)
-  file(GLOB scenarios CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/scenarios/*.scn)
-  foreach(scn ${scenarios})
-    get_filename_component(stem ${scn} NAME_WE)
-    add_test(NAME scenario.${stem}
-      COMMAND ${CMAKE_SOURCE_DIR}/tests/run-scenario.sh $<TARGET_FILE:porutanga> ${scn})
-  endforeach()
-endif()
+file(GLOB scenarios CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/scenarios/*.scn)
+foreach(scn ${scenarios})
+  get_filename_component(stem ${scn} NAME_WE)
+  add_test(NAME scenario.${stem}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/run-scenario.sh $<TARGET_FILE:porutanga> ${scn})
+endforeach()
 
 # The soak run: random key mashing checked frame by frame; ten minutes of
 # machine time in the test suite, an hour when run by hand.
@@ -61,12 +57,10 @@ target_link_libraries(porutanga_soak PRIVATE porutanga_program pc98_machine)
 target_compile_options(porutanga_soak PRIVATE ${PORUTANGA_WARNINGS})
 add_test(NAME soak.ten_minutes COMMAND porutanga_soak --minutes 10 --seed 1)
 
-if(TARGET porutanga)
-  add_test(NAME bad_input COMMAND ${CMAKE_SOURCE_DIR}/tests/bad-input.sh $<TARGET_FILE:porutanga>)
-  # The byte-identity check between two builds, held to what it says.
-  add_test(NAME compare_runs
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/compare-runs-check.sh $<TARGET_FILE:porutanga>)
-endif()
+add_test(NAME bad_input COMMAND ${CMAKE_SOURCE_DIR}/tests/bad-input.sh $<TARGET_FILE:porutanga>)
+# The byte-identity check between two builds, held to what it says.
+add_test(NAME compare_runs
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/compare-runs-check.sh $<TARGET_FILE:porutanga>)
 
 # The fuzz corpora, run once each as regression tests.
 foreach(name ${PORUTANGA_FUZZ_TARGETS})
@@ -75,21 +69,17 @@ foreach(name ${PORUTANGA_FUZZ_TARGETS})
 endforeach()
 
 # The page's key table is the hosts' one.
-if(TARGET porutanga_keytable)
-  add_test(NAME web.keymap_table
-    COMMAND porutanga_keytable --check ${CMAKE_SOURCE_DIR}/web/keymap-table.js)
-endif()
+add_test(NAME web.keymap_table
+  COMMAND porutanga_keytable --check ${CMAKE_SOURCE_DIR}/web/keymap-table.js)
 
 # The page's tests are never skipped unasked: a missing tool fails them.
 add_test(NAME web.run_refuses COMMAND ${CMAKE_SOURCE_DIR}/tests/web/run-refuses.sh ${CMAKE_SOURCE_DIR})
 
 # The browser host's logic, tested natively.
-if(TARGET porutanga_host)
-  porutanga_test(test_web DIRS web LIBS porutanga_web_host porutanga_host porutanga_program)
-endif()
+porutanga_test(test_web DIRS web LIBS porutanga_web_host porutanga_host porutanga_program)
 
 # The window on an X desktop with a window manager (skipped without Xvfb).
-if(TARGET porutanga AND TARGET porutanga_window)
+if(TARGET porutanga_window)
   add_test(NAME window.desktop COMMAND ${CMAKE_SOURCE_DIR}/tests/window-desktop.sh $<TARGET_FILE:porutanga>)
   set_tests_properties(window.desktop PROPERTIES TIMEOUT 180)
   # A window the window manager never maps leaves SDL waiting for it for
@@ -99,25 +89,23 @@ if(TARGET porutanga AND TARGET porutanga_window)
 endif()
 
 # Live runs recorded and replayed headless, and the recorded games.
-if(TARGET porutanga)
-  add_test(NAME replay.window_roundtrip
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/replay-roundtrip.sh $<TARGET_FILE:porutanga> --window)
-  add_test(NAME replay.terminal_roundtrip
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/replay-roundtrip.sh $<TARGET_FILE:porutanga> --terminal)
-  # The same with every player's setting changed, by option and by file.
-  add_test(NAME replay.window_roundtrip_settings
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/replay-roundtrip.sh $<TARGET_FILE:porutanga> --window
-      "--scale 1 --aspect 4:3 --fit fill --volume 30")
-  add_test(NAME replay.terminal_roundtrip_settings
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/replay-roundtrip.sh $<TARGET_FILE:porutanga> --terminal
-      "--key-linger 2000 --volume 40")
-  file(GLOB replays CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/replays/*.scn)
-  foreach(scn ${replays})
-    get_filename_component(stem ${scn} NAME_WE)
-    add_test(NAME replay.${stem}
-      COMMAND ${CMAKE_SOURCE_DIR}/tests/run-scenario.sh $<TARGET_FILE:porutanga> ${scn})
-  endforeach()
-endif()
+add_test(NAME replay.window_roundtrip
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/replay-roundtrip.sh $<TARGET_FILE:porutanga> --window)
+add_test(NAME replay.terminal_roundtrip
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/replay-roundtrip.sh $<TARGET_FILE:porutanga> --terminal)
+# The same with every player's setting changed, by option and by file.
+add_test(NAME replay.window_roundtrip_settings
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/replay-roundtrip.sh $<TARGET_FILE:porutanga> --window
+    "--scale 1 --aspect 4:3 --fit fill --volume 30")
+add_test(NAME replay.terminal_roundtrip_settings
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/replay-roundtrip.sh $<TARGET_FILE:porutanga> --terminal
+    "--key-linger 2000 --volume 40")
+file(GLOB replays CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/replays/*.scn)
+foreach(scn ${replays})
+  get_filename_component(stem ${scn} NAME_WE)
+  add_test(NAME replay.${stem}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/run-scenario.sh $<TARGET_FILE:porutanga> ${scn})
+endforeach()
 
 # The longest scripts start first, so that none of them is left running
 # alone at the end (ctest has no timings of its own on a fresh clone).
@@ -136,6 +124,4 @@ if(script_tests)
 endif()
 
 # The libretro core's pieces (tests/libretro/frontend.sh tests the core whole).
-if(TARGET porutanga_libretro_host)
-  porutanga_test(test_libretro DIRS libretro/unit LIBS porutanga_libretro_host)
-endif()
+porutanga_test(test_libretro DIRS libretro/unit LIBS porutanga_libretro_host)

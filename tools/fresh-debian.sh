@@ -13,16 +13,15 @@
 #                                            Debian's own Chromium and node
 #
 # Each step's wall time and result are printed, and a summary at the end.
-# Run it by hand (it is no part of
-# `make test`): it needs root, debootstrap (apt-get install debootstrap),
-# the Debian mirror (MIRROR=URL for another than debootstrap's own), the
-# npm registry, and about 6 GB in DIR.
+# Run it by hand (it is no part of `make test`): it needs root, debootstrap
+# (apt-get install debootstrap), the Debian mirror (MIRROR=URL for another
+# than debootstrap's own), the npm registry, and about 6 GB in DIR.
 #
 #   tools/fresh-debian.sh [--keep] [--play-only] [DIR]
 #
 # DIR (default: a new folder under /var/tmp) must not exist yet; the logs
 # stay in DIR/logs. --keep leaves the root in DIR/root afterwards
-# (unmounted); otherwise it is removed.
+# (unmounted); otherwise it is removed. --play-only stops after make play.
 # JOBS passes through to make. The machine's own network set-up is copied
 # in, as a new machine of the same place would have it: /etc/resolv.conf
 # and the local certificate authorities of /usr/local/share/ca-certificates

@@ -62,6 +62,8 @@ const page = {
   end: null, // { how, status, message, screen } of the last run
   files: {}, // the dumps the last replay wrote, by name, as text
   samplesPlayed: 0, // beeper samples sent to the sound device
+  waits: 0, // times the machine gave the browser its thread
+  presents: 0, // pictures the machine handed over
   followText: false, // set it to have `text` follow the text screen
   text: '', // the text screen with the last picture, a line a row, when followed
   replayLimit: 0, // the largest script a replay takes, in bytes
@@ -79,6 +81,7 @@ const bridge = {
 
   // Gives the browser the thread until `ms` have passed or input arrives.
   wait(ms) {
+    ++page.waits;
     return new Promise((resolve) => {
       this.wake = resolve;
       if (this.queue.length > 0) this.wakeUp();
@@ -106,17 +109,30 @@ const bridge = {
   },
 
   fourByThree: () => aspectBox.checked,
-  present(pixels, width, height) {
+  // `areas`: x, y, w, h of each area that differs from the picture before.
+  present(pixels, width, height, areas) {
+    ++page.presents;
     const resized = picture.width !== width || picture.height !== height;
     if (resized) {
       picture.width = width;
       picture.height = height;
     }
-    // A view on the machine's memory: putImageData copies it.
+    // A view on the machine's memory: putImageData copies only the areas.
     const view = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
-    pictureContext.putImageData(new ImageData(view, width, height), 0, 0);
-    if (resized) layout();
-    else paint();
+    const image = new ImageData(view, width, height);
+    if (resized) {
+      pictureContext.putImageData(image, 0, 0);
+      layout();
+      return;
+    }
+    for (let i = 0; i + 3 < areas.length; i += 4) {
+      pictureContext.putImageData(image, 0, 0, areas[i], areas[i + 1], areas[i + 2], areas[i + 3]);
+    }
+    // Drawn from the picture once it is complete: each draw from a canvas
+    // changed since the last one takes a fresh copy of all of it.
+    for (let i = 0; i + 3 < areas.length; i += 4) {
+      paint(areas[i], areas[i + 1], areas[i + 2], areas[i + 3]);
+    }
   },
   textWanted: () => page.followText,
   showText(rows) {
@@ -168,9 +184,12 @@ function layout() {
   paint();
 }
 
-function paint() {
+// The shown canvas is the picture enlarged a whole number of times: an
+// area of it is drawn again alone.
+function paint(x = 0, y = 0, w = picture.width, h = picture.height) {
+  const sharp = canvas.width / picture.width;
   context.imageSmoothingEnabled = false;
-  context.drawImage(picture, 0, 0, canvas.width, canvas.height);
+  context.drawImage(picture, x, y, w, h, x * sharp, y * sharp, w * sharp, h * sharp);
 }
 
 // -------------------------------------------------------- the boss key

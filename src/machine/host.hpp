@@ -149,6 +149,10 @@ class Panel {
   virtual void set_key(uint8_t code, bool held) = 0;
   virtual bool key_held(uint8_t code) const = 0;
   virtual void release_all_keys() = 0;
+  // How many times the program has read key group `group` (0..15: the codes
+  // 8 x group + bit) since power-on; a host that holds a short tap until
+  // the program has seen it goes by this.
+  virtual uint64_t key_reads(int group) const = 0;
   // Switch off: the run ends as soon as the host returns to the machine.
   virtual void power_off() = 0;
 };

@@ -150,6 +150,7 @@ class Machine final : public Panel {
   void set_key(uint8_t code, bool held) override;
   bool key_held(uint8_t code) const override { return keyboard_.held(code); }
   void release_all_keys() override;
+  uint64_t key_reads(int group) const override { return keyboard_.reads(group); }
   void power_off() override { power_off_requested_ = true; }
 
  private:

@@ -227,6 +227,57 @@ TEST(Options, TheLongestCommandLineDosTakes) {
   EXPECT_EQ(parse_ok({std::string(125, 'x')}).command_line().size(), 125u);
 }
 
+// Every player setting with an option is taken from the command line as the
+// file writes it, named in --help with its value, and known as a host
+// option; a new row of the table needs nothing more here.
+TEST(Options, EverySettingOfTheTableIsAnOptionAndInTheHelp) {
+  PlayerSettings changed;
+  changed.scale = 3;
+  changed.aspect = Aspect::k1to1;
+  changed.fit = Fit::kInteger;
+  changed.fullscreen = true;
+  changed.volume = 7;
+  changed.mute = true;
+  changed.key_linger = 123 * pc98::kNanosPerMilli;
+  changed.speed = 2.5;
+  const std::string help = help_text();
+  for (const PlayerSetting& setting : player_setting_table()) {
+    if (!setting.option) continue;
+    const std::string name = "--" + std::string(setting.key);
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(is_host_option(name));
+    Args args{name};
+    if (!setting.value_name.empty()) args.push_back(setting.write(changed));
+    const Options o = parse_ok(args);
+    EXPECT_TRUE(o.gave(std::string(setting.key)));
+    EXPECT_EQ(setting.write(o.player), setting.write(changed));
+    std::string term = "\n  " + name;
+    if (!setting.value_name.empty()) term += " " + std::string(setting.value_name);
+    EXPECT_NE(help.find(term + " "), std::string::npos) << term;
+    // A value that is not one is refused with the words of the table.
+    if (!setting.value_name.empty()) {
+      auto refused = parse_options({name, "x?"});
+      ASSERT_FALSE(refused.ok());
+      EXPECT_EQ(refused.error().message, name + ": 'x?' is not " + std::string(setting.expected));
+    }
+  }
+}
+
+TEST(Options, HostOptionsAreKnownByName) {
+  struct Case {
+    const char* name;
+    bool known;
+  };
+  for (const Case& c : {Case{"--headless", true}, Case{"--window", true}, Case{"--help", true},
+                        Case{"--timer-clock", true}, Case{"--volume", true},
+                        Case{"--fullscreen", true}, Case{"--window-size", false},
+                        Case{"--frobnicate", false}, Case{"--", false}, Case{"-S", false},
+                        // The window's size is kept in the file but has no option.
+                        Case{"--window=800x600", false}}) {
+    EXPECT_EQ(is_host_option(c.name), c.known) << c.name;
+  }
+}
+
 TEST(Options, HelpDocumentsTheContract) {
   std::string help = help_text();
   for (const char* needle :

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/game.hpp"
+#include "host/common/text_decode.hpp"
 #include "host/headless/runner.hpp"
 #include "host/testing/fake_panel.hpp"
 
@@ -49,6 +50,7 @@ class CoreHost final : public LiveHost {
   int shown = 0;
   int passed = 0;
   std::vector<uint64_t> horizons;
+  std::string seen;  // every text screen shown, one after the other
 
  private:
   Turn attend(pc98::Panel&) override { return std::exchange(next_turn, Turn::Go); }
@@ -68,8 +70,9 @@ class CoreHost final : public LiveHost {
     }
     return acted;
   }
-  bool show(pc98::Panel&) override {
+  bool show(pc98::Panel& panel) override {
     ++shown;
+    for (const std::string& row : decode_screen(panel.text_chars())) seen += row + '\n';
     return true;
   }
   void unseen(pc98::Panel&) override { ++passed; }
@@ -214,6 +217,78 @@ TEST(LiveHost, AHostThatNeverSleepsPlaysTheGameAsHeadless) {
   EXPECT_GE(core.clock, kStart + 1490 * kMs);
   EXPECT_GT(core.shown, 0);
   EXPECT_FALSE(core.waits.empty());
+}
+
+// ------------------------------------------------------------------ taps
+
+TEST(LiveHostTaps, AReleaseBeforeTheProgramReadTheKeyIsHeldUntilJustAfterItsRead) {
+  constexpr uint64_t kNotYet = pc98::kNever;
+  // The key goes down at 2 ms and up at 3 ms, the machine's events come
+  // every 10 ms; `read`: the program reads the key's group by then (ms;
+  // kNotYet: never). `up`: when the machine sees the key go up.
+  struct Case {
+    Taps taps;
+    uint64_t read;
+    uint64_t up;
+  };
+  const Case cases[] = {
+      {Taps::kHold, 5, 20},                 // at the first event after the read
+      {Taps::kHold, 2, 3},                  // read while down: up when let go
+      {Taps::kHold, kNotYet, 250 + 3 + 7},  // never read: up after the longest hold
+      {Taps::kPoll, 5, 3},                  // the machine's own polling
+  };
+  for (const Case& c : cases) {
+    CoreHost host(nullptr, LiveHost::Pace{1.0, pc98::kNever, c.taps});
+    testing::FakePanel panel;
+    host.arrive(kStart + 2 * kMs, kSpace, true);
+    host.arrive(kStart + 3 * kMs, kSpace, false);
+    uint64_t up = 0;
+    bool read = false;
+    for (uint64_t target = 10 * kMs; up == 0 && target <= 400 * kMs;) {
+      const uint64_t reached = step(host, panel, target);
+      if (!read && c.read != kNotYet && reached >= c.read * kMs) {
+        panel.read_group_of(kSpace);
+        read = true;
+      }
+      if (!panel.key_held(kSpace)) up = reached;
+      if (reached == target) target += 10 * kMs;
+    }
+    EXPECT_EQ(up, c.up * kMs) << "read at " << c.read << ", taps " << static_cast<int>(c.taps);
+  }
+}
+
+// The game itself, a 10 ms tap at each of these times after RETURN: → fires
+// (the shot's 》 shows) and ESC hides it behind the prompt, however the tap
+// falls between the game's reads; the machine's own polling misses most.
+TEST(LiveHostTaps, ATenMillisecondTapOfRightFiresAndOfEscHides) {
+  struct Key {
+    uint8_t code;
+    const char* shows;
+  };
+  const Key keys[] = {{0x3C, "》"}, {0x00, "A:\\>"}};
+  for (const Key& key : keys) {
+    int missed_polling = 0;
+    for (uint64_t at = 700; at < 780; at += 10) {
+      for (Taps taps : {Taps::kHold, Taps::kPoll}) {
+        ScenarioPlayer player = player_for("1500ms end\n");
+        CoreHost core(&player, LiveHost::Pace{1.0, pc98::kNever, taps});
+        core.arrive(kStart + 500 * kMs, 0x1C, true);  // RETURN
+        core.arrive(kStart + 600 * kMs, 0x1C, false);
+        core.arrive(kStart + at * kMs, key.code, true);
+        core.arrive(kStart + (at + 10) * kMs, key.code, false);
+        run_game(core);
+        const bool shown = core.seen.find(key.shows) != std::string::npos;
+        if (taps == Taps::kHold) {
+          EXPECT_TRUE(shown) << key.shows << ", the tap at " << at << " ms";
+        } else if (!shown) {
+          ++missed_polling;
+        }
+      }
+    }
+    if (key.code == 0x3C) {
+      EXPECT_GT(missed_polling, 0) << "polling caught every tap of →";
+    }
+  }
 }
 
 }  // namespace

@@ -605,8 +605,11 @@ struct PlayedHold {
 PlayedHold play_hold() {
   PlayedHold played;
   TempDir dir;
-  PtySession s("--terminal --key-linger " + std::to_string(kHoldLingerMs) + " --record " +
-                   dir.path + "/hold.scn",
+  // The keys as the terminal reported them: on the title screen the game
+  // reads no SPACE, so a release held for its read (--taps hold) would come
+  // only by the hold's bound.
+  PtySession s("--terminal --taps poll --key-linger " + std::to_string(kHoldLingerMs) +
+                   " --record " + dir.path + "/hold.scn",
                false);
   if (dir.path.empty() || !s.started() || !s.pump_until([&] { return s.shows("リターンキー"); })) {
     ADD_FAILURE() << "no title screen";
@@ -685,7 +688,9 @@ TEST(TerminalSession, RecordWritesTheKeysAsAReplayableScenario) {
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());
   const std::string file = dir.path + "/keys.scn";
-  PtySession s("--terminal --record " + file, true);
+  // Every key as it came (the tap of SPACE just before the switch-off is
+  // not held for a read that never comes).
+  PtySession s("--terminal --taps poll --record " + file, true);
   ASSERT_TRUE(s.started());
   start_game(s, kitty_press(kKittyEnter), kitty_release(kKittyEnter));
   s.send(kitty_press(kKittySpace));
@@ -716,7 +721,9 @@ TEST(TerminalSession, KittyHoldsTwoKeysTogether) {
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());
   const std::string file = dir.path + "/keys.scn";
-  PtySession s("--terminal --record " + file, true);
+  // Every key as it came (the tap of SPACE just before the switch-off is
+  // not held for a read that never comes).
+  PtySession s("--terminal --taps poll --record " + file, true);
   ASSERT_TRUE(s.started());
   start_game(s, kitty_press(kKittyEnter), kitty_release(kKittyEnter));
   s.send(kitty_press(kKittySpace));

@@ -4,6 +4,7 @@
 //     the files the headless runner leaves (dumps, final screen, status);
 //     a recording made on another machine (timer clock, DOS memory, start
 //     time) replays there with its own settings, its trace too;
+//   - quick taps (Playwright's press) are not lost: → fires, ESC hides;
 //   - live play: the title's dots on the canvas, RETURN starts a game (the
 //     status line's dots appear), SPACE held sinks the ship, losing the
 //     keyboard lets go of it, ESC shows the boss screen (the cave's dots gone
@@ -258,6 +259,30 @@ function shipRow(cells) {
   }
   return -1;
 }
+
+// A press as quick as a script gives (Playwright's press: down and up at
+// once) reaches the game all the same, held until the game has read it:
+// → fires, ESC hides the game behind the prompt.
+test('quick taps are not lost: → fires, ESC hides', async () => {
+  await onPage('?mute=1', async (page) => {
+    await page.evaluate(() => {
+      window.porutanga.followText = true;
+    });
+    await waitFor('the title screen', async () =>
+      (await textRows(page)).some((row) => row.includes('リターンキー')),
+    );
+    await page.keyboard.down('Enter');
+    await waitFor('a game', async () => (await textRows(page))[4]?.includes('SCORE'));
+    await page.keyboard.up('Enter');
+    await page.keyboard.down('Space'); // the ship sinks rather than climbing into the roof
+    await page.keyboard.press('ArrowRight');
+    await waitFor('the shot', async () => (await textRows(page)).some((row) => row.includes('》')));
+    await page.keyboard.press('Escape');
+    await waitFor('the boss screen', async () => (await textRows(page))[0]?.startsWith('A:\\>'));
+    await page.keyboard.up('Space');
+    assert.deepEqual(page.problems, []);
+  });
+});
 
 test('live play: title, a game, the ship, the boss screen, the farewell, again', async () => {
   await onPage('?aspect=1:1&mute=1', async (page) => {

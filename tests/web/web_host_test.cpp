@@ -36,6 +36,8 @@ class FakePage final : public Page {
   bool sound = true;
   int presents = 0;
   int width = 0, height = 0;
+  std::vector<uint8_t> shown;     // the picture as the page shows it
+  std::vector<host::Area> areas;  // the last present's changed areas
   bool follow_text = false;
   std::string text;  // the text screen with the last picture, when followed
   std::vector<std::pair<bool, std::string>> disguises;
@@ -72,10 +74,23 @@ class FakePage final : public Page {
     }
   }
   bool four_by_three() override { return shape_four_by_three; }
-  void present(const uint8_t*, int w, int h) override {
+  // Keeps what the page shows as a canvas would: only the changed areas
+  // are copied, the whole picture at a new size.
+  void present(const uint8_t* rgba, int w, int h, const std::vector<host::Area>& changed) override {
     ++presents;
+    const bool resized = w != width || h != height;
     width = w;
     height = h;
+    areas = changed;
+    const size_t pitch = static_cast<size_t>(w) * 4;
+    if (resized) shown.assign(rgba, rgba + pitch * static_cast<size_t>(h));
+    for (const host::Area& a : changed) {
+      for (int y = a.y; y < a.y + a.h; ++y) {
+        const size_t at = static_cast<size_t>(y) * pitch + static_cast<size_t>(a.x) * 4;
+        std::copy(rgba + at, rgba + at + static_cast<size_t>(a.w) * 4,
+                  shown.begin() + static_cast<ptrdiff_t>(at));
+      }
+    }
   }
   bool text_wanted() override { return follow_text; }
   void show_text(const std::string& rows) override { text = rows; }
@@ -485,6 +500,59 @@ TEST(WebHostPicture, AFastReplayShowsAPictureAFrameOfTheWallClock) {
   EXPECT_EQ(page.presents, 2);
 }
 
+// The page is handed only what changed, and what it then shows is the
+// whole picture drawn afresh, at either shape, live or in a fast replay
+// (whose pictures come less often than the changes).
+TEST(WebHostPicture, OnlyTheChangedAreasGoToThePageAndItShowsTheWholePicture) {
+  constexpr uint8_t kWhite = 0xE1;  // white, shown
+  struct Case {
+    bool four_by_three;
+    double pace;
+  };
+  for (const Case c : {Case{false, 1.0}, Case{true, 1.0}, Case{false, 0.0}, Case{true, 0.0}}) {
+    SCOPED_TRACE(::testing::Message() << "4:3 " << c.four_by_three << ", pace " << c.pace);
+    FakePage page;
+    page.shape_four_by_three = c.four_by_three;
+    ScenarioPlayer player = player_for("");
+    WebHost host(page, c.pace == 0.0 ? &player : nullptr, Pace{c.pace});
+    testing::FakePanel panel;
+    panel.put_text(0, 0, "A:\\>");
+    host.frame(panel);
+    const int whole = page.width * page.height;
+    for (int n = 0; n < 6; ++n) {
+      panel.put_text(10 + n, 12, "X");
+      panel.put_attr(10 + n, 12, kWhite);
+      panel.plane(n % 3)[80 * (100 + 40 * n) + 5] = 0xF0;
+      host.frame(panel);
+      page.clock += 7.0;
+    }
+    page.clock += 20.0;
+    host.frame(panel);
+    std::vector<uint8_t> frame(kFrameBytes);
+    render_frame(panel, frame.data());
+    std::vector<uint8_t> expected = frame;
+    if (c.four_by_three) {
+      const Scaler shape(1, true);
+      expected.resize(static_cast<size_t>(shape.width() * shape.height() * 4));
+      shape.scale(frame.data(), expected.data(), shape.width() * 4);
+    }
+    EXPECT_TRUE(page.shown == expected);
+    // One cell's change: a few lines of one text row, not the picture.
+    panel.put_text(40, 20, "Y");
+    panel.put_attr(40, 20, kWhite);
+    page.clock += 20.0;
+    host.frame(panel);
+    int area = 0;
+    for (const host::Area& a : page.areas) {
+      area += a.w * a.h;
+      EXPECT_GE(a.y, c.four_by_three ? 20 * 16 * 480 / 400 - 1 : 20 * 16);
+      EXPECT_LE(a.y + a.h, c.four_by_three ? 21 * 16 * 480 / 400 + 1 : 21 * 16);
+    }
+    EXPECT_GT(area, 0);
+    EXPECT_LT(area, whole / 100);
+  }
+}
+
 // Counts the lit pixels of the text cell at (column, row) of a frame.
 class Capture final : public Page {
  public:
@@ -492,7 +560,9 @@ class Capture final : public Page {
   void wait(double) override {}
   void take_input(std::vector<Input>&) override {}
   bool four_by_three() override { return false; }
-  void present(const uint8_t* rgba, int, int) override { picture.assign(rgba, rgba + kFrameBytes); }
+  void present(const uint8_t* rgba, int, int, const std::vector<host::Area>&) override {
+    picture.assign(rgba, rgba + kFrameBytes);
+  }
   bool sound_wanted() override { return false; }
   void play(const int16_t*, size_t) override {}
 

@@ -91,7 +91,9 @@ bool read_window(std::string_view text, PlayerSettings& s) {
 // The words for an enumeration's values, in their order.
 constexpr std::string_view kAspects[] = {"4:3", "1:1"};
 constexpr std::string_view kFits[] = {"fill", "integer"};
-static_assert(static_cast<int>(Aspect::k1to1) == 1 && static_cast<int>(Fit::kInteger) == 1);
+constexpr std::string_view kTaps[] = {"poll", "hold"};
+static_assert(static_cast<int>(Aspect::k1to1) == 1 && static_cast<int>(Fit::kInteger) == 1 &&
+              static_cast<int>(Taps::kHold) == 1);
 
 template <typename Enum, size_t N>
 bool read_word(std::string_view text, const std::string_view (&words)[N], Enum& field) {
@@ -178,6 +180,13 @@ constexpr PlayerSetting kSettings[] = {
        return set(s.speed, decimal_number(v, kMinSpeed, kMaxSpeed));
      },
      write_speed},
+    {"taps", "hold|poll", "hold or poll",
+     "window, terminal, page: a key tapped between two of\n"
+     "the game's reads is held until the game has read it\n"
+     "(hold, the default), or missed as the PC-9801 missed\n"
+     "it (poll)",
+     true, true, [](std::string_view v, PlayerSettings& s) { return read_word(v, kTaps, s.taps); },
+     [](const PlayerSettings& s) { return word_of(kTaps, s.taps); }},
 };
 
 // A line of the file: blank or a comment (no key), or "key = value".

@@ -35,6 +35,12 @@ enum class Aspect { k4to3, k1to1 };
 // the rest, so dots keep their edges), `kInteger` whole-number scales only.
 enum class Fit { kFill, kInteger };
 
+// A key pressed and released between two of the program's reads of its
+// group: `kHold` keeps it held until just after the program's next read of
+// that group, so that a tap is never lost; `kPoll` is the machine as it was,
+// where such a tap is never seen.
+enum class Taps { kPoll, kHold };
+
 constexpr int kMaxScale = 16;
 constexpr int kAutoScale = 0;  // the largest whole number that fits the desktop
 constexpr int kMaxVolume = 100;
@@ -69,6 +75,7 @@ struct PlayerSettings {
   bool mute = false;
   uint64_t key_linger = kDefaultKeyLinger;  // ns
   double speed = kRealSpeed;                // for one run only
+  Taps taps = Taps::kHold;
 
   bool operator==(const PlayerSettings&) const = default;
 };

@@ -18,53 +18,45 @@ static_assert(PNG_LIBPNG_VER_SONUM == 16 && PNG_LIBPNG_VER_DLLNUM == 16,
               "the library's file name below is libpng 1.6's");
 constexpr const char* kLibrary = "libpng16.so.16";
 
-struct Opened {
-  PngLibrary functions{};
-  bool ok = false;
-  std::string error;
-};
-
 template <typename Fn>
-bool find(void* handle, const char* name, Fn& to, std::string& error) {
+Result<> find(void* handle, const char* name, Fn& to) {
   to = reinterpret_cast<Fn>(dlsym(handle, name));
-  if (to == nullptr && error.empty()) {
-    error = std::string("cannot load libpng (") + kLibrary + " has no " + name + ")";
+  if (to == nullptr) {
+    return Error{std::string("cannot load libpng (") + kLibrary + " has no " + name + ")"};
   }
-  return to != nullptr;
+  return {};
 }
 
-Opened open_library() {
-  Opened opened;
+Result<PngLibrary> open_library() {
   void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
-    opened.error = std::string("cannot load libpng (") + (why != nullptr ? why : kLibrary) + ")";
-    return opened;
+    return Error{std::string("cannot load libpng (") + (why != nullptr ? why : kLibrary) + ")"};
   }
-  PngLibrary& f = opened.functions;
-  std::string& e = opened.error;
-  opened.ok = find(handle, "png_create_write_struct", f.create_write_struct, e) &&
-              find(handle, "png_create_info_struct", f.create_info_struct, e) &&
-              find(handle, "png_destroy_write_struct", f.destroy_write_struct, e) &&
-              find(handle, "png_set_longjmp_fn", f.set_longjmp_fn, e) &&
-              find(handle, "png_longjmp", f.longjmp, e) &&
-              find(handle, "png_get_io_ptr", f.get_io_ptr, e) &&
-              find(handle, "png_get_error_ptr", f.get_error_ptr, e) &&
-              find(handle, "png_set_write_fn", f.set_write_fn, e) &&
-              find(handle, "png_set_IHDR", f.set_IHDR, e) &&
-              find(handle, "png_write_info", f.write_info, e) &&
-              find(handle, "png_write_image", f.write_image, e) &&
-              find(handle, "png_write_end", f.write_end, e);
+  PngLibrary f{};
+  for (const Result<>& found :
+       {find(handle, "png_create_write_struct", f.create_write_struct),
+        find(handle, "png_create_info_struct", f.create_info_struct),
+        find(handle, "png_destroy_write_struct", f.destroy_write_struct),
+        find(handle, "png_set_longjmp_fn", f.set_longjmp_fn),
+        find(handle, "png_longjmp", f.longjmp), find(handle, "png_get_io_ptr", f.get_io_ptr),
+        find(handle, "png_get_error_ptr", f.get_error_ptr),
+        find(handle, "png_set_write_fn", f.set_write_fn), find(handle, "png_set_IHDR", f.set_IHDR),
+        find(handle, "png_write_info", f.write_info),
+        find(handle, "png_write_image", f.write_image),
+        find(handle, "png_write_end", f.write_end)}) {
+    if (!found) return found.error();
+  }
   // Left open for the rest of the run, as a linked library would be.
-  return opened;
+  return f;
 }
 
 }  // namespace
 
 Result<const PngLibrary*> png_library() {
-  static const Opened opened = open_library();
-  if (!opened.ok) return Error{opened.error};
-  return &opened.functions;
+  static const Result<PngLibrary> opened = open_library();
+  if (!opened) return opened.error();
+  return &*opened;
 }
 
 #else

@@ -8,7 +8,9 @@
 namespace host {
 
 LiveHost::LiveHost(Pace pace, Pacer::Clock clock, ScenarioPlayer* player, Recorder* recorder)
-    : pace_(pace), pacer_(pace.speed, std::move(clock)), player_(player), recorder_(recorder) {}
+    : pace_(pace), pacer_(pace.speed, std::move(clock)), player_(player), recorder_(recorder) {
+  released_at_.fill(pc98::kNever);
+}
 
 uint64_t LiveHost::next_event() {
   return player_ != nullptr ? std::min(player_->next_time(), pace_.limit) : pc98::kNever;
@@ -62,6 +64,7 @@ uint64_t LiveHost::advance(pc98::Panel& panel, uint64_t target) {
 }
 
 uint64_t LiveHost::finish(pc98::Panel& panel, uint64_t reached, uint64_t wall) {
+  if (holding_) release_read_taps(panel, reached);
   hand_sound(reached, flat_out() ? pc98::kNever : pacer_.machine_at(wall), wall);
   if (!run_script(panel, reached)) return reached;
   if (player_ != nullptr && reached >= pace_.limit && !player_->ended()) {
@@ -88,7 +91,41 @@ bool LiveHost::run_script(pc98::Panel& panel, uint64_t time) {
   return player_ == nullptr || player_->run_due(panel, time);
 }
 
+// The program only polls: a key pressed and released between two of its
+// reads of the key's group would never be seen. Held until the program has
+// read the group once, the tap reaches it, and the recording has the
+// release where the machine saw it, so that a replay stays exact.
 void LiveHost::set_key(pc98::Panel& panel, uint8_t code, bool held, uint64_t at) {
+  if (pace_.taps == Taps::kHold && code < kKeyCodeLimit) {
+    const uint64_t reads = panel.key_reads(code >> 3);
+    if (held) {
+      released_at_[code] = pc98::kNever;
+      reads_at_press_[code] = reads;
+    } else if (panel.key_held(code) && reads == reads_at_press_[code]) {
+      released_at_[code] = at;
+      holding_ = true;
+      return;
+    }
+  }
+  apply_key(panel, code, held, at);
+}
+
+void LiveHost::release_read_taps(pc98::Panel& panel, uint64_t at) {
+  holding_ = false;
+  for (uint8_t code = 0; code < kKeyCodeLimit; ++code) {
+    if (released_at_[code] == pc98::kNever) continue;
+    if (panel.key_reads(code >> 3) == reads_at_press_[code] &&
+        at < released_at_[code] + kLongestTapHold) {
+      holding_ = true;
+      continue;
+    }
+    released_at_[code] = pc98::kNever;
+    apply_key(panel, code, false, at);
+    wakes_.input(at);
+  }
+}
+
+void LiveHost::apply_key(pc98::Panel& panel, uint8_t code, bool held, uint64_t at) {
   if (recorder_ != nullptr) {
     recorder_->set_key(panel, code, held, at);
   } else {
@@ -97,6 +134,8 @@ void LiveHost::set_key(pc98::Panel& panel, uint8_t code, bool held, uint64_t at)
 }
 
 void LiveHost::release_all_keys(pc98::Panel& panel, uint64_t at) {
+  released_at_.fill(pc98::kNever);
+  holding_ = false;
   if (recorder_ != nullptr) {
     recorder_->release_all_keys(panel, at);
   } else {

@@ -28,8 +28,11 @@
 // the recording.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "host/common/keys.hpp"
+#include "host/common/player_settings.hpp"
 #include "host/run/pacer.hpp"
 #include "host/run/player.hpp"
 #include "host/run/recording.hpp"
@@ -40,7 +43,7 @@ namespace host {
 
 class LiveHost : public pc98::Host {
  public:
-  // How a run follows the host's clock.
+  // How a run follows the host's clock, and takes the person's taps.
   struct Pace {
     // Machine seconds a second of the host's clock; 0 runs flat out, as
     // fast as the host goes (a replay: a person at the keys needs a pace).
@@ -48,7 +51,17 @@ class LiveHost : public pc98::Host {
     // With a script, the machine is switched off when machine time reaches
     // this, as the headless runner's --max-time does (pc98::kNever: never).
     uint64_t limit = pc98::kNever;
+    // A tap released before the program read its key's group: held until
+    // just after its next read, or let go at once as the machine itself
+    // would (the player's setting decides; this default is the machine's).
+    Taps taps = Taps::kPoll;
   };
+
+  // A held tap goes up after this much machine time all the same: the
+  // program reads no key of that group now (the game reads its slowest,
+  // SPACE and →, once a play step, 80 ms), and a key it reads only later
+  // must not seem pressed then.
+  static constexpr uint64_t kLongestTapHold = 250 * pc98::kNanosPerMilli;
 
   uint64_t next_event() final;
   uint64_t advance(pc98::Panel& panel, uint64_t target) final;
@@ -87,7 +100,8 @@ class LiveHost : public pc98::Host {
   // time.
   virtual bool sounding() const { return false; }
 
-  // Sets a key as the person pressed or released it, at machine time `at`.
+  // Sets a key as the person pressed or released it, at machine time `at`;
+  // a tap the program has not read yet stays held (Pace::taps).
   void set_key(pc98::Panel& panel, uint8_t code, bool held, uint64_t at);
   void release_all_keys(pc98::Panel& panel, uint64_t at);
 
@@ -100,6 +114,9 @@ class LiveHost : public pc98::Host {
   bool run_script(pc98::Panel& panel, uint64_t time);
   // What fell due by `reached` is done: the sound and the script follow.
   uint64_t finish(pc98::Panel& panel, uint64_t reached, uint64_t wall);
+  // The held taps whose group the program has read since, let go at `at`.
+  void release_read_taps(pc98::Panel& panel, uint64_t at);
+  void apply_key(pc98::Panel& panel, uint8_t code, bool held, uint64_t at);
 
   Pace pace_;
   Pacer pacer_;
@@ -107,6 +124,11 @@ class LiveHost : public pc98::Host {
   ScenarioPlayer* player_;
   Recorder* recorder_;
   bool timed_out_ = false;
+  // The taps held for the program: their group's reads when pressed, and
+  // when their release came (pc98::kNever: none held).
+  std::array<uint64_t, kKeyCodeLimit> reads_at_press_{};
+  std::array<uint64_t, kKeyCodeLimit> released_at_{};
+  bool holding_ = false;  // some release is held
 };
 
 }  // namespace host

@@ -119,7 +119,8 @@ class TerminalHost final : public LiveHost {
  public:
   TerminalHost(term::Tty& tty, const Probe& probe, const Options& options, ScenarioPlayer* player,
                Recorder& recorder, const BeeperSink& beeper)
-      : LiveHost(Pace{options.player.speed}, wall_now, player, &recorder),
+      : LiveHost(Pace{options.player.speed, pc98::kNever, options.player.taps}, wall_now, player,
+                 &recorder),
         tty_(tty),
         kitty_(probe.kitty),
         beeper_(beeper),

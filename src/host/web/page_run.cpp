@@ -34,8 +34,9 @@ EM_JS(int, web_take_input, (uint8_t* out, int capacity), {
   return Module.page.takeInput(HEAPU8, out, capacity);
 });
 EM_JS(int, web_four_by_three, (), { return Module.page.fourByThree() ? 1 : 0; });
-EM_JS(void, web_present, (const uint8_t* rgba, int width, int height), {
-  Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+EM_JS(void, web_present, (const uint8_t* rgba, int width, int height, const int* areas, int count), {
+  Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+                      HEAP32.subarray(areas >> 2, (areas >> 2) + count * 4));
 });
 EM_JS(int, web_text_wanted, (), { return Module.page.textWanted() ? 1 : 0; });
 EM_JS(void, web_show_text, (const char* rows), { Module.page.showText(UTF8ToString(rows)); });
@@ -75,8 +76,11 @@ class BrowserPage final : public host::web::Page {
     }
   }
   bool four_by_three() override { return web_four_by_three() != 0; }
-  void present(const uint8_t* rgba, int width, int height) override {
-    web_present(rgba, width, height);
+  void present(const uint8_t* rgba, int width, int height,
+               const std::vector<host::Area>& changed) override {
+    areas_.clear();
+    for (const host::Area& a : changed) areas_.insert(areas_.end(), {a.x, a.y, a.w, a.h});
+    web_present(rgba, width, height, areas_.data(), static_cast<int>(changed.size()));
   }
   bool text_wanted() override { return web_text_wanted() != 0; }
   void show_text(const std::string& rows) override { web_show_text(rows.c_str()); }
@@ -85,6 +89,9 @@ class BrowserPage final : public host::web::Page {
   void play(const int16_t* samples, size_t count) override {
     web_play(samples, static_cast<int>(count));
   }
+
+ private:
+  std::vector<int> areas_;  // x, y, w, h of each changed area, for the page
 };
 
 std::vector<std::string> split_lines(std::string_view text) {
@@ -122,7 +129,9 @@ class PageRun final : public host::RunHost {
 
   bool open(const host::Options& options, host::RunFiles& files, double timer_clock_hz) override {
     host::ScenarioPlayer* player = files.player ? &*files.player : nullptr;
-    host::web::Pace pace;
+    // A replay's keys are the script's; live, the person's taps as the
+    // player's settings say.
+    host::web::Pace pace{host::kRealSpeed, pc98::kNever, options.player.taps};
     if (player != nullptr) pace = host::web::Pace{speed_, options.max_time};
     host_.emplace(page_, player, pace, &files.recorder);
     host_->set_timer_clock(timer_clock_hz);

@@ -28,8 +28,9 @@ WebHost::WebHost(Page& page, ScenarioPlayer* player, Pace pace, Recorder* record
           pace, [&page] { return to_ns(page.now_ms()); }, player, recorder),
       page_(page),
       last_turn_(page.now_ms()),
-      frame_(kFrameBytes),
+      live_(PixelOrder::kRgbaBytes),
       four_by_three_(1, true),
+      unscaled_(1, false),
       synth_(kAudioRate) {
   shaped_.resize(static_cast<size_t>(four_by_three_.width()) *
                  static_cast<size_t>(four_by_three_.height()) * kFrameBytesPerPixel);
@@ -82,9 +83,26 @@ bool WebHost::take_input(pc98::Panel& panel, uint64_t at, uint64_t /*wall*/) {
 
 // --------------------------------------------------------------- picture
 
+// Brings the kept picture, and the 4:3 copy while it is shown, up to date
+// with the panel; what changed since the last draw is kept for it.
+bool WebHost::follow(const pc98::Panel& panel) {
+  if (!live_.update(panel)) return false;
+  if (!page_.four_by_three()) shaped_current_ = false;
+  if (shaped_current_) {
+    live_.scale_changes(four_by_three_, shaped_.data(),
+                        four_by_three_.width() * kFrameBytesPerPixel, shaped_changed_);
+  }
+  live_.changed_areas(unscaled_, changed_);
+  return true;
+}
+
 bool WebHost::show(pc98::Panel& panel) {
   const bool shape = page_.four_by_three();
+  // Whether to show is the panel's whole state, hidden text included, as
+  // a page that follows the text screen wants it; what is drawn is only
+  // what shows.
   const bool changed = key_.update(panel);
+  follow(panel);
   if (!changed && !picture_pending_ && drawn_ && shape == drawn_four_by_three_) return false;
   if (!pacer().real_pace() && drawn_ && page_.now_ms() - last_present_ < kFastPictureMs) {
     picture_pending_ = true;
@@ -96,18 +114,28 @@ bool WebHost::show(pc98::Panel& panel) {
 
 void WebHost::unseen(pc98::Panel& panel) {
   if (key_.update(panel)) picture_pending_ = true;
+  live_.unseen(panel);
 }
 
 void WebHost::draw(const pc98::Panel& panel) {
   const bool shape = page_.four_by_three();
-  render_frame(panel, frame_.data());
+  // The whole picture when the page has none of this shape yet.
+  bool whole = !drawn_ || shape != drawn_four_by_three_;
   if (shape) {
-    four_by_three_.scale(frame_.data(), shaped_.data(),
-                         four_by_three_.width() * kFrameBytesPerPixel);
-    page_.present(shaped_.data(), four_by_three_.width(), four_by_three_.height());
+    const int width = four_by_three_.width();
+    if (!shaped_current_) {
+      four_by_three_.scale(live_.frame(), shaped_.data(), width * kFrameBytesPerPixel);
+      shaped_current_ = true;
+      whole = true;
+    }
+    if (whole) shaped_changed_.assign(1, Area{0, 0, width, four_by_three_.height()});
+    page_.present(shaped_.data(), width, four_by_three_.height(), shaped_changed_);
   } else {
-    page_.present(frame_.data(), kFrameWidth, kFrameHeight);
+    if (whole) changed_.assign(1, Area{0, 0, kFrameWidth, kFrameHeight});
+    page_.present(live_.frame(), kFrameWidth, kFrameHeight, changed_);
   }
+  changed_.clear();
+  shaped_changed_.clear();
   if (shows_idle_prompt(panel) != disguised_) {
     disguised_ = !disguised_;
     page_.disguise(disguised_, kNeutralTitle);
@@ -125,7 +153,9 @@ void WebHost::draw(const pc98::Panel& panel) {
 
 void WebHost::finish(pc98::Panel& panel) {
   feed_sound(panel.now());
-  draw(LitPanel(panel));
+  const LitPanel lit(panel);
+  follow(lit);
+  draw(lit);
 }
 
 // ----------------------------------------------------------------- sound

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/audio/synth.hpp"
+#include "host/render/picture.hpp"
 #include "host/render/render.hpp"
 #include "host/render/scale.hpp"
 #include "host/run/live_host.hpp"
@@ -52,8 +53,11 @@ class Page {
   virtual void take_input(std::vector<Input>& out) = 0;
   // Whether the picture is wanted at the 4:3 shape of the monitor.
   virtual bool four_by_three() = 0;
-  // Shows a picture: `width` x `height` RGBA pixels.
-  virtual void present(const uint8_t* rgba, int width, int height) = 0;
+  // Shows a picture: `width` x `height` RGBA pixels, of which only
+  // `changed` differs from the picture shown before (the whole of it the
+  // first time and after a change of size).
+  virtual void present(const uint8_t* rgba, int width, int height,
+                       const std::vector<Area>& changed) = 0;
   // Whether the page follows the text screen (scripts that drive it, such
   // as its tests, ask for it); then each picture comes with its text.
   virtual bool text_wanted() { return false; }
@@ -113,6 +117,7 @@ class WebHost final : public LiveHost {
   bool sounding() const override;
 
   void give_turn(double ms);
+  bool follow(const pc98::Panel& panel);
   void draw(const pc98::Panel& panel);
   void feed_sound(uint64_t machine_time);
 
@@ -122,15 +127,22 @@ class WebHost final : public LiveHost {
   std::vector<Input> input_;  // taken from the page, not applied yet
   bool stopped_ = false;
 
+  // The picture kept from one retrace to the next, so that only what
+  // changed is drawn and handed to the page.
+  LivePicture live_;
   PictureKey key_;
   bool disguised_ = false;  // the page told the prompt stands alone
   bool drawn_ = false;
   bool drawn_four_by_three_ = false;
   bool picture_pending_ = false;  // a change not shown yet (fast replays)
+  bool shaped_current_ = false;   // shaped_ follows live_ (it is shown at 4:3)
   double last_present_ = 0.0;
-  std::vector<uint8_t> frame_;
   std::vector<uint8_t> shaped_;  // the frame at 4:3
   Scaler four_by_three_;
+  Scaler unscaled_;
+  // What changed since the last draw, in the frame and in shaped_.
+  std::vector<Area> changed_;
+  std::vector<Area> shaped_changed_;
 
   double clock_hz_ = 0.0;
   BeeperSynth synth_;

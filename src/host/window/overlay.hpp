@@ -51,6 +51,7 @@ class OverlayPanel final : public pc98::Panel {
   void set_key(uint8_t, bool) override {}
   bool key_held(uint8_t code) const override { return panel_->key_held(code); }
   void release_all_keys() override {}
+  uint64_t key_reads(int group) const override { return panel_->key_reads(group); }
   void power_off() override {}
 
  private:

@@ -62,7 +62,8 @@ void init_video() {
 class WindowHost final : public LiveHost {
  public:
   WindowHost(const Options& options, KeptSettings& kept, ScenarioPlayer* player, Recorder& recorder)
-      : LiveHost(Pace{options.player.speed}, Pacer::monotonic_ns, player, &recorder),
+      : LiveHost(Pace{options.player.speed, pc98::kNever, options.player.taps}, Pacer::monotonic_ns,
+                 player, &recorder),
         kept_(kept),
         picture_(kept.run().aspect == Aspect::k4to3, kept.run().fit),
         pads_([this](uint8_t code, bool held) { gamepad_key(code, held); }, &pad_watch_) {}

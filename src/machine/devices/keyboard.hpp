@@ -3,6 +3,7 @@
 // at any time; there is no IRQ 1, the keyboard BIOS keeps the table itself.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 
@@ -26,11 +27,19 @@ class Keyboard {
   bool held(uint8_t code) const;
   std::deque<uint8_t>& type_ahead() { return type_ahead_; }
 
+  // The program read `group` of the matrix (the keyboard BIOS's key sense).
+  void read(int group) { ++reads_[static_cast<size_t>(group)]; }
+  uint64_t reads(int group) const {
+    return group >= 0 && group < kKeyGroups ? reads_[static_cast<size_t>(group)] : 0;
+  }
+
  private:
   void type(uint8_t code);
 
   Memory& memory_;
   std::deque<uint8_t> type_ahead_;
+  // Seen by no program: the host's business alone.
+  std::array<uint64_t, kKeyGroups> reads_{};
 };
 
 }  // namespace pc98

@@ -21,6 +21,7 @@ void keyboard_bios(Machine& m, Regs& r) {
       uint8_t state = 0;
       if (group < kKeyGroups) {
         state = m.memory().read8(kBiosDataSegment, static_cast<uint16_t>(kKeyStateTable + group));
+        m.keyboard().read(group);
       }
       r.ax = word(state, group);
       m.poll(kPollKeySense | group);

@@ -59,7 +59,11 @@ class FakePanel : public pc98::Panel {
   void set_key(uint8_t code, bool held) override { keys_[code] = held; }
   bool key_held(uint8_t code) const override { return keys_[code]; }
   void release_all_keys() override { keys_.fill(false); }
+  uint64_t key_reads(int group) const override { return reads_[static_cast<size_t>(group)]; }
   void power_off() override { powered_off = true; }
+
+  // The program reads the group of key `code`.
+  void read_group_of(uint8_t code) { ++reads_[code >> 3]; }
 
   uint64_t now_ = 0;
   uint64_t frames_ = 0;  // retraces, for the blink
@@ -75,6 +79,7 @@ class FakePanel : public pc98::Panel {
   std::array<uint8_t, pc98::kTextBytes> attrs_;
   std::array<std::array<uint8_t, pc98::kPlaneBytes>, 4> planes_;
   std::array<bool, 128> keys_{};
+  std::array<uint64_t, 16> reads_{};
   pc98::Settings settings_;
 };
 

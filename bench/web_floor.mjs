@@ -1,0 +1,204 @@
+// The page beside its floor, the window and a blank page, in turns, in one
+// headless Chromium (see docs/PERFORMANCE.md):
+//   blank   about:blank, nothing at all
+//   floor   bench/web_floor/: only what the game's page must do (a 640 x 400
+//           canvas updated at the game's present times in its rectangles,
+//           at the page's fill scale, and a square wave through Web Audio)
+//   page    the game's page replaying the long flight at its pace, sound on
+//   window  the window playing the same flight (SDL's offscreen video and
+//           dummy sound, as bench/flight.sh), for the ratio the goal names
+// For each Chromium turn: every Chromium process's processor time over the
+// turn's wall time, by kind (browser, renderer, GPU, utility: the audio
+// service among them), from /proc, and the renderer's wake-ups a second
+// (its threads' voluntary context switches). The window's figure is its
+// whole run's (all threads), from porutanga_bench_run.
+//
+//   node bench/web_floor.mjs EXE TOOLS PRESENTS FLIGHT   (bench/web_floor.sh prepares them)
+//   TURNS=3 SECONDS=10 by default.
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchChromium, webRoot } from '../tests/web/chromium.mjs';
+import { serve } from '../tests/web/serve.mjs';
+
+const [exe, tools, presents, flight] = process.argv.slice(2);
+const turns = Number(process.env.TURNS ?? 3);
+const seconds = Number(process.env.SECONDS ?? 10);
+const here = path.dirname(fileURLToPath(import.meta.url));
+const tick = 100; // clock ticks a second in /proc's times (USER_HZ)
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+
+const mount = mkdtempSync(path.join(tmpdir(), 'porutanga-floor-'));
+cpSync(path.join(here, 'web_floor'), path.join(mount, 'floor'), { recursive: true });
+cpSync(presents, path.join(mount, 'floor', 'presents.txt'));
+cpSync(flight, path.join(mount, 'flight.scn'));
+const { server, url } = await serve({ root: webRoot, mounts: { '/bench': mount } });
+const browser = await launchChromium();
+const cdp = await browser.newBrowserCDPSession();
+
+// Processor ticks and voluntary switches of one process, all its threads.
+function sample(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    const cpu = Number(fields[11]) + Number(fields[12]);
+    let switches = 0;
+    for (const task of readdirSync(`/proc/${pid}/task`)) {
+      const status = readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
+      switches += Number(/voluntary_ctxt_switches:\s+(\d+)/.exec(status)[1]);
+    }
+    return { cpu, switches };
+  } catch {
+    return null;
+  }
+}
+
+async function processes() {
+  const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+  return processInfo.map((p) => ({ pid: p.id, type: p.type }));
+}
+
+async function snapshot() {
+  const out = new Map();
+  for (const p of await processes()) {
+    const s = sample(p.pid);
+    if (s) out.set(p.pid, { ...s, type: p.type });
+  }
+  return out;
+}
+
+// What each kind of process took between two snapshots, a share of one
+// core, and the renderers' wake-ups a second.
+function between(before, after, wall) {
+  const kinds = {};
+  let wakes = 0;
+  for (const [pid, a] of after) {
+    const b = before.get(pid) ?? { cpu: 0, switches: 0 };
+    kinds[a.type] = (kinds[a.type] ?? 0) + (a.cpu - b.cpu) / tick / wall;
+    if (a.type === 'renderer') wakes += (a.switches - b.switches) / wall;
+  }
+  const total = Object.values(kinds).reduce((x, y) => x + y, 0);
+  return { kinds, total, wakes };
+}
+
+const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
+
+async function turn(what, address, ready) {
+  await page.goto(address);
+  await ready();
+  const counts = () =>
+    page.evaluate(() => {
+      const p = window.porutanga;
+      return p ? { waits: p.waits, presents: p.presents, samples: p.samplesPlayed } : null;
+    });
+  const before = await snapshot();
+  const countsBefore = await counts();
+  const t0 = performance.now();
+  const l = load();
+  await sleep(seconds * 1000);
+  const after = await snapshot();
+  const wall = (performance.now() - t0) / 1000;
+  const countsAfter = await counts();
+  let machine = '';
+  if (countsBefore) {
+    const rate = (k) => ((countsAfter[k] - countsBefore[k]) / wall).toFixed(0);
+    machine = `; the machine's waits ${rate('waits')}/s, presents ${rate('presents')}/s, samples ${rate('samples')}/s`;
+  }
+  return { what, load: l, machine, ...between(before, after, wall) };
+}
+
+function windowTurn() {
+  const l = load();
+  const out = path.join(mount, 'window.run');
+  execFileSync(
+    path.join(tools, 'porutanga_bench_run'),
+    ['--out', out, '--', exe, '--window', '--script', path.join(mount, 'flight.scn')],
+    {
+      env: {
+        ...process.env,
+        SDL_VIDEODRIVER: 'offscreen',
+        SDL_AUDIODRIVER: 'dummy',
+        XDG_CONFIG_HOME: path.join(mount, 'config'),
+      },
+      stdio: 'ignore',
+    },
+  );
+  const f = readFileSync(out, 'utf8').trim().split(' ');
+  const field = (k) => Number(f[f.indexOf(k) + 1]);
+  const wall = field('wall_ms');
+  return {
+    what: 'window',
+    load: l,
+    total: (field('user_ms') + field('sys_ms')) / wall,
+    kinds: {},
+    wakes: field('switches') / (wall / 1000),
+  };
+}
+
+const parts = process.env.PARTS === '1'; // the floor's picture and sound apart too
+const results = { blank: [], floor: [], ...(parts ? { 'floor-picture': [], 'floor-sound': [] } : {}), page: [], window: [] };
+const floorReady = async () => {
+  await page.waitForFunction(() => window.floor?.sounding && window.floor.presents > 10);
+  await sleep(1000);
+};
+try {
+  for (let n = 0; n < turns; ++n) {
+    results.blank.push(await turn('blank', 'about:blank', () => sleep(1000)));
+    results.floor.push(await turn('floor', `${url}bench/floor/`, floorReady));
+    if (parts) {
+      results['floor-picture'].push(await turn('floor-picture', `${url}bench/floor/?sound=0`, floorReady));
+      results['floor-sound'].push(await turn('floor-sound', `${url}bench/floor/?picture=0`, floorReady));
+    }
+    results.page.push(
+      await turn('page', `${url}?replay=bench/flight.scn&mute=0`, async () => {
+        await page.waitForFunction(() => window.porutanga?.state === 'running');
+        await page.mouse.click(2, 2); // the gesture that starts the sound
+        await sleep(1000);
+        const played = await page.evaluate(() => window.porutanga.samplesPlayed);
+        if (played === 0) throw new Error('the page played no sound');
+      }),
+    );
+    results.window.push(windowTurn());
+    for (const what of Object.keys(results)) {
+      const r = results[what][n];
+      const kinds = Object.entries(r.kinds)
+        .map(([k, v]) => `${k} ${(100 * v).toFixed(2)} %`)
+        .join(', ');
+      console.log(
+        `turn ${n + 1} ${what}: ${(100 * r.total).toFixed(2)} % of a core` +
+          (kinds ? ` (${kinds})` : '') +
+          `, ${r.wakes.toFixed(0)} ${what === 'window' ? 'switches' : 'renderer wake-ups'} a second` +
+          `${r.machine ?? ''}; load ${r.load}`,
+      );
+    }
+  }
+  const median = (list) => {
+    const s = [...list].sort((a, b) => a - b);
+    return s[Math.floor(s.length / 2)];
+  };
+  const m = Object.fromEntries(
+    Object.entries(results).map(([k, v]) => [
+      k,
+      { total: median(v.map((r) => r.total)), wakes: median(v.map((r) => r.wakes)) },
+    ]),
+  );
+  const pct = (x) => `${(100 * x).toFixed(2)} %`;
+  console.log(
+    `medians of ${turns}: blank ${pct(m.blank.total)}, floor ${pct(m.floor.total)} ` +
+      `(${m.floor.wakes.toFixed(0)} renderer wake-ups/s), page ${pct(m.page.total)} ` +
+      `(${m.page.wakes.toFixed(0)} renderer wake-ups/s), window ${pct(m.window.total)}`,
+  );
+  const over = (x) => x - m.blank.total;
+  console.log(
+    `over the blank page: page ${pct(over(m.page.total))} = ${(over(m.page.total) / m.window.total).toFixed(1)} x the window, ` +
+      `${(over(m.page.total) / over(m.floor.total)).toFixed(1)} x the floor ${pct(over(m.floor.total))}`,
+  );
+} finally {
+  await browser.close();
+  server.close();
+  rmSync(mount, { recursive: true, force: true });
+}
