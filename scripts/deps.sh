@@ -20,7 +20,7 @@ play=(
 )
 
 # Everything else the tests run. The live clients they drive are on the
-# last line.
+# last line (xvfb-run needs xauth, which xvfb only recommends).
 test=(
   "${play[@]}"
   libgtest-dev libgmock-dev
@@ -29,7 +29,7 @@ test=(
   emscripten chromium
   python3
   retroarch-dev
-  tmux xvfb openbox x11-utils retroarch
+  tmux xvfb xauth openbox x11-utils retroarch
 )
 
 list=0

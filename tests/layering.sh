@@ -15,7 +15,8 @@ build=${2:-}
 
 # Folder (below src/, or a file there) and what its files may include: a
 # folder allows every header below it, a file only itself. The longest
-# matching folder decides.
+# matching folder decides. The machine's devices and memory see its units
+# and its screen (below both it and the hosts), never seam 2 itself.
 read -r -d '' table <<'TABLE'
 runtime         runtime machine/services.hpp
 text            text runtime machine/services.hpp
@@ -25,17 +26,21 @@ irq             irq runtime machine/services.hpp
 sound           sound runtime machine/services.hpp
 game            game text graphics input irq sound runtime machine/services.hpp
 machine         machine
-host/common     host/common machine/host.hpp
-host/cli        host/cli host/common machine/host.hpp
-host/render     host/render host/common machine/host.hpp
+machine/devices machine/devices machine/units.hpp machine/screen.hpp machine/memory.hpp machine/services.hpp
+machine/memory.hpp machine/units.hpp machine/screen.hpp machine/services.hpp
+machine/units.hpp
+machine/screen.hpp machine/units.hpp
+host/common     host/common machine/host.hpp machine/screen.hpp machine/units.hpp
+host/cli        host/cli host/common machine/host.hpp machine/screen.hpp machine/units.hpp
+host/render     host/render host/common machine/host.hpp machine/screen.hpp machine/units.hpp
 host/sdl        host/sdl
-host/audio      host/audio host/common machine/host.hpp
-host/run        host/run host/cli host/common host/render host/audio machine/host.hpp
-host/headless   host/headless host/run host/cli host/common host/render host/audio machine/host.hpp
-host/terminal   host/terminal host/run host/cli host/common host/render host/audio machine/host.hpp
-host/window     host/window host/run host/cli host/common host/render host/audio machine/host.hpp
-host/web        host/web host/run host/cli host/common host/render host/audio machine/host.hpp
-host/libretro   host/libretro host/run host/cli host/common host/render host/audio machine/host.hpp
+host/audio      host/audio host/common machine/host.hpp machine/screen.hpp machine/units.hpp
+host/run        host/run host/cli host/common host/render host/audio machine/host.hpp machine/screen.hpp machine/units.hpp
+host/headless   host/headless host/run host/cli host/common host/render host/audio machine/host.hpp machine/screen.hpp machine/units.hpp
+host/terminal   host/terminal host/run host/cli host/common host/render host/audio machine/host.hpp machine/screen.hpp machine/units.hpp
+host/window     host/window host/run host/cli host/common host/render host/audio machine/host.hpp machine/screen.hpp machine/units.hpp
+host/web        host/web host/run host/cli host/common host/render host/audio machine/host.hpp machine/screen.hpp machine/units.hpp
+host/libretro   host/libretro host/run host/cli host/common host/render host/audio machine/host.hpp machine/screen.hpp machine/units.hpp
 main.cpp        game/game.hpp host/cli host/common host/run host/headless host/terminal host/window
 web_main.cpp    game/game.hpp host/web
 libretro_core.cpp game/game.hpp host/libretro/api.hpp
@@ -110,7 +115,7 @@ if [[ -n $build ]]; then
       echo "$out" | head -3
       failures=$((failures + 1))
     fi
-    for header in machine/machine.hpp machine/host.hpp host/run/outcome.hpp; do
+    for header in machine/machine.hpp machine/host.hpp machine/units.hpp host/run/outcome.hpp; do
       if probe "$header" > /dev/null; then
         echo "layering: the program's include flags find \"$header\": it must see seam 1 only"
         failures=$((failures + 1))

@@ -6,64 +6,17 @@
 // plays is derived from the Panel; it never reaches into the program.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "machine/screen.hpp"
 #include "machine/services.hpp"
 #include "machine/text_cell.hpp"  // how hosts read the text planes
+#include "machine/units.hpp"
 
 namespace pc98 {
-
-constexpr int kTextColumns = 80;
-constexpr int kTextRows = 25;
-constexpr int kTextBytes = 2 * kTextColumns * kTextRows;  // one plane
-constexpr int kGraphicsWidth = 640;
-constexpr int kGraphicsHeight = 400;
-constexpr int kPlaneBytes = kGraphicsWidth / 8 * kGraphicsHeight;
-constexpr uint64_t kNever = UINT64_MAX;
-
-constexpr uint64_t kNanosPerMicro = 1000;
-constexpr uint64_t kNanosPerMilli = 1000 * 1000;
-constexpr uint64_t kNanosPerSecond = 1000 * 1000 * 1000;
-
-// The revision of when things happen in machine time: the services' costs
-// (the table in internal.hpp), the devices' timings, and the program's own
-// start-up as the machine times it. It changes with any change that moves
-// an event of a run in machine time (a trace that differs in its times
-// alone); a recording carries it, and a replay on a build with another one
-// says so, since a key within a few microseconds of a key read may then
-// fall on the other side of it.
-constexpr int kTimingRevision = 1;
-
-// The 400-line display: dot clock 21.0526 MHz, 848 dots by 440 lines a
-// frame, 56.42 frames a second.
-constexpr uint64_t kDotClock = 21052600;
-constexpr uint64_t kDotsPerFrame = 848 * 440;
-constexpr double kFramesPerSecond = static_cast<double>(kDotClock) / kDotsPerFrame;
-
-enum class TimerClock { k1_9968MHz, k2_4576MHz };
-
-struct DateTime {
-  int year = 1994, month = 4, day = 1, hour = 12, minute = 0, second = 0;
-};
-
-struct Settings {
-  TimerClock timer_clock = TimerClock::k1_9968MHz;
-  uint32_t dos_free_kb = 560;  // what DOS leaves free on a 640 KB machine
-  DateTime start;              // the DOS clock at power-on
-  // What system port 42h reads besides its clock bit (bit 5): the other
-  // bits differ between models (bit 1 among them); the hosts leave them 0.
-  uint8_t system_port_bits = 0x00;
-};
-
-struct Cursor {
-  int column = 0;
-  int row = 0;
-  bool shown = true;
-};
 
 // One seam-1 event of the program, for the --trace file.
 struct TraceEvent {
@@ -82,69 +35,10 @@ class TraceSink {
   virtual void trace(const TraceEvent& event) = 0;
 };
 
-// A whole-byte scroll of the graphics screen as the graphics ROM did it:
-// lines [first_line, end_line) of every plane moved `bytes` bytes (8 dots
-// each) to the left, the bytes uncovered at the right set anew. A host that
-// keeps the picture can move what it shows the same way and draw only what
-// then differs.
-struct GraphicsScroll {
-  int first_line = 0;
-  int end_line = 0;
-  int bytes = 0;
-};
-
-// The scrolls of one frame, in the order they happened. More than kMax of
-// them are not kept: `count` is then kMax + 1 and the host is to compare
-// the planes as they are.
-struct FrameScrolls {
-  static constexpr int kMax = 4;
-  int count = 0;
-  GraphicsScroll scroll[kMax];
-  bool overflowed() const { return count > kMax; }
-};
-
-// The screen's memory written since the retrace before: the text rows
-// (characters or attributes) and the graphics lines (any plane) that a
-// write touched. A host that keeps the picture need look again only there;
-// a write that left the bytes as they were may count or not.
-struct ScreenWrites {
-  std::bitset<kTextRows> text_rows;
-  std::bitset<kGraphicsHeight> graphics_lines;
-  // What a host is to take when nothing tells it more.
-  static ScreenWrites everything() {
-    ScreenWrites all;
-    all.text_rows.set();
-    all.graphics_lines.set();
-    return all;
-  }
-};
-
-// What a host may look at and touch while the machine runs.
-class Panel {
+// What a host may do to the machine while it runs.
+class Controls {
  public:
-  virtual ~Panel() = default;
-  virtual uint64_t now() const = 0;  // machine time, ns since power-on
-  // Text VRAM: characters at A000h and attributes at A200h, kTextBytes each.
-  virtual const uint8_t* text_chars() const = 0;
-  virtual const uint8_t* text_attrs() const = 0;
-  // Graphics planes: 0 blue (A800h), 1 red (B000h), 2 green (B800h),
-  // 3 intensity (E000h); kPlaneBytes each, 80 bytes a line, MSB leftmost.
-  virtual const uint8_t* graphics_plane(int plane) const = 0;
-  // The colour number (0..7, bit 0 blue, 1 red, 2 green) that dots of
-  // palette number 0..7 are shown in.
-  virtual uint8_t palette(int number) const = 0;
-  virtual bool graphics_shown() const = 0;
-  virtual Cursor cursor() const = 0;
-  virtual uint64_t frames() const = 0;  // retraces since power-on
-  // The graphics' scrolls since the retrace before, for Host::frame.
-  virtual FrameScrolls frame_scrolls() const { return {}; }
-  // The screen's memory written since the retrace before, for Host::frame.
-  virtual ScreenWrites frame_writes() const { return ScreenWrites::everything(); }
-  virtual double timer_clock_hz() const = 0;
-  virtual bool beeper_on() const = 0;
-  virtual uint16_t beeper_count() const = 0;
-  virtual const Settings& settings() const = 0;
-
+  virtual ~Controls() = default;
   // Key matrix, by key code (8 x group + bit, 00h..7Fh).
   virtual void set_key(uint8_t code, bool held) = 0;
   virtual bool key_held(uint8_t code) const = 0;
@@ -155,6 +49,22 @@ class Panel {
   virtual uint64_t key_reads(int group) const = 0;
   // Switch off: the run ends as soon as the host returns to the machine.
   virtual void power_off() = 0;
+};
+
+// What a host may look at while the machine runs; its controls are apart,
+// so that what only shows or dumps the machine takes a const Panel.
+class Panel {
+ public:
+  virtual ~Panel() = default;
+  virtual uint64_t now() const = 0;  // machine time, ns since power-on
+  // The display as it stands, with what changed since the retrace before
+  // (for Host::frame).
+  virtual Screen screen() const = 0;
+  virtual double timer_clock_hz() const = 0;
+  virtual bool beeper_on() const = 0;
+  virtual uint16_t beeper_count() const = 0;
+  virtual const Settings& settings() const = 0;
+  virtual Controls& controls() = 0;
 };
 
 class Host {
@@ -199,7 +109,6 @@ class Computer {
   // the host powers off or the machine faults.
   RunResult run(Host& host, ProgramEntry entry, std::string_view command_line);
   Panel& panel();
-  Machine& machine();  // for the machine's own tests
 
  private:
   std::unique_ptr<Machine> machine_;

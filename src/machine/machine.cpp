@@ -91,6 +91,21 @@ const uint8_t* Machine::graphics_plane(int plane) const {
   return memory_.at(kPlaneSegments[static_cast<size_t>(plane & 3)], 0);
 }
 
+Screen Machine::screen() const {
+  Screen screen;
+  screen.chars = text_chars();
+  screen.attrs = text_attrs();
+  for (int p = 0; p < kGraphicsPlanes; ++p)
+    screen.planes[static_cast<size_t>(p)] = graphics_plane(p);
+  for (int n = 0; n < kPaletteNumbers; ++n) screen.palette[static_cast<size_t>(n)] = palette(n);
+  screen.graphics_shown = graphics_shown();
+  screen.cursor = cursor();
+  screen.frames = frames();
+  screen.scrolls = frame_scrolls();
+  screen.writes = frame_writes();
+  return screen;
+}
+
 void Machine::set_palette(int number, uint8_t colour) {
   if (display_.set_palette(number, colour)) changed();
 }
@@ -139,7 +154,9 @@ Computer::Computer(const Settings& settings) : machine_(std::make_unique<Machine
 Computer::~Computer() = default;
 void Computer::set_trace(TraceSink* sink) { machine_->set_trace(sink); }
 Panel& Computer::panel() { return *machine_; }
-Machine& Computer::machine() { return *machine_; }
+
+// The Computer owns nothing but its Machine, whose panel it hands out.
+Machine& machine_of(Computer& computer) { return static_cast<Machine&>(computer.panel()); }
 
 RunResult Computer::run(Host& host, ProgramEntry entry, std::string_view command_line) {
   RunResult result;

@@ -39,7 +39,7 @@
 
 namespace pc98 {
 
-class Machine final : public Panel {
+class Machine final : public Panel, public Controls {
  public:
   using Service = std::function<void(Machine&, Regs&)>;
 
@@ -132,21 +132,26 @@ class Machine final : public Panel {
 
   // ---- Panel ----
   uint64_t now() const override { return now_; }
-  const uint8_t* text_chars() const override;
-  const uint8_t* text_attrs() const override;
-  const uint8_t* graphics_plane(int plane) const override;
-  uint8_t palette(int number) const override { return display_.palette(number); }
-  bool graphics_shown() const override { return display_.shown(); }
-  Cursor cursor() const override { return console_.cursor(); }
-  uint64_t frames() const override { return crt_.frames(); }
-  FrameScrolls frame_scrolls() const override { return frame_scrolls_; }
-  ScreenWrites frame_writes() const override { return memory_.screen_writes(); }
-  // The graphics ROM's whole-byte scroll, for the host's next frame.
-  void note_scroll(const GraphicsScroll& scroll);
+  Screen screen() const override;
   double timer_clock_hz() const override;
   bool beeper_on() const override { return beeper_.on(); }
   uint16_t beeper_count() const override { return beeper_.count(); }
   const Settings& settings() const override { return settings_; }
+  Controls& controls() override { return *this; }
+  // What screen() gathers, one by one.
+  const uint8_t* text_chars() const;
+  const uint8_t* text_attrs() const;
+  const uint8_t* graphics_plane(int plane) const;
+  uint8_t palette(int number) const { return display_.palette(number); }
+  bool graphics_shown() const { return display_.shown(); }
+  Cursor cursor() const { return console_.cursor(); }
+  uint64_t frames() const { return crt_.frames(); }
+  FrameScrolls frame_scrolls() const { return frame_scrolls_; }
+  ScreenWrites frame_writes() const { return memory_.screen_writes(); }
+  // The graphics ROM's whole-byte scroll, for the host's next frame.
+  void note_scroll(const GraphicsScroll& scroll);
+
+  // ---- Controls ----
   void set_key(uint8_t code, bool held) override;
   bool key_held(uint8_t code) const override { return keyboard_.held(code); }
   void release_all_keys() override;
@@ -218,5 +223,10 @@ class Machine final : public Panel {
   uint64_t change_count_ = 1;
   IdleDetector idle_detector_;
 };
+
+// The machine inside a Computer, for the machine's own tests: they look at
+// its devices after a run. Not part of seam 2 (hosts cannot include this
+// header).
+Machine& machine_of(Computer& computer);
 
 }  // namespace pc98

@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "machine/host.hpp"
+#include "machine/screen.hpp"
 #include "machine/services.hpp"
 
 namespace pc98 {

@@ -100,7 +100,7 @@ class FuzzHost : public pc98::Host {
 
   uint64_t advance(pc98::Panel& panel, uint64_t target) override {
     if (target >= kBudget) {
-      panel.power_off();
+      panel.controls().power_off();
       return target;
     }
     if (!typing.empty() && machine_.keyboard().type_ahead().empty()) {
@@ -108,7 +108,7 @@ class FuzzHost : public pc98::Host {
       typing.pop_front();
       if (b & 0x80) {
         const auto code = static_cast<uint8_t>(b & 0x7F);
-        panel.set_key(code, !panel.key_held(code));
+        panel.controls().set_key(code, !panel.controls().key_held(code));
       } else {
         machine_.keyboard().type_ahead().push_back(b);
         machine_.changed();

@@ -39,10 +39,10 @@ class ScriptHost : public pc98::Host {
   uint64_t advance(pc98::Panel& panel, uint64_t target) override {
     if (next_ < events_.size() && events_[next_].time <= target) {
       const Event& e = events_[next_++];
-      panel.set_key(e.key, e.held);
+      panel.controls().set_key(e.key, e.held);
       return std::min(target, std::max(e.time, panel.now() + 1));
     }
-    if (target >= deadline_) panel.power_off();
+    if (target >= deadline_) panel.controls().power_off();
     return target;
   }
 
@@ -68,9 +68,9 @@ pc98::Settings without_memory() {
 
 TEST(Program, RefusesWithoutMemoryBeforeChangingAnything) {
   pc98::Computer computer(without_memory());
-  porutanga_test::Recorder recorder(computer.machine());
+  porutanga_test::Recorder recorder(pc98::machine_of(computer));
   computer.set_trace(&recorder);
-  const pc98::Memory& memory = computer.machine().memory();
+  const pc98::Memory& memory = pc98::machine_of(computer).memory();
   std::vector<pc98::FarPtr> vectors;
   for (int v : kVectors) vectors.push_back(memory.vector(static_cast<uint8_t>(v)));
   ScriptHost host({}, 10 * kSecond);
@@ -81,8 +81,8 @@ TEST(Program, RefusesWithoutMemoryBeforeChangingAnything) {
   EXPECT_EQ(result.end, pc98::RunResult::End::Exit);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(recorder.console(), kRefusal);  // and nothing else
-  EXPECT_TRUE(computer.panel().cursor().shown);
-  EXPECT_TRUE(computer.machine().console().function_keys_shown());
+  EXPECT_TRUE(computer.panel().screen().cursor.shown);
+  EXPECT_TRUE(pc98::machine_of(computer).console().function_keys_shown());
   size_t i = 0;
   for (int v : kVectors) {
     EXPECT_EQ(memory.vector(static_cast<uint8_t>(v)), vectors[i++]) << v;
@@ -147,22 +147,22 @@ const std::vector<ScriptHost::Event> kOutThroughTheBossScreen = {
 WholeRun run_one_game(const char* command_line,
                       const std::vector<ScriptHost::Event>& keys = kOneGame) {
   pc98::Computer computer(pc98::Settings{});
-  porutanga_test::Recorder recorder(computer.machine());
+  porutanga_test::Recorder recorder(pc98::machine_of(computer));
   computer.set_trace(&recorder);
   ScriptHost host(keys, 60 * kSecond);
   WholeRun run;
-  const pc98::Memory& memory = computer.machine().memory();
+  const pc98::Memory& memory = pc98::machine_of(computer).memory();
   for (int v : kVectors) run.vectors_before.push_back(memory.vector(static_cast<uint8_t>(v)));
   run.result = computer.run(host, program_entry, command_line);
   computer.set_trace(nullptr);
   for (int v : kVectors) run.vectors_after.push_back(memory.vector(static_cast<uint8_t>(v)));
-  run.mask_after = computer.machine().pic().mask();
+  run.mask_after = pc98::machine_of(computer).pic().mask();
   run.console = recorder.console();
   run.beeper_was_on = host.beeper_was_on;
-  const uint8_t* chars = computer.panel().text_chars();
+  const uint8_t* chars = computer.panel().screen().chars;
   run.farewell_tilde = static_cast<uint16_t>(chars[2 * 10] << 8 | chars[2 * 10 + 1]);
-  run.cursor_shown = computer.panel().cursor().shown;
-  run.keys_shown = computer.machine().console().function_keys_shown();
+  run.cursor_shown = computer.panel().screen().cursor.shown;
+  run.keys_shown = pc98::machine_of(computer).console().function_keys_shown();
   return run;
 }
 
@@ -177,7 +177,10 @@ TEST(Program, PlaysOneGameAndSaysFarewell) {
   EXPECT_TRUE(run.beeper_was_on);
   EXPECT_NE(run.console.find("SCORE:000060    HISCORE:010000"), std::string::npos);
   EXPECT_NE(run.console.find(kGameOver), std::string::npos);
-  const std::string farewell = std::string(kFarewellPresented) + "\x1b[m\x1b[5;36m" + kFarewellTeam;
+  // Appended one by one: GCC 12 at -O2 takes a chain of + for a write past
+  // the first string's small buffer (-Warray-bounds).
+  std::string farewell(kFarewellPresented);
+  farewell.append("\x1b[m\x1b[5;36m").append(kFarewellTeam);
   EXPECT_NE(run.console.find(farewell), std::string::npos);
   EXPECT_EQ(run.farewell_tilde, 0x0141);  // ～ of ばいばいき～ん！ at column 10
   EXPECT_TRUE(run.cursor_shown);

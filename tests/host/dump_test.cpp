@@ -41,9 +41,9 @@ TEST(TextDump, AllRowsDecodedAndTrimmed) {
   EXPECT_EQ(dump.back(), '\n');
   EXPECT_EQ(lines[0], "          SCORE:000000");
   EXPECT_EQ(lines[1], "");
-  EXPECT_EQ(lines[3], "A:\\>\xEF\xBD\x9E");                     // ～ in place of its two cells
-  EXPECT_EQ(lines[12], std::string(14, ' ') + "\xE2\x80\xBB");  // ※
-  EXPECT_EQ(lines[24], std::string(79, ' ') + "\xEF\xBD\xB1");  // ｱ
+  EXPECT_EQ(lines[3], "A:\\>\xEF\xBD\x9E");  // ～ in place of its two cells
+  EXPECT_EQ(lines[12], std::string(14, ' ').append("\xE2\x80\xBB"));  // ※
+  EXPECT_EQ(lines[24], std::string(79, ' ').append("\xEF\xBD\xB1"));  // ｱ
 }
 
 TEST(TextDump, SingleWidthCodesOutsideTheCharactersAreSpaces) {
@@ -155,7 +155,7 @@ TEST(CellsDump, FullEmptyAndPartlySetCells) {
   ASSERT_EQ(lines.size(), 25u);
   for (const std::string& line : lines) EXPECT_EQ(line.size(), 80u);
   EXPECT_EQ(lines[0].substr(0, 4), "##+.");
-  EXPECT_EQ(lines[24], std::string(79, '.') + "+");
+  EXPECT_EQ(lines[24], std::string(79, '.').append("+"));
   EXPECT_EQ(lines[12], std::string(80, '.'));
 }
 

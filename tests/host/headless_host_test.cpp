@@ -33,15 +33,15 @@ TEST(HeadlessHost, StopsAtEachScriptEventAndAppliesIt) {
   testing::FakePanel panel;
   EXPECT_EQ(host.next_event(), 100 * kMs);
   EXPECT_EQ(step(host, panel, 80 * kMs), 80 * kMs);  // nothing due before the target
-  EXPECT_FALSE(panel.key_held(0x34));
+  EXPECT_FALSE(panel.controls().key_held(0x34));
   EXPECT_EQ(step(host, panel, 160 * kMs), 100 * kMs);
-  EXPECT_TRUE(panel.key_held(0x34));
+  EXPECT_TRUE(panel.controls().key_held(0x34));
   EXPECT_EQ(host.next_event(), 250 * kMs);
   EXPECT_EQ(step(host, panel, 1000 * kMs), 250 * kMs);
-  EXPECT_TRUE(panel.key_held(0x3C));
+  EXPECT_TRUE(panel.controls().key_held(0x3C));
   EXPECT_EQ(step(host, panel, 1000 * kMs), 300 * kMs);
-  EXPECT_FALSE(panel.key_held(0x3C));
-  EXPECT_TRUE(panel.key_held(0x34));
+  EXPECT_FALSE(panel.controls().key_held(0x3C));
+  EXPECT_TRUE(panel.controls().key_held(0x34));
   EXPECT_EQ(player.next_time(), pc98::kNever);
   EXPECT_EQ(host.next_event(), 3600 * pc98::kNanosPerSecond);  // only --max-time is left
   EXPECT_FALSE(panel.powered_off);
@@ -53,7 +53,7 @@ TEST(HeadlessHost, EventsTheMachineRanPastTakeEffectAtOnce) {
   testing::FakePanel panel;
   panel.now_ = 5 * kMs;
   step(host, panel, 10 * kMs);
-  EXPECT_TRUE(panel.key_held(0x00));
+  EXPECT_TRUE(panel.controls().key_held(0x00));
 }
 
 TEST(HeadlessHost, EndPowersOff) {
@@ -79,7 +79,7 @@ TEST(HeadlessHost, MaxTimePowersOffAndTimesOut) {
   EXPECT_EQ(step(host, panel, 9000 * kMs), 2000 * kMs);
   EXPECT_TRUE(panel.powered_off);
   EXPECT_TRUE(host.timed_out());
-  EXPECT_FALSE(panel.key_held(0x34));
+  EXPECT_FALSE(panel.controls().key_held(0x34));
 }
 
 TEST(HeadlessHost, UnwritableDumpStopsTheRunNamingTheLine) {
@@ -110,7 +110,7 @@ TEST(ScenarioPlayer, AFailedDumpSwitchesOffAndEndsThePlaying) {
   EXPECT_TRUE(panel.powered_off);
   EXPECT_TRUE(player.failed());
   EXPECT_FALSE(player.run_due(panel, 3000 * kMs));
-  EXPECT_FALSE(panel.key_held(0x34));
+  EXPECT_FALSE(panel.controls().key_held(0x34));
 }
 
 TEST(ScenarioPlayer, DumpsAtExitRunOnTheFinalState) {

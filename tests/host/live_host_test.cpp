@@ -72,7 +72,7 @@ class CoreHost final : public LiveHost {
   }
   bool show(pc98::Panel& panel) override {
     ++shown;
-    for (const std::string& row : decode_screen(panel.text_chars())) seen += row + '\n';
+    for (const std::string& row : decode_screen(panel.screen().chars)) seen += row + '\n';
     return true;
   }
   void unseen(pc98::Panel&) override { ++passed; }
@@ -112,7 +112,7 @@ TEST(LiveHost, WhatFellDueRunsBeforeTheInputThatCameMeanwhile) {
     host.arrive(kStart + c.key * kMs, kSpace, true);
     EXPECT_EQ(step(host, panel, 20 * kMs), c.reached * kMs) << "key at " << c.key;
     EXPECT_EQ(host.clock, kStart + c.clock_after * kMs) << "key at " << c.key;
-    EXPECT_EQ(panel.key_held(kSpace), c.key < 20) << "key at " << c.key;
+    EXPECT_EQ(panel.controls().key_held(kSpace), c.key < 20) << "key at " << c.key;
   }
 }
 
@@ -250,7 +250,7 @@ TEST(LiveHostTaps, AReleaseBeforeTheProgramReadTheKeyIsHeldUntilJustAfterItsRead
         panel.read_group_of(kSpace);
         read = true;
       }
-      if (!panel.key_held(kSpace)) up = reached;
+      if (!panel.controls().key_held(kSpace)) up = reached;
       if (reached == target) target += 10 * kMs;
     }
     EXPECT_EQ(up, c.up * kMs) << "read at " << c.read << ", taps " << static_cast<int>(c.taps);

@@ -78,21 +78,22 @@ class Checker final : public pc98::Host {
 
   void frame(pc98::Panel& panel) override {
     ++frames_;
-    if (panel.frame_scrolls().count > 0) ++scrolled_frames_;
+    const pc98::Screen screen = panel.screen();
+    if (screen.scrolls.count > 0) ++scrolled_frames_;
     std::vector<uint8_t> whole(kFrameBytes);
     for (size_t i = 0; i < kept_.size(); ++i) {
       auto& kept = kept_[i];
       // Every other copy lets some retraces pass undrawn, as the window
       // does with a picture replaced before it could be seen.
-      if (i % 2 == 1 && frames_ % 3 == 1 && panel.frame_scrolls().count == 0) {
-        kept->picture.unseen(panel);
+      if (i % 2 == 1 && frames_ % 3 == 1 && screen.scrolls.count == 0) {
+        kept->picture.unseen(screen);
         continue;
       }
-      kept->picture.update(panel);
+      kept->picture.update(screen);
       std::vector<Area> changed;
       const int pitch = kept->scaler.width() * static_cast<int>(sizeof(uint32_t));
       kept->picture.scale_changes(kept->scaler, kept->pixels.data(), pitch, changed);
-      render_frame(panel, whole.data(), kept->picture.order());
+      render_frame(screen, whole.data(), kept->picture.order());
       // Scaled afresh whenever the frame drawn afresh is not the last one.
       const bool new_frame = frames_ == 1 || whole != kept->whole;
       if (new_frame) {

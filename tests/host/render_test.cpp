@@ -58,8 +58,8 @@ class Panel : public testing::FakePanel {
 
 class Picture {
  public:
-  explicit Picture(const pc98::Panel& panel) : rgba_(kFrameBytes, 0x55) {
-    render_frame(panel, rgba_.data());
+  explicit Picture(const pc98::Screen& screen) : rgba_(kFrameBytes, 0x55) {
+    render_frame(screen, rgba_.data());
   }
   // 0xRRGGBB of a dot; the alpha must be opaque everywhere.
   uint32_t at(int x, int y) const {

@@ -30,7 +30,7 @@ class Watcher final : public pc98::Host {
     return player_.advance(panel, target);
   }
   void frame(pc98::Panel& panel) override {
-    const bool now = shows_idle_prompt(panel);
+    const bool now = shows_idle_prompt(panel.screen());
     if (now != shown_) changes.push_back(panel.now());
     shown_ = now;
   }
@@ -65,7 +65,7 @@ TEST(ScreenLooks, OnlyTheBossScreenLooksLikeAnIdlePrompt) {
     EXPECT_LT(watcher.changes[i], keys[i] + 30 * kMs) << "change " << i;
   }
   // The farewell's screen is not a prompt either.
-  EXPECT_FALSE(shows_idle_prompt(computer.panel()));
+  EXPECT_FALSE(shows_idle_prompt(computer.panel().screen()));
 }
 
 // A panel whose palette and graphics screen the test sets.
@@ -120,7 +120,7 @@ TEST(ScreenLooks, ThePromptAloneWithTheCursorAfterItAndNothingInSight) {
       for (int n = 0; n < 8; ++n) panel.palette_[n] = static_cast<uint8_t>(n);
     }
     panel.graphics_ = c.graphics;
-    EXPECT_EQ(shows_idle_prompt(panel), c.expected);
+    EXPECT_EQ(shows_idle_prompt(panel.screen()), c.expected);
   }
 }
 

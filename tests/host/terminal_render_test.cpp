@@ -927,8 +927,8 @@ TEST(TerminalRenderer, TheLongFlightScrollsTheCaveAndStaysExactlyInStep) {
       }
       void frame(pc98::Panel& panel) override {
         if (::testing::Test::HasFailure()) return;
-        const Screen screen = screen_of(panel);
-        if (passing_ && panel.frames() % 3 == 1 && screen.scrolls.count == 0) {
+        const Screen screen = panel.screen();
+        if (passing_ && screen.frames % 3 == 1 && screen.scrolls.count == 0) {
           renderer_.pass(screen);
           ++passed_;
           return;
@@ -941,7 +941,7 @@ TEST(TerminalRenderer, TheLongFlightScrollsTheCaveAndStaysExactlyInStep) {
         compose(screen, false, cells);
         if (renderer_.left_out() >= 0) cells = without_row(cells, renderer_.left_out());
         expect_terminal_shows(vt_, cells, 0, 0, vt_.rows());
-        if (::testing::Test::HasFailure()) ADD_FAILURE() << "at frame " << panel.frames();
+        if (::testing::Test::HasFailure()) ADD_FAILURE() << "at frame " << screen.frames;
       }
       int shifted() const { return shifted_; }
       int passed() const { return passed_; }

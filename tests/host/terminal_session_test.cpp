@@ -103,9 +103,9 @@ Reference reference_run(std::initializer_list<Tap> taps, int until_ms) {
   HeadlessHost headless(player, kDefaultMaxTime);
   pc98::Computer computer(Options{}.settings);
   pc98::RunResult result = computer.run(headless, porutanga::program_entry, "");
-  reference.rows = decode_screen(computer.panel().text_chars());
-  reference.final_rows = screen_rows_text(computer.panel().text_chars());
-  reference.cells = cells_dump(computer.panel());
+  reference.rows = decode_screen(computer.panel().screen().chars);
+  reference.final_rows = screen_rows_text(computer.panel().screen().chars);
+  reference.cells = cells_dump(computer.panel().screen());
   reference.exited = result.end == pc98::RunResult::End::Exit;
   return reference;
 }
@@ -712,7 +712,7 @@ TEST(TerminalSession, RecordWritesTheKeysAsAReplayableScenario) {
   pc98::Computer computer(Options{}.settings);
   pc98::RunResult result = computer.run(headless, porutanga::program_entry, "");
   EXPECT_EQ(result.end, pc98::RunResult::End::PowerOff);
-  EXPECT_NE(screen_rows_text(computer.panel().text_chars()).find("SCORE:"), std::string::npos);
+  EXPECT_NE(screen_rows_text(computer.panel().screen().chars).find("SCORE:"), std::string::npos);
 }
 
 // Where the terminal reports releases, two keys are held together as long

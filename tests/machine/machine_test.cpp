@@ -27,7 +27,7 @@ struct ScriptHost : Host {
     ++advances;
     uint64_t reached = std::min(target, next_event());
     while (next < events.size() && events[next].time <= reached) {
-      panel.set_key(events[next].code, events[next].held);
+      panel.controls().set_key(events[next].code, events[next].held);
       ++next;
     }
     return reached;
@@ -35,7 +35,7 @@ struct ScriptHost : Host {
   std::vector<ScreenWrites> writes;  // what each frame was told was written
   void frame(Panel& panel) override {
     ++frames;
-    writes.push_back(panel.frame_writes());
+    writes.push_back(panel.screen().writes);
   }
   void beeper(uint64_t time, bool on, uint16_t count) override {
     beeps.emplace_back(time, on ? count : 0);

@@ -49,11 +49,11 @@ class Masher : public pc98::Host {
     if (target < next_) return target;
     const uint64_t at = next_;
     uint8_t code = kKeys[pick(sizeof kKeys)];
-    bool held = !panel.key_held(code);
+    bool held = !panel.controls().key_held(code);
     // XFER ends the program behind the prompt; let it through only now and
     // then, so that most of the time is spent playing.
     if (code == 0x35 && held && pick(20) != 0) held = false;
-    panel.set_key(code, held);
+    panel.controls().set_key(code, held);
     schedule(at);
     return at;
   }
@@ -78,7 +78,7 @@ class Masher : public pc98::Host {
 
   std::string row(const pc98::Panel& panel, int r) {
     std::string out;
-    const uint8_t* chars = panel.text_chars();
+    const uint8_t* chars = panel.screen().chars;
     for (int c = 0; c < pc98::kTextColumns; ++c) {
       uint8_t b0 = chars[2 * (80 * r + c)];
       uint8_t b1 = chars[2 * (80 * r + c) + 1];
@@ -88,7 +88,7 @@ class Masher : public pc98::Host {
   }
 
   void check(const pc98::Panel& panel) {
-    const uint8_t* chars = panel.text_chars();
+    const uint8_t* chars = panel.screen().chars;
     for (int r = 0; r < pc98::kTextRows; ++r) {
       for (int c = 0; c < pc98::kTextColumns; ++c) {
         const uint8_t* cell = chars + 2 * (80 * r + c);
@@ -141,7 +141,7 @@ class Bounded : public Masher {
   Bounded(uint64_t seed, uint64_t start, uint64_t limit) : Masher(seed, start), limit_(limit) {}
   uint64_t advance(pc98::Panel& panel, uint64_t target) override {
     if (target >= limit_) {
-      panel.power_off();
+      panel.controls().power_off();
       return limit_;
     }
     return Masher::advance(panel, target);

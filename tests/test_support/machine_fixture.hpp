@@ -108,7 +108,7 @@ class TypingHost : public pc98::Host, public pc98::TraceSink {
   uint64_t advance(pc98::Panel& panel, uint64_t target) override {
     if (machine != nullptr && waiting_ && machine->keyboard().type_ahead().empty()) {
       if (keys.empty()) {
-        if (++idle_advances_ > kGiveUp) panel.power_off();
+        if (++idle_advances_ > kGiveUp) panel.controls().power_off();
       } else {
         machine->keyboard().type_ahead().push_back(keys.front());
         machine->changed();

@@ -142,11 +142,11 @@ TEST(WebHostLive, AKeyEndsTheWaitAndIsHeldFromThen) {
   step(host, panel, 10 * kMs);
   page.arrive(5014.0, key(kSpace, true));
   EXPECT_EQ(step(host, panel, 20 * kMs), 14 * kMs);
-  EXPECT_TRUE(panel.key_held(kSpace));
+  EXPECT_TRUE(panel.controls().key_held(kSpace));
   EXPECT_DOUBLE_EQ(page.clock, 5014.0);
   page.arrive(5016.5, key(kSpace, false));
   EXPECT_EQ(step(host, panel, 20 * kMs), 16500 * pc98::kNanosPerMicro);
-  EXPECT_FALSE(panel.key_held(kSpace));
+  EXPECT_FALSE(panel.controls().key_held(kSpace));
   EXPECT_EQ(step(host, panel, 20 * kMs), 20 * kMs);
 }
 
@@ -157,7 +157,7 @@ TEST(WebHostLive, AKeyThatCameMeanwhileActsJustAfterNow) {
   step(host, panel, 10 * kMs);
   page.arrive(page.clock, key(kReturn, true));
   EXPECT_EQ(step(host, panel, 20 * kMs), 10 * kMs + 1);
-  EXPECT_TRUE(panel.key_held(kReturn));
+  EXPECT_TRUE(panel.controls().key_held(kReturn));
 }
 
 TEST(WebHostLive, LosingTheKeyboardReleasesEveryKey) {
@@ -167,11 +167,11 @@ TEST(WebHostLive, LosingTheKeyboardReleasesEveryKey) {
   page.arrive(5001.0, key(kSpace, true));
   page.arrive(5001.0, key(kReturn, true));
   step(host, panel, 10 * kMs);
-  ASSERT_TRUE(panel.key_held(kSpace) && panel.key_held(kReturn));
+  ASSERT_TRUE(panel.controls().key_held(kSpace) && panel.controls().key_held(kReturn));
   page.arrive(5003.0, Input{Input::Kind::ReleaseAll});
   step(host, panel, 10 * kMs);
-  EXPECT_FALSE(panel.key_held(kSpace));
-  EXPECT_FALSE(panel.key_held(kReturn));
+  EXPECT_FALSE(panel.controls().key_held(kSpace));
+  EXPECT_FALSE(panel.controls().key_held(kReturn));
 }
 
 TEST(WebHostLive, StopSwitchesOff) {
@@ -285,8 +285,8 @@ TEST(WebHostReplay, ReachesTheMachineAtTheHeadlessRunnersTimesAtAnyPace) {
     FakePage page;
     testing::FakePanel panel;
     EXPECT_EQ(web_times(kScript, kTargets, speed, page, panel), expected) << "speed " << speed;
-    EXPECT_TRUE(panel.key_held(0x00)) << "ESC at 100ms";
-    EXPECT_FALSE(panel.key_held(kSpace));
+    EXPECT_TRUE(panel.controls().key_held(0x00)) << "ESC at 100ms";
+    EXPECT_FALSE(panel.controls().key_held(kSpace));
   }
 }
 
@@ -308,8 +308,8 @@ TEST(WebHostReplay, ThePersonsKeysDoNotChangeIt) {
   page.arrive(5006.0, key(0x3C, true));
   page.arrive(5007.0, Input{Input::Kind::ReleaseAll});
   EXPECT_EQ(web_times(kScript, kTargets, 1.0, page, panel), headless_times(kScript, kTargets));
-  EXPECT_FALSE(panel.key_held(0x3C));
-  EXPECT_TRUE(panel.key_held(0x00));
+  EXPECT_FALSE(panel.controls().key_held(0x3C));
+  EXPECT_TRUE(panel.controls().key_held(0x00));
 }
 
 TEST(WebHostReplay, StopSwitchesOff) {
@@ -376,7 +376,7 @@ GameRun run_game(pc98::Host& host) {
   pc98::Computer computer{pc98::Settings{}};
   computer.set_trace(&trace);
   const pc98::RunResult result = computer.run(host, porutanga::program_entry, "");
-  const uint8_t* chars = computer.panel().text_chars();
+  const uint8_t* chars = computer.panel().screen().chars;
   return GameRun{std::move(trace.events), std::string(chars, chars + pc98::kTextBytes), result.end};
 }
 

@@ -14,14 +14,14 @@ uint64_t HeadlessHost::next_event() { return std::min(player_.next_time(), max_t
 
 uint64_t HeadlessHost::advance(pc98::Panel& panel, uint64_t target) {
   if (player_.failed() || timed_out_) {
-    panel.power_off();
+    panel.controls().power_off();
     return target;
   }
   const uint64_t reached = player_.advance(panel, target, max_time_);
   if (player_.failed()) return reached;
   if (reached >= max_time_ && !player_.ended()) {
     timed_out_ = true;
-    panel.power_off();
+    panel.controls().power_off();
   }
   return reached;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "host/render/lit_panel.hpp"
+#include "host/render/lit_screen.hpp"
 #include "host/run/outcome.hpp"
 
 #ifndef PORUTANGA_VERSION
@@ -72,7 +72,7 @@ void Session::machine_thread() {
         end_of_run(result_, panel, RunEnd{player_ ? &*player_ : nullptr, stop_, false, 0});
     messages_ = outcome.messages;
     // What the program left on the screen stays there, lit.
-    render_frame(LitPanel(panel), reinterpret_cast<uint8_t*>(picture_.data()),
+    render_frame(lit_screen(panel.screen()), reinterpret_cast<uint8_t*>(picture_.data()),
                  PixelOrder::kXrgbWord);
     ++pictures_;
     sound_.clear();
@@ -144,8 +144,9 @@ void Session::frame(pc98::Panel& panel) {
     picture_stale_ = true;
     return;
   }
-  if (picture_key_.update(panel) || picture_stale_) {
-    render_frame(panel, reinterpret_cast<uint8_t*>(picture_.data()), PixelOrder::kXrgbWord);
+  const pc98::Screen screen = panel.screen();
+  if (picture_key_.update(screen) || picture_stale_) {
+    render_frame(screen, reinterpret_cast<uint8_t*>(picture_.data()), PixelOrder::kXrgbWord);
     picture_stale_ = false;
     ++pictures_;
   }
@@ -181,8 +182,8 @@ uint64_t Session::apply_keys(pc98::Panel& panel, uint64_t target) {
   bool changed = false;
   for (uint8_t code = 0; code < kKeyCodeLimit; ++code) {
     const bool held = wanted_[code];
-    if (panel.key_held(code) == held) continue;
-    panel.set_key(code, held);
+    if (panel.controls().key_held(code) == held) continue;
+    panel.controls().set_key(code, held);
     keys_.push_back(KeyChange{at, code, held});
     changed = true;
   }
@@ -193,7 +194,7 @@ uint64_t Session::apply_keys(pc98::Panel& panel, uint64_t target) {
 
 uint64_t Session::advance(pc98::Panel& panel, uint64_t target) {
   if (stop_) {
-    panel.power_off();
+    panel.controls().power_off();
     return target;
   }
   if (frame_due_) {
@@ -201,7 +202,7 @@ uint64_t Session::advance(pc98::Panel& panel, uint64_t target) {
     ++frames_;
     end_turn(panel);
     if (stop_) {
-      panel.power_off();
+      panel.controls().power_off();
       return target;
     }
   }

@@ -105,13 +105,13 @@ Columns differing_columns(const uint8_t* kept, const uint8_t* shown, int shift) 
 
 }  // namespace
 
-uint32_t LivePicture::read_text(const pc98::Panel& panel, bool all,
+uint32_t LivePicture::read_text(const pc98::Screen& screen, bool all,
                                 const pc98::ScreenWrites& writes) {
-  const uint8_t* chars = panel.text_chars();
-  const uint8_t* attrs = panel.text_attrs();
-  const uint64_t frames = panel.frames();
-  const Phase phase{pc98::blink_visible(frames), panel.cursor().shown && cursor_lit(frames)
-                                                     ? panel.cursor()
+  const uint8_t* chars = screen.chars;
+  const uint8_t* attrs = screen.attrs;
+  const uint64_t frames = screen.frames;
+  const Phase phase{pc98::blink_visible(frames), screen.cursor.shown && cursor_lit(frames)
+                                                     ? screen.cursor
                                                      : pc98::Cursor{0, 0, false}};
   const bool cursor_moved =
       !(phase.cursor.shown == phase_.cursor.shown && phase.cursor.row == phase_.cursor.row &&
@@ -208,7 +208,8 @@ uint32_t LivePicture::move(const pc98::GraphicsScroll& scroll) {
   return rows;
 }
 
-bool LivePicture::worth_moving(const pc98::Panel& panel, const pc98::GraphicsScroll& scroll) const {
+bool LivePicture::worth_moving(const pc98::Screen& screen,
+                               const pc98::GraphicsScroll& scroll) const {
   // Moving costs about a cell's worth for every cell moved, drawing a cell
   // about two: where the scroll changes few cells (long runs of one
   // colour), drawing those where they are beats moving everything.
@@ -236,7 +237,7 @@ bool LivePicture::worth_moving(const pc98::Panel& panel, const pc98::GraphicsScr
       const size_t band = static_cast<size_t>(row) * kBandBytes;
       for (int p = 0; p < kColourPlanes; ++p) {
         const uint8_t* kept = &planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band];
-        const uint8_t* shown = panel.graphics_plane(p) + band;
+        const uint8_t* shown = screen.plane(p) + band;
         if_not |= differing_columns(kept, shown, 0);
         if (whole) if_moved |= differing_columns(kept, shown, bytes);
       }
@@ -248,47 +249,45 @@ bool LivePicture::worth_moving(const pc98::Panel& panel, const pc98::GraphicsScr
   return moved + 2 * drawn_if_moved < 2 * drawn_if_not;
 }
 
-void LivePicture::unseen(const pc98::Panel& panel) {
-  writes_.pass(panel.frames(), panel.frame_writes());
-}
+void LivePicture::unseen(const pc98::Screen& screen) { writes_.pass(screen.frames, screen.writes); }
 
-bool LivePicture::update(const pc98::Panel& panel) {
+bool LivePicture::update(const pc98::Screen& screen) {
   moves_.clear();
   runs_.clear();
   all_ = false;
   Global global;
-  global.graphics = panel.graphics_shown();
-  for (int n = 0; n < 8; ++n) global.palette[n] = global.graphics ? panel.palette(n) : 0;
+  global.graphics = screen.graphics_shown;
+  for (int n = 0; n < 8; ++n) global.palette[n] = global.graphics ? screen.colour(n) : 0;
   const bool whole = first_ || !(global == global_);
   // The text rows whose cells may have changed since the last update.
   // What the machine wrote since the retrace before, when this is the
   // retrace after the last update; else anything may have changed.
-  pc98::ScreenWrites writes = writes_.take(panel.frames(), panel.frame_writes());
+  pc98::ScreenWrites writes = writes_.take(screen.frames, screen.writes);
   if (whole) writes = pc98::ScreenWrites::everything();
-  const uint32_t text_rows = read_text(panel, whole, writes);
+  const uint32_t text_rows = read_text(screen, whole, writes);
 
   if (whole) {
     global_ = global;
     planes_.resize(static_cast<size_t>(kColourPlanes) * pc98::kPlaneBytes + kPlanesSlack);
     for (int p = 0; p < kColourPlanes; ++p) {
-      std::memcpy(&planes_[static_cast<size_t>(p) * pc98::kPlaneBytes], panel.graphics_plane(p),
+      std::memcpy(&planes_[static_cast<size_t>(p) * pc98::kPlaneBytes], screen.plane(p),
                   pc98::kPlaneBytes);
     }
     text_ = now_;
     for (int cell = 0; cell < kCells; ++cell) {
       source_[static_cast<size_t>(cell)] = static_cast<int16_t>(cell % pc98::kTextColumns);
     }
-    render_frame(panel, frame_.data(), order_);
+    render_frame(screen, frame_.data(), order_);
     first_ = false;
     all_ = true;
     return true;
   }
 
   // More scrolls than were kept: the comparison below finds what changed.
-  const pc98::FrameScrolls scrolls = panel.frame_scrolls();
+  const pc98::FrameScrolls scrolls = screen.scrolls;
   if (scrolls.count == 1 && scrolls_since_choice_++ % kChoiceEvery == 0) {
     // The cave changes slowly: the choice holds for a few scrolls.
-    moving_ = worth_moving(panel, scrolls.scroll[0]);
+    moving_ = worth_moving(screen, scrolls.scroll[0]);
   }
   uint32_t moved_rows = 0;
   if (!scrolls.overflowed() && (scrolls.count != 1 || moving_)) {
@@ -297,7 +296,7 @@ bool LivePicture::update(const pc98::Panel& panel) {
 
   const bool graphics = global.graphics;
   const uint8_t* shown[kColourPlanes];
-  for (int p = 0; p < kColourPlanes; ++p) shown[p] = panel.graphics_plane(p);
+  for (int p = 0; p < kColourPlanes; ++p) shown[p] = screen.plane(p);
   for (int row = 0; row < pc98::kTextRows; ++row) {
     const size_t band = static_cast<size_t>(row) * kBandBytes;
     // The cells to draw again; which planes differ over this row at all
@@ -351,7 +350,7 @@ bool LivePicture::update(const pc98::Panel& panel) {
     }
   }
   for (const Run& run : runs_) {
-    render_cells(panel, frame_.data(), order_, run.row, run.row + 1, run.first, run.end);
+    render_cells(screen, frame_.data(), order_, run.row, run.row + 1, run.first, run.end);
   }
   return !runs_.empty() || !moves_.empty();
 }

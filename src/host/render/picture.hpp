@@ -32,15 +32,15 @@ class LivePicture {
     first_ = true;
   }
 
-  // Brings the frame up to date with the panel at a retrace (from
-  // Host::frame: the panel's scrolls are those of the frame just ended).
+  // Brings the frame up to date with the screen at a retrace (from
+  // Host::frame: the screen's scrolls are those of the frame just ended).
   // False when nothing that shows changed.
-  bool update(const pc98::Panel& panel);
+  bool update(const pc98::Screen& screen);
   const uint8_t* frame() const { return frame_.data(); }
   // A retrace the host lets pass without an update (its picture replaced
   // before it could be seen; the graphics did not scroll in it): what was
   // written in it is looked at by the next update.
-  void unseen(const pc98::Panel& panel);
+  void unseen(const pc98::Screen& screen);
 
   // Does what the last update did to a scaled copy that showed the frame
   // as it was before it: `out` is the copy's first line, `pitch` bytes
@@ -82,13 +82,13 @@ class LivePicture {
   // Reads the cells of the text rows that may have changed (all of them
   // when `all`; those `writes` names whose bytes differ, the cursor's, the
   // blinking ones) into now_; gives those rows, bit r for row r.
-  uint32_t read_text(const pc98::Panel& panel, bool all, const pc98::ScreenWrites& writes);
+  uint32_t read_text(const pc98::Screen& screen, bool all, const pc98::ScreenWrites& writes);
   // Moves what is drawn; gives the text rows it touched.
   uint32_t move(const pc98::GraphicsScroll& scroll);
   bool same_text(const CellText& now, const CellText& before) const;
   // Whether moving what is drawn with the scroll leaves less to do than
   // drawing what the scroll changed where it is.
-  bool worth_moving(const pc98::Panel& panel, const pc98::GraphicsScroll& scroll) const;
+  bool worth_moving(const pc98::Screen& screen, const pc98::GraphicsScroll& scroll) const;
 
   PixelOrder order_;
   std::vector<uint8_t> frame_;

@@ -87,19 +87,19 @@ struct Graphics {
   const uint8_t* green;
 };
 
-Graphics graphics_of(const pc98::Panel& panel, const uint32_t* colours) {
+Graphics graphics_of(const pc98::Screen& screen, const uint32_t* colours) {
   Graphics g{};
-  g.shown = panel.graphics_shown();
+  g.shown = screen.graphics_shown;
   for (int n = 0; n < kColours; ++n) {
-    g.dot[n] = g.shown ? colours[panel.palette(n) & kColourMask] : colours[0];
+    g.dot[n] = g.shown ? colours[screen.colour(n) & kColourMask] : colours[0];
   }
   for (unsigned n = 0; n < kPairNumbers; ++n) {
     const uint32_t two[2] = {g.dot[n % kColours], g.dot[n / kColours]};
     std::memcpy(&g.pair[n], two, sizeof g.pair[n]);
   }
-  g.blue = panel.graphics_plane(kBluePlane);
-  g.red = panel.graphics_plane(kRedPlane);
-  g.green = panel.graphics_plane(kGreenPlane);
+  g.blue = screen.plane(kBluePlane);
+  g.red = screen.plane(kRedPlane);
+  g.green = screen.plane(kGreenPlane);
   return g;
 }
 
@@ -133,8 +133,8 @@ void draw_graphics_bytes(const Graphics& g, uint8_t* __restrict rgba, int first,
   }
 }
 
-void draw_graphics(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba, Rows rows) {
-  const Graphics g = graphics_of(panel, colours);
+void draw_graphics(const pc98::Screen& screen, const uint32_t* colours, uint8_t* rgba, Rows rows) {
+  const Graphics g = graphics_of(screen, colours);
   draw_graphics_bytes(g, rgba, rows.first * kCellLines, rows.end * kCellLines, rows.left,
                       rows.right);
 }
@@ -176,12 +176,12 @@ void cell_dots(uint8_t byte0, uint8_t byte1, uint8_t attr, bool blink_on, bool a
   }
 }
 
-void draw_text(const pc98::Panel& panel, const uint32_t* colours, uint8_t* rgba, Rows rows) {
-  const uint8_t* chars = panel.text_chars();
-  const uint8_t* attrs = panel.text_attrs();
-  const uint64_t frames = panel.frames();
+void draw_text(const pc98::Screen& screen, const uint32_t* colours, uint8_t* rgba, Rows rows) {
+  const uint8_t* chars = screen.chars;
+  const uint8_t* attrs = screen.attrs;
+  const uint64_t frames = screen.frames;
   const bool blink_on = pc98::blink_visible(frames);
-  const pc98::Cursor cursor = panel.cursor();
+  const pc98::Cursor cursor = screen.cursor;
   const bool cursor_on = cursor.shown && cursor_lit(frames);
 
   for (int row = rows.first; row < rows.end; ++row) {
@@ -218,20 +218,20 @@ Rgb colour_rgb(int colour) {
   return Rgb{level(kColourRedBit), level(kColourGreenBit), level(kColourBlueBit)};
 }
 
-void render_frame(const pc98::Panel& panel, uint8_t* rgba) {
-  render_frame(panel, rgba, PixelOrder::kRgbaBytes);
+void render_frame(const pc98::Screen& screen, uint8_t* rgba) {
+  render_frame(screen, rgba, PixelOrder::kRgbaBytes);
 }
 
-void render_frame(const pc98::Panel& panel, uint8_t* pixels, PixelOrder order) {
-  render_rows(panel, pixels, order, 0, pc98::kTextRows);
+void render_frame(const pc98::Screen& screen, uint8_t* pixels, PixelOrder order) {
+  render_rows(screen, pixels, order, 0, pc98::kTextRows);
 }
 
-void render_rows(const pc98::Panel& panel, uint8_t* pixels, PixelOrder order, int first_row,
+void render_rows(const pc98::Screen& screen, uint8_t* pixels, PixelOrder order, int first_row,
                  int end_row) {
-  render_cells(panel, pixels, order, first_row, end_row, 0, pc98::kTextColumns);
+  render_cells(screen, pixels, order, first_row, end_row, 0, pc98::kTextColumns);
 }
 
-void render_cells(const pc98::Panel& panel, uint8_t* pixels, PixelOrder order, int first_row,
+void render_cells(const pc98::Screen& screen, uint8_t* pixels, PixelOrder order, int first_row,
                   int end_row, int first_column, int end_column) {
   const Rows rows{std::clamp(first_row, 0, pc98::kTextRows),
                   std::clamp(end_row, 0, pc98::kTextRows),
@@ -240,8 +240,8 @@ void render_cells(const pc98::Panel& panel, uint8_t* pixels, PixelOrder order, i
   if (rows.first >= rows.end || rows.left >= rows.right) return;
   uint32_t colours[kColours];
   for (int c = 0; c < kColours; ++c) colours[c] = pack(colour_rgb(c), order);
-  draw_graphics(panel, colours, pixels, rows);
-  draw_text(panel, colours, pixels, rows);
+  draw_graphics(screen, colours, pixels, rows);
+  draw_text(screen, colours, pixels, rows);
 }
 
 bool cell_sets_dots(uint8_t byte0, uint8_t byte1, uint8_t attr, bool blink_on, bool at_cursor) {
@@ -253,7 +253,7 @@ bool cell_sets_dots(uint8_t byte0, uint8_t byte1, uint8_t attr, bool blink_on, b
   return false;
 }
 
-bool PictureKey::update(const pc98::Panel& panel) {
+bool PictureKey::update(const pc98::Screen& screen) {
   constexpr uint32_t kAllRows = (1u << pc98::kTextRows) - 1;
   constexpr size_t kRowBytes = 2 * pc98::kTextColumns;
   constexpr size_t kBandBytes = static_cast<size_t>(kPlaneLineBytes) * kCellLines;
@@ -261,13 +261,13 @@ bool PictureKey::update(const pc98::Panel& panel) {
   uint32_t changed = 0;
 
   Global global;
-  global.graphics = panel.graphics_shown();
-  for (int n = 0; n < kColours; ++n) global.palette[n] = global.graphics ? panel.palette(n) : 0;
+  global.graphics = screen.graphics_shown;
+  for (int n = 0; n < kColours; ++n) global.palette[n] = global.graphics ? screen.colour(n) : 0;
   if (first_ || !(global == global_)) changed = kAllRows;
   global_ = global;
 
-  const uint64_t frames = panel.frames();
-  const pc98::Cursor cursor = panel.cursor();
+  const uint64_t frames = screen.frames;
+  const pc98::Cursor cursor = screen.cursor;
   const CursorState now_cursor{cursor.shown && cursor_lit(frames), cursor.column, cursor.row};
   if (!(now_cursor == cursor_)) {
     auto mark = [&changed](const CursorState& c) {
@@ -290,8 +290,8 @@ bool PictureKey::update(const pc98::Panel& panel) {
     std::memcpy(kept, bytes, size);
     return true;
   };
-  const uint8_t* chars = panel.text_chars();
-  const uint8_t* attrs = panel.text_attrs();
+  const uint8_t* chars = screen.chars;
+  const uint8_t* attrs = screen.attrs;
   const bool blink = pc98::blink_visible(frames);
   for (int row = 0; row < pc98::kTextRows; ++row) {
     const size_t at = static_cast<size_t>(row) * kRowBytes;
@@ -308,7 +308,7 @@ bool PictureKey::update(const pc98::Panel& panel) {
       for (int plane = 0; plane < kColourPlanes; ++plane) {
         const size_t band = static_cast<size_t>(row) * kBandBytes;
         row_changed = sync(&planes_[static_cast<size_t>(plane) * pc98::kPlaneBytes + band],
-                           panel.graphics_plane(plane) + band, kBandBytes) ||
+                           screen.plane(plane) + band, kBandBytes) ||
                       row_changed;
       }
     }

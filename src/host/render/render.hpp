@@ -48,18 +48,18 @@ enum class PixelOrder {
 
 // Draws the picture into `rgba`, kFrameBytes of R G B A (A always 255),
 // line by line from the top left. The blink and cursor phases come from
-// panel.frames().
-void render_frame(const pc98::Panel& panel, uint8_t* rgba);
+// screen.frames.
+void render_frame(const pc98::Screen& screen, uint8_t* rgba);
 // The same in either order (A, or the word's top byte, always 255).
-void render_frame(const pc98::Panel& panel, uint8_t* pixels, PixelOrder order);
+void render_frame(const pc98::Screen& screen, uint8_t* pixels, PixelOrder order);
 // Only text rows [first_row, end_row) and the graphics lines under them;
 // the rest of `pixels` is left as it was.
-void render_rows(const pc98::Panel& panel, uint8_t* pixels, PixelOrder order, int first_row,
+void render_rows(const pc98::Screen& screen, uint8_t* pixels, PixelOrder order, int first_row,
                  int end_row);
 
 // Only the cells of text rows [first_row, end_row) and columns
 // [first_column, end_column), with the graphics under them.
-void render_cells(const pc98::Panel& panel, uint8_t* pixels, PixelOrder order, int first_row,
+void render_cells(const pc98::Screen& screen, uint8_t* pixels, PixelOrder order, int first_row,
                   int end_row, int first_column, int end_column);
 // Whether a text cell sets any dot over the graphics (with the cursor on it
 // when `at_cursor`); a cell that does not shows the graphics alone.
@@ -70,9 +70,9 @@ bool cell_sets_dots(uint8_t byte0, uint8_t byte1, uint8_t attr, bool blink_on, b
 // over 16 lines of graphics) changed.
 class PictureKey {
  public:
-  // Takes the panel's current state; true when it differs from the last
+  // Takes the screen's current state; true when it differs from the last
   // one taken (always true the first time).
-  bool update(const pc98::Panel& panel);
+  bool update(const pc98::Screen& screen);
   // Bit r set for each text row r that changed at the last update.
   uint32_t changed_rows() const { return changed_rows_; }
 

@@ -52,15 +52,15 @@ bool prompt_cells(const uint8_t* row, int end) {
 
 }  // namespace
 
-bool graphics_in_sight(const pc98::Panel& panel) {
-  if (!panel.graphics_shown()) return false;
-  if (panel.palette(0) != 0) return true;
+bool graphics_in_sight(const pc98::Screen& screen) {
+  if (!screen.graphics_shown) return false;
+  if (screen.colour(0) != 0) return true;
   bool colours = false;
   for (int number = 1; number < kPaletteNumbers; ++number)
-    colours = colours || panel.palette(number) != 0;
+    colours = colours || screen.colour(number) != 0;
   if (!colours) return false;
   for (int plane = 0; plane < kColourPlanes; ++plane) {
-    const uint8_t* bytes = panel.graphics_plane(plane);
+    const uint8_t* bytes = screen.plane(plane);
     if (std::any_of(bytes, bytes + pc98::kPlaneBytes, [](uint8_t b) { return b != 0; })) {
       return true;
     }
@@ -68,13 +68,13 @@ bool graphics_in_sight(const pc98::Panel& panel) {
   return false;
 }
 
-bool shows_idle_prompt(const pc98::Panel& panel) {
+bool shows_idle_prompt(const pc98::Screen& screen) {
   // In play and on the title screen the cursor is hidden: the common case
   // is answered without reading the screen.
-  const pc98::Cursor cursor = panel.cursor();
+  const pc98::Cursor cursor = screen.cursor;
   if (!cursor.shown || cursor.row < 0 || cursor.row >= kPromptRows) return false;
   if (cursor.column < 0 || cursor.column > pc98::kTextColumns) return false;
-  const uint8_t* chars = panel.text_chars();
+  const uint8_t* chars = screen.chars;
   for (int row = 0; row < kPromptRows; ++row) {
     const uint8_t* cells = chars + row * kRowBytes;
     if (row != cursor.row) {
@@ -84,7 +84,7 @@ bool shows_idle_prompt(const pc98::Panel& panel) {
     if (!prompt_cells(cells, cursor.column)) return false;
     if (!blank_cells(cells, cursor.column, pc98::kTextColumns)) return false;
   }
-  return !graphics_in_sight(panel);
+  return !graphics_in_sight(screen);
 }
 
 }  // namespace host

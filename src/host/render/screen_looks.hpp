@@ -15,7 +15,7 @@ namespace host {
 // not), and no graphics in sight. Hosts that show more than the picture (a
 // window's title, the page's title, icon, buttons and help) then show a
 // face as plain as the prompt's, and their own again once it has gone.
-bool shows_idle_prompt(const pc98::Panel& panel);
+bool shows_idle_prompt(const pc98::Screen& screen);
 
 // The title a host shows while the prompt stands: neither the game's name
 // nor anything else a passer-by would look at twice.
@@ -24,6 +24,6 @@ constexpr char kNeutralTitle[] = "MS-DOS Prompt";
 // Whether the graphics screen shows anything: shown, with dots drawn in a
 // palette number that is not black, or a background that is not. The
 // title screen clears the graphics; a game draws its cave at once.
-bool graphics_in_sight(const pc98::Panel& panel);
+bool graphics_in_sight(const pc98::Screen& screen);
 
 }  // namespace host

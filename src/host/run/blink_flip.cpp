@@ -14,7 +14,7 @@ namespace {
 // Whether any cell's attribute blinks (attr_blinks), looked at every
 // frame: the attributes (the even bytes) eight bytes at a time, each even
 // byte's two bits brought down to its lowest one.
-bool any_blinking(const pc98::Panel& panel) {
+bool any_blinking(const pc98::Screen& screen) {
   constexpr int kBlink = std::countr_zero(unsigned{pc98::kAttrBlink});
   constexpr int kShown = std::countr_zero(unsigned{pc98::kAttrShown});
   static_assert(pc98::kAttrBlink == 1u << kBlink && pc98::kAttrShown == 1u << kShown);
@@ -22,7 +22,7 @@ bool any_blinking(const pc98::Panel& panel) {
   constexpr uint8_t kEvenLowBit[sizeof(uint64_t)] = {1, 0, 1, 0, 1, 0, 1, 0};
   uint64_t even_low_bits;
   std::memcpy(&even_low_bits, kEvenLowBit, sizeof even_low_bits);
-  const uint8_t* attrs = panel.text_attrs();
+  const uint8_t* attrs = screen.attrs;
   for (size_t at = 0; at < static_cast<size_t>(pc98::kTextBytes); at += sizeof(uint64_t)) {
     uint64_t word;
     std::memcpy(&word, attrs + at, sizeof word);
@@ -40,15 +40,15 @@ uint64_t next_blink_turn(uint64_t frames) {
 
 }  // namespace
 
-uint64_t next_blink_flip(const pc98::Panel& panel) {
-  const uint64_t frames = panel.frames();
+uint64_t next_blink_flip(const pc98::Screen& screen) {
+  const uint64_t frames = screen.frames;
   uint64_t next = pc98::kNever;
-  const pc98::Cursor cursor = panel.cursor();
+  const pc98::Cursor cursor = screen.cursor;
   if (cursor.shown && cursor.row >= 0 && cursor.row < pc98::kTextRows && cursor.column >= 0 &&
       cursor.column < pc98::kTextColumns) {
     next = (frames / kCursorPhaseFrames + 1) * kCursorPhaseFrames;
   }
-  if (any_blinking(panel)) next = std::min(next, next_blink_turn(frames));
+  if (any_blinking(screen)) next = std::min(next, next_blink_turn(frames));
   return next;
 }
 

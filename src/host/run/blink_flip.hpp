@@ -9,9 +9,9 @@
 
 namespace host {
 
-// The first retrace count after panel.frames() at which the picture the
-// panel holds now changes with no write to it: blinking text shown or
+// The first retrace count after screen.frames at which the picture the
+// screen holds now changes with no write to it: blinking text shown or
 // hidden, the cursor lit or dark. pc98::kNever when neither is on screen.
-uint64_t next_blink_flip(const pc98::Panel& panel);
+uint64_t next_blink_flip(const pc98::Screen& screen);
 
 }  // namespace host

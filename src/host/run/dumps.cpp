@@ -23,7 +23,7 @@ constexpr uint8_t kAllDots = 0xFF;
 
 }  // namespace
 
-std::string text_dump(const pc98::Panel& panel) {
+std::string text_dump(const pc98::Screen& screen) {
   // The rows as the last dump decoded them: a row whose cells are the same
   // is not decoded again.
   constexpr size_t kRowBytes = 2 * pc98::kTextColumns;
@@ -33,7 +33,7 @@ std::string text_dump(const pc98::Panel& panel) {
     bool decoded = false;
   };
   static std::array<Row, pc98::kTextRows> last;
-  const uint8_t* chars = panel.text_chars();
+  const uint8_t* chars = screen.chars;
   std::string out;
   for (int r = 0; r < pc98::kTextRows; ++r) {
     Row& row = last[static_cast<size_t>(r)];
@@ -49,8 +49,8 @@ std::string text_dump(const pc98::Panel& panel) {
   return out;
 }
 
-std::string attrs_dump(const pc98::Panel& panel) {
-  const uint8_t* attrs = panel.text_attrs();
+std::string attrs_dump(const pc98::Screen& screen) {
+  const uint8_t* attrs = screen.attrs;
   std::string out;
   out.reserve(pc98::kTextRows * pc98::kTextColumns * 3);
   char hex[4];
@@ -67,7 +67,7 @@ std::string attrs_dump(const pc98::Panel& panel) {
   return out;
 }
 
-std::string cells_dump(const pc98::Panel& panel) {
+std::string cells_dump(const pc98::Screen& screen) {
   // Each row as the last dump found it, with the plane bytes under it: a
   // row over the same bytes is not looked at again.
   constexpr size_t kBand = static_cast<size_t>(kCellLines) * kPlaneLineBytes;
@@ -78,7 +78,7 @@ std::string cells_dump(const pc98::Panel& panel) {
   };
   static std::array<Row, pc98::kTextRows> last;
   const uint8_t* planes[kPlanes];
-  for (int p = 0; p < kPlanes; ++p) planes[p] = panel.graphics_plane(p);
+  for (int p = 0; p < kPlanes; ++p) planes[p] = screen.plane(p);
   std::string out;
   out.reserve(static_cast<size_t>((pc98::kTextColumns + 1) * pc98::kTextRows));
   for (int r = 0; r < pc98::kTextRows; ++r) {
@@ -119,24 +119,24 @@ std::string cells_dump(const pc98::Panel& panel) {
 
 bool png_available() { return png_supported(); }
 
-Result<> write_screenshot(const pc98::Panel& panel, const std::string& file) {
+Result<> write_screenshot(const pc98::Screen& screen, const std::string& file) {
   if (!png_available()) return Error{"png: screenshots are not available in this build"};
   std::vector<uint8_t> rgba(static_cast<size_t>(kFrameBytes));
-  render_frame(panel, rgba.data());
+  render_frame(screen, rgba.data());
   return write_png(file, rgba.data(), kFrameWidth, kFrameHeight);
 }
 
-Result<> write_dump(const pc98::Panel& panel, ScenarioCommand::Op op, const std::string& file) {
+Result<> write_dump(const pc98::Screen& screen, ScenarioCommand::Op op, const std::string& file) {
   using Op = ScenarioCommand::Op;
   switch (op) {
     case Op::Text:
-      return write_file_atomic(file, text_dump(panel));
+      return write_file_atomic(file, text_dump(screen));
     case Op::Attrs:
-      return write_file_atomic(file, attrs_dump(panel));
+      return write_file_atomic(file, attrs_dump(screen));
     case Op::Cells:
-      return write_file_atomic(file, cells_dump(panel));
+      return write_file_atomic(file, cells_dump(screen));
     case Op::Png:
-      return write_screenshot(panel, file);
+      return write_screenshot(screen, file);
     default:
       return Error{"not a dump"};
   }

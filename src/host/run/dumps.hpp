@@ -11,18 +11,18 @@
 namespace host {
 
 // 25 lines of UTF-8, trailing spaces removed, empty lines included.
-std::string text_dump(const pc98::Panel& panel);
+std::string text_dump(const pc98::Screen& screen);
 // 25 lines of 80 attribute bytes as two lowercase hex digits, one space apart.
-std::string attrs_dump(const pc98::Panel& panel);
+std::string attrs_dump(const pc98::Screen& screen);
 // 25 lines of 80 cells of 8 x 16 dots: '#' when every dot has a colour other
 // than 0, '.' when none has, '+' otherwise; from the planes, before the
 // palette.
-std::string cells_dump(const pc98::Panel& panel);
+std::string cells_dump(const pc98::Screen& screen);
 
 // Whether `png` dumps can be written by this build.
 bool png_available();
 
 // Writes one dump file (whole or not at all), or says why it cannot.
-Result<> write_dump(const pc98::Panel& panel, ScenarioCommand::Op op, const std::string& file);
+Result<> write_dump(const pc98::Screen& screen, ScenarioCommand::Op op, const std::string& file);
 
 }  // namespace host

@@ -18,7 +18,7 @@ uint64_t LiveHost::next_event() {
 
 uint64_t LiveHost::advance(pc98::Panel& panel, uint64_t target) {
   if (timed_out_ || (player_ != nullptr && player_->failed())) {
-    panel.power_off();
+    panel.controls().power_off();
     return target;
   }
   const uint64_t now = panel.now();
@@ -32,7 +32,7 @@ uint64_t LiveHost::advance(pc98::Panel& panel, uint64_t target) {
       case Turn::Off: {
         // Switched off where the clock stands.
         const uint64_t off = flat_out() ? target : pacer_.input_time(now, target, pacer_.now());
-        panel.power_off();
+        panel.controls().power_off();
         return off;
       }
       case Turn::Resumed:
@@ -69,22 +69,23 @@ uint64_t LiveHost::finish(pc98::Panel& panel, uint64_t reached, uint64_t wall) {
   if (!run_script(panel, reached)) return reached;
   if (player_ != nullptr && reached >= pace_.limit && !player_->ended()) {
     timed_out_ = true;
-    panel.power_off();
+    panel.controls().power_off();
   }
   return reached;
 }
 
 void LiveHost::frame(pc98::Panel& panel) {
   const uint64_t time = panel.now();
+  const pc98::Screen screen = panel.screen();
   // A picture replaced before it could be seen is not shown, unless the
   // graphics scrolled in it: a kept picture moves with every scroll.
-  if (!flat_out() && panel.frame_scrolls().count == 0 &&
+  if (!flat_out() && screen.scrolls.count == 0 &&
       wakes_.superseded(time, pacer_.machine_at(pacer_.now()))) {
-    wakes_.unseen_frame(time, panel.frames());
+    wakes_.unseen_frame(time, screen.frames);
     unseen(panel);
     return;
   }
-  wakes_.frame(time, panel.frames(), show(panel), next_blink_flip(panel));
+  wakes_.frame(time, screen.frames, show(panel), next_blink_flip(screen));
 }
 
 bool LiveHost::run_script(pc98::Panel& panel, uint64_t time) {
@@ -97,11 +98,11 @@ bool LiveHost::run_script(pc98::Panel& panel, uint64_t time) {
 // release where the machine saw it, so that a replay stays exact.
 void LiveHost::set_key(pc98::Panel& panel, uint8_t code, bool held, uint64_t at) {
   if (pace_.taps == Taps::kHold && code < kKeyCodeLimit) {
-    const uint64_t reads = panel.key_reads(code >> 3);
+    const uint64_t reads = panel.controls().key_reads(code >> 3);
     if (held) {
       released_at_[code] = pc98::kNever;
       reads_at_press_[code] = reads;
-    } else if (panel.key_held(code) && reads == reads_at_press_[code]) {
+    } else if (panel.controls().key_held(code) && reads == reads_at_press_[code]) {
       released_at_[code] = at;
       holding_ = true;
       return;
@@ -114,7 +115,7 @@ void LiveHost::release_read_taps(pc98::Panel& panel, uint64_t at) {
   holding_ = false;
   for (uint8_t code = 0; code < kKeyCodeLimit; ++code) {
     if (released_at_[code] == pc98::kNever) continue;
-    if (panel.key_reads(code >> 3) == reads_at_press_[code] &&
+    if (panel.controls().key_reads(code >> 3) == reads_at_press_[code] &&
         at < released_at_[code] + kLongestTapHold) {
       holding_ = true;
       continue;
@@ -129,7 +130,7 @@ void LiveHost::apply_key(pc98::Panel& panel, uint8_t code, bool held, uint64_t a
   if (recorder_ != nullptr) {
     recorder_->set_key(panel, code, held, at);
   } else {
-    panel.set_key(code, held);
+    panel.controls().set_key(code, held);
   }
 }
 
@@ -139,7 +140,7 @@ void LiveHost::release_all_keys(pc98::Panel& panel, uint64_t at) {
   if (recorder_ != nullptr) {
     recorder_->release_all_keys(panel, at);
   } else {
-    panel.release_all_keys();
+    panel.controls().release_all_keys();
   }
 }
 

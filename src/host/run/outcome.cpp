@@ -47,7 +47,7 @@ Outcome end_of_run(const pc98::RunResult& result, const pc98::Panel& panel, cons
   // script that could not be carried out, whose messages matter more, nor
   // when the person switched off in the middle.
   if (result.end != End::Fault && !failed && (exited || !end.switched_off)) {
-    outcome.screen = screen_rows_text(panel.text_chars());
+    outcome.screen = screen_rows_text(panel.screen().chars);
   }
   return outcome;
 }

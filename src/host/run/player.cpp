@@ -18,7 +18,7 @@ uint64_t ScenarioPlayer::next_time() const {
 }
 
 bool ScenarioPlayer::dump(const pc98::Panel& panel, const ScenarioCommand& command) {
-  auto written = write_dump(panel, command.op, command.file);
+  auto written = write_dump(panel.screen(), command.op, command.file);
   if (written) return true;
   error_ =
       scenario_.file_name + ":" + std::to_string(command.line) + ": " + written.error().message;
@@ -38,18 +38,18 @@ bool ScenarioPlayer::run_due(pc98::Panel& panel, uint64_t time) {
           if (recorder_ != nullptr) {
             recorder_->set_key(panel, key, command.op == Op::Press, time);
           } else {
-            panel.set_key(key, command.op == Op::Press);
+            panel.controls().set_key(key, command.op == Op::Press);
           }
         }
         break;
       case Op::End:
         ended_ = true;
-        panel.power_off();
+        panel.controls().power_off();
         break;
       default:
         if (!dump(panel, command)) {
           failed_ = true;
-          panel.power_off();
+          panel.controls().power_off();
           return false;
         }
         break;

@@ -242,8 +242,8 @@ void Recorder::close() {
 }
 
 void Recorder::set_key(pc98::Panel& panel, uint8_t code, bool held, uint64_t at) {
-  if (panel.key_held(code) == held) return;
-  panel.set_key(code, held);
+  if (panel.controls().key_held(code) == held) return;
+  panel.controls().set_key(code, held);
   if (fd_ < 0) return;
   uint64_t t = at;
   if (t < last_) t = last_;
@@ -254,7 +254,7 @@ void Recorder::set_key(pc98::Panel& panel, uint8_t code, bool held, uint64_t at)
 
 void Recorder::release_all_keys(pc98::Panel& panel, uint64_t at) {
   for (uint8_t code = 0; code < kKeyCodeLimit; ++code) {
-    if (panel.key_held(code)) set_key(panel, code, false, at);
+    if (panel.controls().key_held(code)) set_key(panel, code, false, at);
   }
 }
 

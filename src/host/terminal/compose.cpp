@@ -139,21 +139,6 @@ void set_code_point(Cell& cell, char32_t cp) {
 
 }  // namespace
 
-Screen screen_of(const pc98::Panel& panel) {
-  Screen s;
-  s.chars = panel.text_chars();
-  s.attrs = panel.text_attrs();
-  for (int p = 0; p < kColourPlanes; ++p)
-    s.planes[static_cast<size_t>(p)] = panel.graphics_plane(p);
-  for (int n = 0; n < kColours; ++n) s.palette[static_cast<size_t>(n)] = panel.palette(n);
-  s.graphics_shown = panel.graphics_shown();
-  s.cursor = panel.cursor();
-  s.frames = panel.frames();
-  s.scrolls = panel.frame_scrolls();
-  s.writes = panel.frame_writes();
-  return s;
-}
-
 bool CellDots::uniform() const {
   if (fg == bg) return true;
   for (uint8_t line : mask) {

@@ -31,20 +31,7 @@ constexpr uint8_t kJisSpaceRow = 0x21;
 constexpr uint8_t kJisSpaceCell = 0x21;
 
 // What the renderer reads of the machine.
-struct Screen {
-  const uint8_t* chars = nullptr;                      // pc98::kTextBytes
-  const uint8_t* attrs = nullptr;                      // pc98::kTextBytes, even bytes used
-  std::array<const uint8_t*, kColourPlanes> planes{};  // pc98::kPlaneBytes each
-  std::array<uint8_t, kColours> palette{};             // palette number -> colour
-  bool graphics_shown = true;
-  pc98::Cursor cursor;
-  uint64_t frames = 0;
-  pc98::FrameScrolls scrolls;  // the graphics' scrolls since the last frame
-  // The screen's memory written since the last frame.
-  pc98::ScreenWrites writes = pc98::ScreenWrites::everything();
-};
-
-Screen screen_of(const pc98::Panel& panel);
+using Screen = pc98::Screen;
 
 // One terminal cell as drawn.
 struct Cell {

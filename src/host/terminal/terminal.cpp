@@ -191,7 +191,7 @@ class TerminalHost final : public LiveHost {
     // A key pressed just now is seen by the program before it lingers out.
     if (!acted_) keys_.expire(wall);
     if (power_off_) {
-      panel.power_off();
+      panel.controls().power_off();
       return true;
     }
     return acted_;
@@ -199,17 +199,17 @@ class TerminalHost final : public LiveHost {
 
   bool show(pc98::Panel& panel) override {
     if (paused_ || !tty_.entered()) {
-      renderer_.pass(term::screen_of(panel));
+      renderer_.pass(panel.screen());
       return false;
     }
     out_.clear();
-    const bool changed = renderer_.render(term::screen_of(panel), out_);
+    const bool changed = renderer_.render(panel.screen(), out_);
     // Cut short by a stop: the next frame starts from a clean screen.
     if (changed && !tty_.write_all(out_)) renderer_.invalidate();
     return changed;
   }
 
-  void unseen(pc98::Panel& panel) override { renderer_.pass(term::screen_of(panel)); }
+  void unseen(pc98::Panel& panel) override { renderer_.pass(panel.screen()); }
 
   void hand_sound(uint64_t horizon, uint64_t clock, uint64_t wall) override {
     if (sound_ != nullptr) sound_->feed(horizon, clock, wall);

@@ -5,7 +5,7 @@
 
 #include "host/common/keys.hpp"
 #include "host/common/text_decode.hpp"
-#include "host/render/lit_panel.hpp"
+#include "host/render/lit_screen.hpp"
 #include "host/render/screen_looks.hpp"
 
 namespace host::web {
@@ -84,9 +84,9 @@ bool WebHost::take_input(pc98::Panel& panel, uint64_t at, uint64_t /*wall*/) {
 // --------------------------------------------------------------- picture
 
 // Brings the kept picture, and the 4:3 copy while it is shown, up to date
-// with the panel; what changed since the last draw is kept for it.
-bool WebHost::follow(const pc98::Panel& panel) {
-  if (!live_.update(panel)) return false;
+// with the screen; what changed since the last draw is kept for it.
+bool WebHost::follow(const pc98::Screen& screen) {
+  if (!live_.update(screen)) return false;
   if (!page_.four_by_three()) shaped_current_ = false;
   if (shaped_current_) {
     live_.scale_changes(four_by_three_, shaped_.data(),
@@ -98,26 +98,28 @@ bool WebHost::follow(const pc98::Panel& panel) {
 
 bool WebHost::show(pc98::Panel& panel) {
   const bool shape = page_.four_by_three();
-  // Whether to show is the panel's whole state, hidden text included, as
+  // Whether to show is the screen's whole state, hidden text included, as
   // a page that follows the text screen wants it; what is drawn is only
   // what shows.
-  const bool changed = key_.update(panel);
-  follow(panel);
+  const pc98::Screen screen = panel.screen();
+  const bool changed = key_.update(screen);
+  follow(screen);
   if (!changed && !picture_pending_ && drawn_ && shape == drawn_four_by_three_) return false;
   if (!pacer().real_pace() && drawn_ && page_.now_ms() - last_present_ < kFastPictureMs) {
     picture_pending_ = true;
     return changed;
   }
-  draw(panel);
+  draw(screen);
   return changed;
 }
 
 void WebHost::unseen(pc98::Panel& panel) {
-  if (key_.update(panel)) picture_pending_ = true;
-  live_.unseen(panel);
+  const pc98::Screen screen = panel.screen();
+  if (key_.update(screen)) picture_pending_ = true;
+  live_.unseen(screen);
 }
 
-void WebHost::draw(const pc98::Panel& panel) {
+void WebHost::draw(const pc98::Screen& screen) {
   const bool shape = page_.four_by_three();
   // The whole picture when the page has none of this shape yet.
   bool whole = !drawn_ || shape != drawn_four_by_three_;
@@ -136,13 +138,13 @@ void WebHost::draw(const pc98::Panel& panel) {
   }
   changed_.clear();
   shaped_changed_.clear();
-  if (shows_idle_prompt(panel) != disguised_) {
+  if (shows_idle_prompt(screen) != disguised_) {
     disguised_ = !disguised_;
     page_.disguise(disguised_, kNeutralTitle);
   }
   if (page_.text_wanted()) {
     std::string rows;
-    for (const std::string& row : decode_screen(panel.text_chars())) rows += row + '\n';
+    for (const std::string& row : decode_screen(screen.chars)) rows += row + '\n';
     page_.show_text(rows);
   }
   drawn_ = true;
@@ -153,7 +155,7 @@ void WebHost::draw(const pc98::Panel& panel) {
 
 void WebHost::finish(pc98::Panel& panel) {
   feed_sound(panel.now());
-  const LitPanel lit(panel);
+  const pc98::Screen lit = lit_screen(panel.screen());
   follow(lit);
   draw(lit);
 }

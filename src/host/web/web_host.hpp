@@ -117,8 +117,8 @@ class WebHost final : public LiveHost {
   bool sounding() const override;
 
   void give_turn(double ms);
-  bool follow(const pc98::Panel& panel);
-  void draw(const pc98::Panel& panel);
+  bool follow(const pc98::Screen& screen);
+  void draw(const pc98::Screen& screen);
   void feed_sound(uint64_t machine_time);
 
   Page& page_;

@@ -4,12 +4,11 @@
 
 namespace host {
 
-void wait_on_last_screen(WindowPicture& picture, const pc98::Panel& panel,
+void wait_on_last_screen(WindowPicture& picture, const pc98::Screen& screen,
                          const std::function<void(const SDL_WindowEvent&)>& window) {
   // The farewell is on the machine's screen, but the retrace that would
   // have shown it may not have come before the program ended.
-  const LitPanel last(panel);
-  picture.redraw(last);
+  picture.redraw(lit_screen(screen));
   using Clock = std::chrono::steady_clock;
   const Clock::time_point until = Clock::now() + std::chrono::milliseconds(kLastScreenMs);
   for (;;) {

@@ -11,7 +11,7 @@ namespace host {
 namespace {
 
 constexpr int kCellBytes = 2;
-constexpr int kRowOffset = OverlayPanel::kRow * pc98::kTextColumns * kCellBytes;
+constexpr int kRowOffset = Overlay::kRow * pc98::kTextColumns * kCellBytes;
 constexpr uint8_t kAttr = pc98::kAttrShown | pc98::kAttrReverse | pc98::kAttrRed | pc98::kAttrGreen;
 
 // One cell of text VRAM: a single-width code, or half of a double-width one.
@@ -55,7 +55,7 @@ std::vector<Cell> cells_of(std::string_view utf8) {
 
 }  // namespace
 
-void OverlayPanel::set(std::string_view middle, std::string_view right) {
+void Overlay::set(std::string_view middle, std::string_view right) {
   if (middle == middle_ && right == right_) return;
   middle_.assign(middle);
   right_.assign(right);
@@ -73,7 +73,7 @@ void OverlayPanel::set(std::string_view middle, std::string_view right) {
   changed_ = true;
 }
 
-int OverlayPanel::lay(std::string_view text, int end_column, bool centred) {
+int Overlay::lay(std::string_view text, int end_column, bool centred) {
   const std::vector<Cell> cells = cells_of(text);
   const int count = std::min(static_cast<int>(cells.size()), end_column);
   const int first = centred ? (end_column - count) / 2 : end_column - count;
@@ -89,24 +89,23 @@ int OverlayPanel::lay(std::string_view text, int end_column, bool centred) {
   return first;
 }
 
-const pc98::Panel& OverlayPanel::over(const pc98::Panel& panel) {
-  panel_ = &panel;
-  writes_ = panel.frame_writes();
-  if (changed_) writes_.text_rows.set(kRow);
+pc98::Screen Overlay::over(pc98::Screen screen) {
+  if (changed_) screen.writes.text_rows.set(kRow);
   changed_ = false;
-  if (showing()) {
-    std::memcpy(chars_.data(), panel.text_chars(), chars_.size());
-    std::memcpy(attrs_.data(), panel.text_attrs(), attrs_.size());
-    // Only the cells the texts take: the machine's own row shows around them.
-    for (int column = 0; column < pc98::kTextColumns; ++column) {
-      const auto at = static_cast<size_t>(column * kCellBytes);
-      if (row_attrs_[at] == 0) continue;
-      chars_[kRowOffset + at] = row_chars_[at];
-      chars_[kRowOffset + at + 1] = row_chars_[at + 1];
-      attrs_[kRowOffset + at] = row_attrs_[at];
-    }
+  if (!showing()) return screen;
+  std::memcpy(chars_.data(), screen.chars, chars_.size());
+  std::memcpy(attrs_.data(), screen.attrs, attrs_.size());
+  // Only the cells the texts take: the machine's own row shows around them.
+  for (int column = 0; column < pc98::kTextColumns; ++column) {
+    const auto at = static_cast<size_t>(column * kCellBytes);
+    if (row_attrs_[at] == 0) continue;
+    chars_[kRowOffset + at] = row_chars_[at];
+    chars_[kRowOffset + at + 1] = row_chars_[at + 1];
+    attrs_[kRowOffset + at] = row_attrs_[at];
   }
-  return *this;
+  screen.chars = chars_.data();
+  screen.attrs = attrs_.data();
+  return screen;
 }
 
 }  // namespace host

@@ -341,18 +341,18 @@ void WindowPicture::update_surface_areas(const std::vector<Area>& areas) {
   }
 }
 
-void WindowPicture::redraw(const pc98::Panel& panel) {
+void WindowPicture::redraw(const pc98::Screen& screen) {
   upload_ = true;
-  frame(panel);
+  frame(screen);
   present();
 }
 
-bool WindowPicture::frame(const pc98::Panel& panel) {
+bool WindowPicture::frame(const pc98::Screen& screen) {
   // Here, where a change is drawn at once, and not at a resize: a picture
   // presented in a layout it was not drawn in would show wrong colours.
   if (renderer_ == nullptr) follow_surface_order();
   if (live_.order() != pixel_order_) live_.redraw(pixel_order_);
-  const bool changed = live_.update(panel);
+  const bool changed = live_.update(screen);
   if (!scaler_ || (renderer_ != nullptr && texture_ == nullptr)) {
     // Nothing kept the change: all of it at the next chance.
     upload_ = true;

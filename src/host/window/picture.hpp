@@ -45,11 +45,11 @@ class WindowPicture {
 
   // At each retrace: draws what changed since the last one; true when the
   // picture changed.
-  bool frame(const pc98::Panel& panel);
+  bool frame(const pc98::Screen& screen);
   // A retrace let pass undrawn (see LivePicture::unseen).
-  void unseen(const pc98::Panel& panel) { live_.unseen(panel); }
+  void unseen(const pc98::Screen& screen) { live_.unseen(screen); }
   // Draws all of it and shows it, whatever changed.
-  void redraw(const pc98::Panel& panel);
+  void redraw(const pc98::Screen& screen);
 
   const Placement& placement() const { return placement_; }
 

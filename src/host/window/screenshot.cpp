@@ -90,9 +90,9 @@ std::string screenshot_folder(const char* xdg_config_home, const char* home) {
   return {};
 }
 
-void take_screenshot(const pc98::Panel& panel) {
+void take_screenshot(const pc98::Screen& screen) {
   std::vector<uint8_t> picture(kFrameBytes);
-  render_frame(panel, picture.data());
+  render_frame(screen, picture.data());
   const std::string name =
       screenshot_name(screenshot_folder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
   if (auto written = write_png(name, picture.data(), kFrameWidth, kFrameHeight)) {

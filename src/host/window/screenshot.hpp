@@ -14,7 +14,7 @@
 namespace host {
 
 // Says on standard error which file it wrote, or why it could not.
-void take_screenshot(const pc98::Panel& panel);
+void take_screenshot(const pc98::Screen& screen);
 
 // The pictures folder a user-dirs.dirs file's text names, "$HOME/..." as
 // in `home`; empty when it names none.

@@ -94,7 +94,7 @@ class WindowHost final : public LiveHost {
     return pump_events(panel, at) || closed_by_user_;
   }
   bool show(pc98::Panel& panel) override;
-  void unseen(pc98::Panel& panel) override { picture_.unseen(overlay_.over(panel)); }
+  void unseen(pc98::Panel& panel) override { picture_.unseen(overlay_.over(panel.screen())); }
   void hand_sound(uint64_t horizon, uint64_t clock, uint64_t wall) override {
     sound_.feed(horizon, clock, wall);
   }
@@ -120,14 +120,14 @@ class WindowHost final : public LiveHost {
   void show_volume();
   void show_title();
   // What lies over the picture's bottom row (overlay.hpp) as of the wall
-  // clock `wall`, with the panel as it stands.
-  void update_overlay(const pc98::Panel& panel, uint64_t wall);
+  // clock `wall`, with the screen as it stands.
+  void update_overlay(const pc98::Screen& screen, uint64_t wall);
 
   KeptSettings& kept_;
 
   SDL_Window* window_ = nullptr;
   WindowPicture picture_;
-  OverlayPanel overlay_;
+  Overlay overlay_;
   // The keys a new player needs (play_hint.hpp), under the title screen until the first
   // game's cave is in sight; in live play only (a script's run shows the
   // picture as the machine has it).
@@ -200,17 +200,18 @@ void WindowHost::close() {
 // ------------------------------------------------------------------ time
 
 bool WindowHost::show(pc98::Panel& panel) {
-  update_overlay(panel, pacer().now());
-  const bool changed = picture_.frame(overlay_.over(panel));
-  if (changed && shows_idle_prompt(panel) != disguised_) {
+  const pc98::Screen screen = panel.screen();
+  update_overlay(screen, pacer().now());
+  const bool changed = picture_.frame(overlay_.over(screen));
+  if (changed && shows_idle_prompt(screen) != disguised_) {
     disguised_ = !disguised_;
     show_title();
   }
   return changed;
 }
 
-void WindowHost::update_overlay(const pc98::Panel& panel, uint64_t wall) {
-  if (hint_ && graphics_in_sight(panel)) hint_ = false;
+void WindowHost::update_overlay(const pc98::Screen& screen, uint64_t wall) {
+  if (hint_ && graphics_in_sight(screen)) hint_ = false;
   if (volume_until_ != 0 && wall >= volume_until_) volume_until_ = 0;
   std::string volume;
   if (volume_until_ != 0) {
@@ -236,7 +237,7 @@ bool WindowHost::handle(const SDL_Event& event, pc98::Panel& panel, uint64_t at)
   switch (event.type) {
     case SDL_QUIT:
       closed_by_user_ = true;
-      panel.power_off();
+      panel.controls().power_off();
       return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -275,11 +276,11 @@ bool WindowHost::host_key(HostAction action, pc98::Panel& panel) {
       toggle_fullscreen();
       return false;
     case HostAction::Screenshot:
-      take_screenshot(panel);
+      take_screenshot(panel.screen());
       return false;
     case HostAction::PowerOff:
       closed_by_user_ = true;
-      panel.power_off();
+      panel.controls().power_off();
       return true;
     case HostAction::VolumeDown:
       change_volume(-kVolumeStep);
@@ -395,7 +396,7 @@ void WindowHost::show_title() {
 }
 
 void WindowHost::show_last_screen(const pc98::Panel& panel) {
-  wait_on_last_screen(picture_, panel,
+  wait_on_last_screen(picture_, panel.screen(),
                       [this](const SDL_WindowEvent& event) { window_event(event); });
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "machine/host.hpp"
+#include "machine/units.hpp"
 
 namespace pc98 {
 

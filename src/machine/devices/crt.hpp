@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "machine/host.hpp"
+#include "machine/units.hpp"
 
 namespace pc98 {
 

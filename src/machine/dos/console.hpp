@@ -40,8 +40,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "machine/host.hpp"
 #include "machine/memory.hpp"
+#include "machine/screen.hpp"
+#include "machine/text_cell.hpp"
 
 namespace pc98 {
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "machine/host.hpp"
 #include "machine/memory.hpp"
+#include "machine/units.hpp"
 
 namespace pc98::raster {
 

@@ -10,7 +10,7 @@
 
 namespace host::testing {
 
-class FakePanel : public pc98::Panel {
+class FakePanel : public pc98::Panel, public pc98::Controls {
  public:
   FakePanel() {
     chars_.fill(0);
@@ -43,19 +43,28 @@ class FakePanel : public pc98::Panel {
   uint8_t* plane(int p) { return planes_[static_cast<size_t>(p)].data(); }
 
   uint64_t now() const override { return now_; }
-  const uint8_t* text_chars() const override { return chars_.data(); }
-  const uint8_t* text_attrs() const override { return attrs_.data(); }
-  const uint8_t* graphics_plane(int p) const override {
-    return planes_[static_cast<size_t>(p)].data();
+  pc98::Screen screen() const override {
+    pc98::Screen screen;
+    screen.chars = text_chars();
+    screen.attrs = text_attrs();
+    for (int p = 0; p < pc98::kGraphicsPlanes; ++p)
+      screen.planes[static_cast<size_t>(p)] = graphics_plane(p);
+    for (int n = 0; n < pc98::kPaletteNumbers; ++n)
+      screen.palette[static_cast<size_t>(n)] = palette(n);
+    screen.graphics_shown = graphics_shown();
+    screen.cursor = cursor();
+    screen.frames = frames();
+    screen.scrolls = frame_scrolls();
+    screen.writes = frame_writes();
+    return screen;
   }
-  uint8_t palette(int number) const override { return static_cast<uint8_t>(number); }
-  bool graphics_shown() const override { return true; }
-  pc98::Cursor cursor() const override { return cursor_; }
-  uint64_t frames() const override { return frames_; }
+  // What the renderers take, straight from the fake.
+  operator pc98::Screen() const { return screen(); }  // NOLINT: implicit on purpose
   double timer_clock_hz() const override { return 1996800.0; }
   bool beeper_on() const override { return false; }
   uint16_t beeper_count() const override { return 0; }
   const pc98::Settings& settings() const override { return settings_; }
+  pc98::Controls& controls() override { return *this; }
   void set_key(uint8_t code, bool held) override { keys_[code] = held; }
   bool key_held(uint8_t code) const override { return keys_[code]; }
   void release_all_keys() override { keys_.fill(false); }
@@ -64,6 +73,19 @@ class FakePanel : public pc98::Panel {
 
   // The program reads the group of key `code`.
   void read_group_of(uint8_t code) { ++reads_[code >> 3]; }
+
+  // What screen() gathers; a test's own fake may change any of them.
+  virtual const uint8_t* text_chars() const { return chars_.data(); }
+  virtual const uint8_t* text_attrs() const { return attrs_.data(); }
+  virtual const uint8_t* graphics_plane(int p) const {
+    return planes_[static_cast<size_t>(p)].data();
+  }
+  virtual uint8_t palette(int number) const { return static_cast<uint8_t>(number); }
+  virtual bool graphics_shown() const { return true; }
+  virtual pc98::Cursor cursor() const { return cursor_; }
+  virtual uint64_t frames() const { return frames_; }
+  virtual pc98::FrameScrolls frame_scrolls() const { return {}; }
+  virtual pc98::ScreenWrites frame_writes() const { return pc98::ScreenWrites::everything(); }
 
   uint64_t now_ = 0;
   uint64_t frames_ = 0;  // retraces, for the blink
