@@ -201,30 +201,6 @@ open("other-version", "wb").write(other)
 damaged = bytearray(data)
 damaged[body + length - 1] ^= 0x01
 open("damaged", "wb").write(damaged)
-# Claims more frames than a state may (a made-up state that would keep
-# the frontend waiting for hours), checksum right.
-build_length = data[body]
-at = body + 1 + build_length + 1  # after the version and the (zero) option count
-assert data[body + 1 + build_length] == 0
-end = at
-while data[end] & 0x80:
-    end += 1
-end += 1
-frames = 10 * 3600 * 60
-leb = bytearray()
-while True:
-    b = frames & 0x7F
-    frames >>= 7
-    leb.append(b | (0x80 if frames else 0))
-    if not frames:
-        break
-long_run = data[:at] + leb + data[end:body + length]
-new_length = len(long_run) - body
-struct.pack_into("<I", long_run, magic + 4, new_length)
-struct.pack_into("<Q", long_run, magic + 8, fnv(long_run[body:]))
-open("too-long", "wb").write(long_run + bytes(len(data) - len(long_run)))
-# Made right but leading nowhere: ESC on the title screen ends the program
-# half a second in, long before the frame the state claims.
 def leb128(n):
     out = bytearray()
     while True:
@@ -233,13 +209,27 @@ def leb128(n):
         out.append(b | (0x80 if n else 0))
         if not n:
             return out
+def sealed(name, state):
+    """Writes `state` with its length and checksum made right, padded."""
+    state = bytearray(state)
+    struct.pack_into("<I", state, magic + 4, len(state) - body)
+    struct.pack_into("<Q", state, magic + 8, fnv(state[body:]))
+    open(name, "wb").write(state + bytes(len(data) - len(state)))
+# Claims more frames than a state may (a made-up state that would keep
+# the frontend waiting for hours).
+build_length = data[body]
+at = body + 1 + build_length + 1  # after the version and the (zero) option count
+assert data[body + 1 + build_length] == 0
+end = at
+while data[end] & 0x80:
+    end += 1
+sealed("too-long", data[:at] + leb128(10 * 3600 * 60) + data[end + 1:body + length])
+# Leading nowhere: ESC on the title screen ends the program half a second
+# in, long before the frame the state claims.
 keys_at = body + length - 1  # the key count, the last byte: none were held
 assert data[keys_at] == 0
-esc = leb128(2) + leb128(500_000_000) + bytes([0x80]) + leb128(100_000_000) + bytes([0x00])
-nowhere = data[:keys_at] + esc
-struct.pack_into("<I", nowhere, magic + 4, len(nowhere) - body)
-struct.pack_into("<Q", nowhere, magic + 8, fnv(nowhere[body:]))
-open("leads-nowhere", "wb").write(nowhere + bytes(len(data) - len(nowhere)))
+sealed("leads-nowhere", data[:keys_at] + leb128(2) + leb128(500_000_000) + bytes([0x80]) +
+       leb128(100_000_000) + bytes([0x00]))
 # A format this build does not know.
 future = bytearray(data)
 struct.pack_into("<I", future, magic, 2)
@@ -250,6 +240,9 @@ PY
     [[ $(head -1 "$state.txt") == "load refused" ]] || fail "$state: not refused"
     tail -n +2 "$state.txt" | frames_of | cmp -s - base || fail "$state: the game was harmed"
     [[ -s $state.err ]] || fail "$state: refused without a word"
+    if [[ $state == too-long ]]; then
+      grep -q 'claims 2160000 frames' "$state.err" || fail "too-long: $(cat "$state.err")"
+    fi
   done
   # Content that is not a scenario.
   printf 'this is no scenario\n' >bad.scn

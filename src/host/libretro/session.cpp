@@ -5,6 +5,7 @@
 
 #include "host/render/lit_screen.hpp"
 #include "host/run/outcome.hpp"
+#include "host/run/session.hpp"
 
 #ifndef PORUTANGA_VERSION
 #define PORUTANGA_VERSION "unknown"
@@ -32,21 +33,57 @@ Result<std::unique_ptr<Session>> Session::open(pc98::ProgramEntry entry, Start s
       command.file.clear();
     }
   }
-  std::unique_ptr<Session> session(new Session(entry, std::move(start), std::move(options)));
-  if (!session->start_.trace_file.empty()) {
-    if (auto opened = session->trace_.open(session->start_.trace_file); !opened) {
-      return opened.error();
-    }
-  }
-  return session;
+  // The trace, as --trace: opened by the run's set-up (session.hpp).
+  options.trace_file = start.trace_file;
+  return std::unique_ptr<Session>(new Session(entry, std::move(start), std::move(options)));
 }
+
+// The core as a run's host for the set-up every host shares (run_session):
+// the script is the content, or the keys a restore runs through, handed
+// over in memory; what the run says goes to the frontend's log.
+class Session::Run final : public RunHost {
+ public:
+  explicit Run(Session& session) : session_(session) {}
+
+  bool prepare(const Options& /*options*/, RunFiles& files) override {
+    if (session_.script_) {
+      files.player.emplace(std::move(*session_.script_));
+      session_.script_.reset();
+      session_.player_ = &*files.player;
+    }
+    session_.files_ = &files;
+    return true;
+  }
+  bool open(const Options& /*options*/, RunFiles& /*files*/, double timer_clock_hz) override {
+    session_.clock_hz_ = timer_clock_hz;
+    return true;
+  }
+  pc98::Host& machine_host() override { return session_; }
+  void close(const pc98::RunResult& result, pc98::Panel& panel) override {
+    session_.result_ = result;
+    session_.now_ = panel.now();
+    // What the program left on the screen stays there, lit.
+    render_frame(lit_screen(panel.screen()), reinterpret_cast<uint8_t*>(session_.picture_.data()),
+                 PixelOrder::kXrgbWord);
+    ++session_.pictures_;
+    session_.sound_.clear();
+    session_.synth_.render_until(session_.now_, session_.sound_);
+  }
+  bool switched_off() const override { return session_.stop_; }
+  void say(const std::string& line) override { session_.messages_.push_back(line); }
+  // The frontend shows the picture; there is no standard output to print to.
+  void ended(const Outcome& /*outcome*/) override {}
+
+ private:
+  Session& session_;
+};
 
 Session::Session(pc98::ProgramEntry entry, Start start, Options options)
     : entry_(entry),
       start_(std::move(start)),
       options_(std::move(options)),
       picture_(static_cast<size_t>(kFrameWidth) * kFrameHeight, 0xFF000000u) {
-  if (start_.content) player_.emplace(*start_.content);
+  if (start_.content) script_ = *start_.content;
   // Live play: the keys held at the first frame reach the machine at once.
   keys_due_ = !start_.content;
   thread_ = std::thread([this] { machine_thread(); });
@@ -61,29 +98,11 @@ Session::~Session() {
 void Session::machine_thread() {
   handoff_.wait_for_turn();
   if (!stop_) {
-    pc98::Computer computer(options_.settings);
-    if (!start_.trace_file.empty()) computer.set_trace(&trace_);
-    clock_hz_ = computer.panel().timer_clock_hz();
-    result_ = computer.run(*this, entry_, options_.command_line());
-    pc98::Panel& panel = computer.panel();
-    now_ = panel.now();
-    // The executable's words for how it ended, for the frontend's log.
-    const Outcome outcome =
-        end_of_run(result_, panel, RunEnd{player_ ? &*player_ : nullptr, stop_, false, 0});
-    messages_ = outcome.messages;
-    // What the program left on the screen stays there, lit.
-    render_frame(lit_screen(panel.screen()), reinterpret_cast<uint8_t*>(picture_.data()),
-                 PixelOrder::kXrgbWord);
-    ++pictures_;
-    sound_.clear();
-    synth_.render_until(now_, sound_);
-    if (!start_.trace_file.empty()) {
-      // A trace that could not be written is said with the rest.
-      if (auto finished = trace_.finish(); !finished) {
-        messages_.push_back("trace: " + finished.error().message);
-      }
-    }
+    Run run(*this);
+    run_session(options_, "", run, entry_);
   }
+  player_ = nullptr;
+  files_ = nullptr;
   over_ = true;
   handoff_.finish();
 }
@@ -112,7 +131,7 @@ bool Session::restore(const SavedRun& saved) {
       command.keys = {key.code};
       keys.commands.push_back(std::move(command));
     }
-    player_.emplace(std::move(keys));
+    script_ = std::move(keys);
     keys_ = saved.keys;
   }
   restoring_ = true;
@@ -135,7 +154,7 @@ std::optional<SavedRun> Session::saved() const {
 
 // ------------------------------------------------- the machine's thread
 
-uint64_t Session::next_event() { return player_ ? player_->next_time() : pc98::kNever; }
+uint64_t Session::next_event() { return player_ != nullptr ? player_->next_time() : pc98::kNever; }
 
 void Session::frame(pc98::Panel& panel) {
   frame_due_ = true;
@@ -168,10 +187,13 @@ void Session::end_turn(pc98::Panel& panel) {
     restoring_ = false;
     // Restored: live play goes on from the frontend's keys, a replay from
     // its script, which has played up to here.
-    if (!start_.content) player_.reset();
+    if (!start_.content) {
+      files_->player.reset();
+      player_ = nullptr;
+    }
   }
   handoff_.yield();
-  keys_due_ = !player_.has_value();
+  keys_due_ = player_ == nullptr;
 }
 
 uint64_t Session::apply_keys(pc98::Panel& panel, uint64_t target) {
@@ -206,7 +228,7 @@ uint64_t Session::advance(pc98::Panel& panel, uint64_t target) {
       return target;
     }
   }
-  if (player_) {
+  if (player_ != nullptr) {
     return player_->advance(panel, target);
   }
   return keys_due_ ? apply_keys(panel, target) : target;

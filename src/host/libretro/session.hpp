@@ -21,12 +21,12 @@
 #include "host/audio/synth.hpp"
 #include "host/cli/options.hpp"
 #include "host/common/result.hpp"
-#include "host/common/trace_file.hpp"
 #include "host/libretro/handoff.hpp"
 #include "host/libretro/input.hpp"
 #include "host/libretro/state.hpp"
 #include "host/render/render.hpp"
 #include "host/run/player.hpp"
+#include "host/run/run_files.hpp"
 #include "host/run/scenario.hpp"
 #include "machine/host.hpp"
 
@@ -91,15 +91,19 @@ class Session final : private pc98::Host {
   pc98::ProgramEntry entry_;
   Start start_;
   Options options_;
-  TraceFile trace_;
   Handoff handoff_;
   std::thread thread_;
   bool started_ = false;
   bool stop_ = false;
 
   // The machine's side; the frontend reads them only between turns.
-  std::optional<ScenarioPlayer> player_;  // the content, or the keys being restored
-  uint64_t restore_frames_ = 0;           // frames the restore runs through
+  class Run;
+  // The content, or the keys a restore runs through, until the run takes
+  // it; then the run's player, null in live play.
+  std::optional<Scenario> script_;
+  ScenarioPlayer* player_ = nullptr;
+  RunFiles* files_ = nullptr;
+  uint64_t restore_frames_ = 0;  // frames the restore runs through
   bool restoring_ = false;
   bool frame_due_ = false;  // a retrace since the last turn ended
   bool keys_due_ = false;   // the frontend's keys are to reach the machine

@@ -156,8 +156,14 @@ std::optional<SavedRun> decode_state(const uint8_t* in, size_t size, std::string
     ok = r.text(word);
     run.words.push_back(std::move(word));
   }
-  ok = ok && r.number(run.frames) && run.frames <= kMostFrames && r.byte(replay) && replay <= 1 &&
-       r.fixed(run.content_hash, 8) && r.number(keys) && keys <= r.left();
+  ok = ok && r.number(run.frames);
+  if (ok && run.frames > kMostFrames) {
+    why = "the save state claims " + std::to_string(run.frames) + " frames, more than " +
+          std::to_string(kMostFrames) + " (ten hours), which loading would run through";
+    return std::nullopt;
+  }
+  ok = ok && r.byte(replay) && replay <= 1 && r.fixed(run.content_hash, 8) && r.number(keys) &&
+       keys <= r.left();
   run.replay = replay != 0;
   uint64_t time = 0;
   for (uint64_t i = 0; ok && i < keys; ++i) {
