@@ -16,9 +16,15 @@
 #include "host/common/text_decode.hpp"
 #include "host/headless/runner.hpp"
 #include "host/testing/fake_panel.hpp"
+#include "host/testing/host_steps.hpp"
 
 namespace host {
 namespace {
+
+using testing::Event;
+using testing::player_for;
+using testing::run_game;
+using testing::step;
 
 constexpr uint64_t kMs = pc98::kNanosPerMilli;
 constexpr uint64_t kStart = 7000 * kMs;  // the host's clock when the run starts
@@ -78,20 +84,6 @@ class CoreHost final : public LiveHost {
   void unseen(pc98::Panel&) override { ++passed; }
   void hand_sound(uint64_t horizon, uint64_t, uint64_t) override { horizons.push_back(horizon); }
 };
-
-uint64_t step(pc98::Host& host, testing::FakePanel& panel, uint64_t target) {
-  const uint64_t reached = host.advance(panel, target);
-  EXPECT_LE(reached, target);
-  EXPECT_GT(reached, panel.now_);
-  panel.now_ = reached;
-  return reached;
-}
-
-ScenarioPlayer player_for(const std::string& text) {
-  auto parsed = parse_scenario(text, "l.scn");
-  if (!parsed) ADD_FAILURE() << parsed.error().message;
-  return ScenarioPlayer(*parsed);
-}
 
 TEST(LiveHost, WhatFellDueRunsBeforeTheInputThatCameMeanwhile) {
   // The key came at `key` ms on the host's clock (from the start); the
@@ -180,36 +172,17 @@ TEST(LiveHost, AScriptStopsTheMachineWhereTheHeadlessRunnerDoesAndTimesOutAtTheL
   }
 }
 
-// One TraceEvent as a comparable value.
-using Event = std::tuple<uint64_t, int, uint16_t, uint16_t, uint16_t>;
-
-class Trace final : public pc98::TraceSink {
- public:
-  void trace(const pc98::TraceEvent& e) override {
-    events.emplace_back(e.time, static_cast<int>(e.kind), e.a, e.b, e.value);
-  }
-  std::vector<Event> events;
-};
-
-std::vector<Event> run_game(pc98::Host& host) {
-  Trace trace;
-  pc98::Computer computer{pc98::Settings{}};
-  computer.set_trace(&trace);
-  computer.run(host, porutanga::program_entry, "");
-  return std::move(trace.events);
-}
-
 TEST(LiveHost, AHostThatNeverSleepsPlaysTheGameAsHeadless) {
   const std::string game =
       "500ms tap RETURN\n560ms press SPACE\n800ms release SPACE\n900ms tap ESC\n"
       "1200ms tap RETURN\n1500ms end\n";
   ScenarioPlayer headless_player = player_for(game);
   HeadlessHost headless(headless_player, pc98::kNever);
-  const std::vector<Event> expected = run_game(headless);
+  const std::vector<Event> expected = run_game(headless).events;
   ASSERT_GT(expected.size(), 1000u);
   ScenarioPlayer player = player_for(game);
   CoreHost core(&player);
-  EXPECT_TRUE(run_game(core) == expected) << "the traces differ";
+  EXPECT_TRUE(run_game(core).events == expected) << "the traces differ";
   // A second and a half of machine time on the host's own clock, waited
   // for from the machine's first question (a moment after power-on), and
   // the pictures the retraces brought.
@@ -276,7 +249,7 @@ TEST(LiveHostTaps, ATenMillisecondTapOfRightFiresAndOfEscHides) {
         core.arrive(kStart + 600 * kMs, 0x1C, false);
         core.arrive(kStart + at * kMs, key.code, true);
         core.arrive(kStart + (at + 10) * kMs, key.code, false);
-        run_game(core);
+        (void)run_game(core);
         const bool shown = core.seen.find(key.shows) != std::string::npos;
         if (taps == Taps::kHold) {
           EXPECT_TRUE(shown) << key.shows << ", the tap at " << at << " ms";

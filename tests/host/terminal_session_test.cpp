@@ -721,9 +721,7 @@ TEST(TerminalSession, KittyHoldsTwoKeysTogether) {
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());
   const std::string file = dir.path + "/keys.scn";
-  // Every key as it came (the tap of SPACE just before the switch-off is
-  // not held for a read that never comes).
-  PtySession s("--terminal --taps poll --record " + file, true);
+  PtySession s("--terminal --record " + file, true);
   ASSERT_TRUE(s.started());
   start_game(s, kitty_press(kKittyEnter), kitty_release(kKittyEnter));
   s.send(kitty_press(kKittySpace));

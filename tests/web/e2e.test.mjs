@@ -265,15 +265,7 @@ function shipRow(cells) {
 // → fires, ESC hides the game behind the prompt.
 test('quick taps are not lost: → fires, ESC hides', async () => {
   await onPage('?mute=1', async (page) => {
-    await page.evaluate(() => {
-      window.porutanga.followText = true;
-    });
-    await waitFor('the title screen', async () =>
-      (await textRows(page)).some((row) => row.includes('リターンキー')),
-    );
-    await page.keyboard.down('Enter');
-    await waitFor('a game', async () => (await textRows(page))[4]?.includes('SCORE'));
-    await page.keyboard.up('Enter');
+    await startGame(page);
     await page.keyboard.down('Space'); // the ship sinks rather than climbing into the roof
     await page.keyboard.press('ArrowRight');
     await waitFor('the shot', async () => (await textRows(page)).some((row) => row.includes('》')));
@@ -484,6 +476,19 @@ async function openPhone(query, viewport = kPhone) {
 async function textRows(page) {
   const text = await page.evaluate(() => window.porutanga.text);
   return text.split('\n');
+}
+
+// With the text followed: the title, then RETURN starts a game.
+async function startGame(page) {
+  await page.evaluate(() => {
+    window.porutanga.followText = true;
+  });
+  await waitFor('the title screen', async () =>
+    (await textRows(page)).some((row) => row.includes('リターンキー')),
+  );
+  await page.keyboard.down('Enter');
+  await waitFor('a game', async () => (await textRows(page))[4]?.includes('SCORE'));
+  await page.keyboard.up('Enter');
 }
 
 // The row of the ship ※ on the text screen, or -1.
@@ -793,15 +798,7 @@ test("a replay from another site is refused, and not fetched", async () => {
 async function playsOn(page) {
   await page.click('#again');
   await untilRunning(page);
-  await page.evaluate(() => {
-    window.porutanga.followText = true;
-  });
-  await waitFor('the title screen', async () =>
-    (await textRows(page)).some((row) => row.includes('リターンキー')),
-  );
-  await page.keyboard.down('Enter');
-  await waitFor('a game', async () => (await textRows(page))[4]?.includes('SCORE'));
-  await page.keyboard.up('Enter');
+  await startGame(page);
 }
 
 test('a malformed replay address is refused with a message, and the game plays on', async () => {

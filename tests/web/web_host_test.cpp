@@ -16,9 +16,16 @@
 #include "game/game.hpp"
 #include "host/headless/runner.hpp"
 #include "host/testing/fake_panel.hpp"
+#include "host/testing/host_steps.hpp"
 
 namespace host::web {
 namespace {
+
+using testing::Event;
+using testing::GameRun;
+using testing::player_for;
+using testing::run_game;
+using testing::step;
 
 constexpr uint64_t kMs = pc98::kNanosPerMilli;
 constexpr uint8_t kSpace = 0x34;
@@ -105,21 +112,6 @@ class FakePage final : public Page {
 };
 
 Input key(uint8_t code, bool held) { return Input{Input::Kind::Key, code, held}; }
-
-// What the machine does with the host: ask, then move its clock on.
-uint64_t step(pc98::Host& host, testing::FakePanel& panel, uint64_t target) {
-  const uint64_t reached = host.advance(panel, target);
-  EXPECT_LE(reached, target);
-  EXPECT_GT(reached, panel.now_);
-  panel.now_ = reached;
-  return reached;
-}
-
-ScenarioPlayer player_for(const std::string& text) {
-  auto parsed = parse_scenario(text, "w.scn");
-  if (!parsed) ADD_FAILURE() << parsed.error().message;
-  return ScenarioPlayer(*parsed);
-}
 
 // ------------------------------------------------------------- live play
 
@@ -348,37 +340,11 @@ TEST(WebHostReplay, EndSwitchesOff) {
   EXPECT_FALSE(host.stopped());
 }
 
-// One TraceEvent as a comparable value.
-using Event = std::tuple<uint64_t, int, uint16_t, uint16_t, uint16_t>;
-
-class Trace final : public pc98::TraceSink {
- public:
-  void trace(const pc98::TraceEvent& e) override {
-    events.emplace_back(e.time, static_cast<int>(e.kind), e.a, e.b, e.value);
-  }
-  std::vector<Event> events;
-};
-
 // The game under a script: RETURN starts it, SPACE sinks the ship, ESC
 // hides it, RETURN brings it back.
 const std::string kGame =
     "500ms tap RETURN\n560ms press SPACE\n800ms release SPACE\n900ms tap ESC\n"
     "1200ms tap RETURN\n1500ms end\n";
-
-struct GameRun {
-  std::vector<Event> events;
-  std::string screen;
-  pc98::RunResult::End end;
-};
-
-GameRun run_game(pc98::Host& host) {
-  Trace trace;
-  pc98::Computer computer{pc98::Settings{}};
-  computer.set_trace(&trace);
-  const pc98::RunResult result = computer.run(host, porutanga::program_entry, "");
-  const uint8_t* chars = computer.panel().screen().chars;
-  return GameRun{std::move(trace.events), std::string(chars, chars + pc98::kTextBytes), result.end};
-}
 
 TEST(WebHostReplay, TheGameRunsExactlyAsHeadless) {
   ScenarioPlayer headless_player = player_for(kGame);
