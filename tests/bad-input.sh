@@ -232,6 +232,11 @@ if [[ $(id -u) -eq 0 ]]; then
       '[[ -L sticky/planted.scn ]] && [[ $(cat mine.txt) == mine ]]' \
       --headless short.scn "$opt" sticky/planted.scn
   done
+  # A planted link to a folder, on the way to the file, the same.
+  ln -s ../there sticky/planted-dir
+  chown -h 65534:65534 sticky/planted-dir
+  outcome 2 "--trace sticky/planted-dir/t.txt: " '[[ ! -e there/t.txt ]]' \
+    --headless short.scn --trace sticky/planted-dir/t.txt
   printf '1s text sticky/planted.scn\n+0 end\n' > via-planted.scn
   outcome 2 "via-planted.scn:1: text sticky/planted.scn: " '[[ $(cat mine.txt) == mine ]]' \
     --headless via-planted.scn

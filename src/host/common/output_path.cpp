@@ -68,6 +68,30 @@ bool may_follow(const std::string& folder, const struct stat& link) {
   return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
 }
 
+// Whether a folder on the way to `folder` is reached through a symlink that
+// may_follow() would not follow.
+bool planted_on_the_way(const std::string& folder) {
+  std::string prefix = folder.starts_with('/') ? "" : ".";
+  size_t at = 0;
+  while (at <= folder.size()) {
+    size_t next = folder.find('/', at);
+    if (next == std::string::npos) next = folder.size();
+    const std::string part = folder.substr(at, next - at);
+    at = next + 1;
+    if (part.empty() || part == ".") continue;
+    const std::string parent = prefix.empty() ? "/" : prefix;
+    const std::string here = prefix + "/" + part;
+    struct stat step;
+    if (::lstat(here.c_str(), &step) != 0) return false;
+    if (S_ISLNK(step.st_mode) && !may_follow(parent, step)) return true;
+    prefix = here;
+  }
+  return false;
+}
+
+constexpr char kPlanted[] =
+    "a symlink of another user in a sticky folder that anyone may write to: not followed";
+
 std::string read_link(const std::string& path) {
   std::string target(PATH_MAX, '\0');
   ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
@@ -90,6 +114,11 @@ OutputPath resolve_output(const std::string& name) {
   out.path = name;
   std::string at = name;
   for (int links = 0; links <= kMaxLinks; ++links) {
+    if (planted_on_the_way(folder_of(at))) {
+      out.path = at;
+      out.refusal = kPlanted;
+      return out;
+    }
     std::string folder = canonical_folder(at);
     // With its folder known, a name is given relative to nothing: the same
     // file reached by two spellings gets one name.
@@ -102,8 +131,7 @@ OutputPath resolve_output(const std::string& name) {
     if (S_ISLNK(link.st_mode) && !under_proc(folder)) {
       if (!may_follow(folder_of(at), link)) {
         out.path = at;
-        out.refusal =
-            "a symlink of another user in a sticky folder that anyone may write to: not followed";
+        out.refusal = kPlanted;
         return out;
       }
       std::string target = read_link(at);

@@ -13,7 +13,6 @@ namespace host {
 
 namespace {
 
-constexpr int kColourPlanes = 3;
 constexpr int kLineBytes = pc98::kGraphicsWidth / 8;  // one byte: one cell's width
 constexpr int kCellLines = kFrameHeight / pc98::kTextRows;
 constexpr int kCellDots = kFrameWidth / pc98::kTextColumns;
@@ -23,45 +22,9 @@ constexpr uint8_t kCursorHere = 1;
 constexpr uint8_t kBlinkHidden = 2;
 // The graphics lines of one text row, as bits of ScreenWrites.
 const std::bitset<pc98::kGraphicsHeight> kCellLineBits{(1u << kCellLines) - 1};
-// Cells this close together in a row are drawn as one run.
-constexpr int kRunGap = 2;
 // Past the planes as drawn, room for the last loads of a compare with what
 // is drawn a few columns to the right.
 constexpr size_t kPlanesSlack = kLineBytes;
-
-// A set of the columns of a text row, bit c for column c.
-class Columns {
- public:
-  static Columns all() {
-    Columns c;
-    c.from(0);
-    return c;
-  }
-  void set(int column) { word(column) |= bit(column); }
-  bool test(int column) const { return (words_[index(column)] & bit(column)) != 0; }
-  bool any() const { return (words_[0] | words_[1]) != 0; }
-  int count() const { return std::popcount(words_[0]) + std::popcount(words_[1]); }
-  // Adds the columns from `first` to the end of the row.
-  void from(int first) {
-    for (int c = std::max(first, 0); c < pc98::kTextColumns; ++c) set(c);
-  }
-  // Adds 16 columns from `first` (a multiple of 16), bit i of `bits` for
-  // column first + i.
-  void add16(int first, uint32_t bits) {
-    words_[index(first)] |= static_cast<uint64_t>(bits & 0xFFFFu) << (first % 64);
-  }
-  Columns& operator|=(const Columns& other) {
-    words_[0] |= other.words_[0];
-    words_[1] |= other.words_[1];
-    return *this;
-  }
-
- private:
-  static size_t index(int column) { return static_cast<size_t>(column) / 64; }
-  static uint64_t bit(int column) { return uint64_t{1} << (column % 64); }
-  uint64_t& word(int column) { return words_[index(column)]; }
-  uint64_t words_[2] = {};
-};
 
 // The columns of a text row at which a plane's band as drawn, `shift`
 // columns to the right, differs from the band shown in any of its lines;
@@ -251,13 +214,18 @@ bool LivePicture::worth_moving(const pc98::Screen& screen,
 
 void LivePicture::unseen(const pc98::Screen& screen) { writes_.pass(screen.frames, screen.writes); }
 
+LivePicture::Global LivePicture::global_of(const pc98::Screen& screen) {
+  Global global;
+  global.graphics = screen.graphics_shown;
+  for (int n = 0; n < 8; ++n) global.palette[n] = global.graphics ? screen.colour(n) : 0;
+  return global;
+}
+
 bool LivePicture::update(const pc98::Screen& screen) {
   moves_.clear();
   runs_.clear();
   all_ = false;
-  Global global;
-  global.graphics = screen.graphics_shown;
-  for (int n = 0; n < 8; ++n) global.palette[n] = global.graphics ? screen.colour(n) : 0;
+  const Global global = global_of(screen);
   const bool whole = first_ || !(global == global_);
   // The text rows whose cells may have changed since the last update.
   // What the machine wrote since the retrace before, when this is the
@@ -265,26 +233,41 @@ bool LivePicture::update(const pc98::Screen& screen) {
   pc98::ScreenWrites writes = writes_.take(screen.frames, screen.writes);
   if (whole) writes = pc98::ScreenWrites::everything();
   const uint32_t text_rows = read_text(screen, whole, writes);
-
   if (whole) {
-    global_ = global;
-    planes_.resize(static_cast<size_t>(kColourPlanes) * pc98::kPlaneBytes + kPlanesSlack);
-    for (int p = 0; p < kColourPlanes; ++p) {
-      std::memcpy(&planes_[static_cast<size_t>(p) * pc98::kPlaneBytes], screen.plane(p),
-                  pc98::kPlaneBytes);
-    }
-    text_ = now_;
-    for (int cell = 0; cell < kCells; ++cell) {
-      source_[static_cast<size_t>(cell)] = static_cast<int16_t>(cell % pc98::kTextColumns);
-    }
-    render_frame(screen, frame_.data(), order_);
-    first_ = false;
-    all_ = true;
+    draw_whole(screen, global);
     return true;
   }
+  const uint32_t moved_rows = follow_scrolls(screen);
+  for (int row = 0; row < pc98::kTextRows; ++row) {
+    const uint32_t bit = 1u << row;
+    update_row(screen, row, writes, (moved_rows & bit) != 0, (text_rows & bit) != 0);
+  }
+  for (const CellRun& run : runs_) {
+    render_cells(screen, frame_.data(), order_, run.row, run.row + 1, run.first, run.end);
+  }
+  return !runs_.empty() || !moves_.empty();
+}
 
-  // More scrolls than were kept: the comparison below finds what changed.
-  const pc98::FrameScrolls scrolls = screen.scrolls;
+void LivePicture::draw_whole(const pc98::Screen& screen, const Global& global) {
+  global_ = global;
+  planes_.resize(static_cast<size_t>(kColourPlanes) * pc98::kPlaneBytes + kPlanesSlack);
+  for (int p = 0; p < kColourPlanes; ++p) {
+    std::memcpy(&planes_[static_cast<size_t>(p) * pc98::kPlaneBytes], screen.plane(p),
+                pc98::kPlaneBytes);
+  }
+  text_ = now_;
+  for (int cell = 0; cell < kCells; ++cell) {
+    source_[static_cast<size_t>(cell)] = static_cast<int16_t>(cell % pc98::kTextColumns);
+  }
+  render_frame(screen, frame_.data(), order_);
+  first_ = false;
+  all_ = true;
+}
+
+uint32_t LivePicture::follow_scrolls(const pc98::Screen& screen) {
+  // More scrolls than were kept: the comparison of the rows finds what
+  // changed.
+  const pc98::FrameScrolls& scrolls = screen.scrolls;
   if (scrolls.count == 1 && scrolls_since_choice_++ % kChoiceEvery == 0) {
     // The cave changes slowly: the choice holds for a few scrolls.
     moving_ = worth_moving(screen, scrolls.scroll[0]);
@@ -293,66 +276,66 @@ bool LivePicture::update(const pc98::Screen& screen) {
   if (!scrolls.overflowed() && (scrolls.count != 1 || moving_)) {
     for (int i = 0; i < scrolls.count; ++i) moved_rows |= move(scrolls.scroll[i]);
   }
+  return moved_rows;
+}
 
-  const bool graphics = global.graphics;
-  const uint8_t* shown[kColourPlanes];
-  for (int p = 0; p < kColourPlanes; ++p) shown[p] = screen.plane(p);
-  for (int row = 0; row < pc98::kTextRows; ++row) {
-    const size_t band = static_cast<size_t>(row) * kBandBytes;
-    // The cells to draw again; which planes differ over this row at all
-    // (most frames none does).
-    Columns dirty;
-    bool plane_changed[kColourPlanes] = {};
-    // Lines nothing wrote to (nor scrolled) hold what they held.
-    const bool written =
-        ((writes.graphics_lines >> static_cast<size_t>(row * kCellLines)) & kCellLineBits).any();
-    if (graphics && written) {
-      for (int p = 0; p < kColourPlanes; ++p) {
-        const uint8_t* kept = &planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band];
-        plane_changed[p] = std::memcmp(kept, shown[p] + band, kBandBytes) != 0;
-        if (plane_changed[p]) dirty |= differing_columns(kept, shown[p] + band, 0);
-      }
-    }
-    const uint32_t bit = 1u << row;
-    const bool text_moved = (moved_rows & bit) != 0;
-    const bool text_looked = text_moved || (text_rows & bit) != 0;
-    if (!dirty.any() && !text_looked) continue;
-    const auto first = static_cast<size_t>(row * pc98::kTextColumns);
-    for (int c = 0; c < pc98::kTextColumns; ++c) {
-      const int from = source_[first + static_cast<size_t>(c)];
-      if (from < 0 || (text_looked && !same_text(now_[first + static_cast<size_t>(c)],
-                                                 text_[first + static_cast<size_t>(from)]))) {
-        dirty.set(c);
-      }
-    }
-    int run_first = -1, run_end = -1;
-    for (int c = 0; c < pc98::kTextColumns; ++c) {
-      if (!dirty.test(c)) continue;
-      if (run_first >= 0 && c - run_end <= kRunGap) {
-        run_end = c + 1;
-        continue;
-      }
-      if (run_first >= 0) runs_.push_back(Run{row, run_first, run_end});
-      run_first = c;
-      run_end = c + 1;
-    }
-    if (run_first >= 0) runs_.push_back(Run{row, run_first, run_end});
-    for (int p = 0; p < kColourPlanes; ++p) {
-      if (!plane_changed[p]) continue;
-      std::memcpy(&planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band], shown[p] + band,
-                  kBandBytes);
-    }
-    if (text_looked) std::copy_n(&now_[first], pc98::kTextColumns, &text_[first]);
-    if (text_moved) {
-      for (int c = 0; c < pc98::kTextColumns; ++c) {
-        source_[first + static_cast<size_t>(c)] = static_cast<int16_t>(c);
-      }
+void LivePicture::update_row(const pc98::Screen& screen, int row, const pc98::ScreenWrites& writes,
+                             bool text_moved, bool text_read) {
+  // Which planes differ over this row at all (most frames none does).
+  bool plane_changed[kColourPlanes] = {};
+  Columns dirty = graphics_changes(screen, row, writes, plane_changed);
+  const bool text_looked = text_moved || text_read;
+  if (!dirty.any() && !text_looked) return;
+  text_changes(row, text_looked, dirty);
+  add_runs(row, dirty, runs_);
+  keep_row(screen, row, plane_changed, text_looked, text_moved);
+}
+
+Columns LivePicture::graphics_changes(const pc98::Screen& screen, int row,
+                                      const pc98::ScreenWrites& writes,
+                                      bool (&changed)[kColourPlanes]) const {
+  Columns dirty;
+  // Lines nothing wrote to (nor scrolled) hold what they held.
+  const bool written =
+      ((writes.graphics_lines >> static_cast<size_t>(row * kCellLines)) & kCellLineBits).any();
+  if (!screen.graphics_shown || !written) return dirty;
+  const size_t band = static_cast<size_t>(row) * kBandBytes;
+  for (int p = 0; p < kColourPlanes; ++p) {
+    const uint8_t* kept = &planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band];
+    const uint8_t* shown = screen.plane(p) + band;
+    changed[p] = std::memcmp(kept, shown, kBandBytes) != 0;
+    if (changed[p]) dirty |= differing_columns(kept, shown, 0);
+  }
+  return dirty;
+}
+
+void LivePicture::text_changes(int row, bool text_looked, Columns& dirty) const {
+  const auto first = static_cast<size_t>(row * pc98::kTextColumns);
+  for (int c = 0; c < pc98::kTextColumns; ++c) {
+    const int from = source_[first + static_cast<size_t>(c)];
+    if (from < 0 || (text_looked && !same_text(now_[first + static_cast<size_t>(c)],
+                                               text_[first + static_cast<size_t>(from)]))) {
+      dirty.set(c);
     }
   }
-  for (const Run& run : runs_) {
-    render_cells(screen, frame_.data(), order_, run.row, run.row + 1, run.first, run.end);
+}
+
+void LivePicture::keep_row(const pc98::Screen& screen, int row,
+                           const bool (&changed)[kColourPlanes], bool text_looked,
+                           bool text_moved) {
+  const size_t band = static_cast<size_t>(row) * kBandBytes;
+  for (int p = 0; p < kColourPlanes; ++p) {
+    if (!changed[p]) continue;
+    std::memcpy(&planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band], screen.plane(p) + band,
+                kBandBytes);
   }
-  return !runs_.empty() || !moves_.empty();
+  const auto first = static_cast<size_t>(row * pc98::kTextColumns);
+  if (text_looked) std::copy_n(&now_[first], pc98::kTextColumns, &text_[first]);
+  if (text_moved) {
+    for (int c = 0; c < pc98::kTextColumns; ++c) {
+      source_[first + static_cast<size_t>(c)] = static_cast<int16_t>(c);
+    }
+  }
 }
 
 void LivePicture::scale_changes(const Scaler& scaler, uint8_t* out, int pitch,
@@ -394,7 +377,7 @@ void LivePicture::scale_changes(const Scaler& scaler, uint8_t* out, int pitch,
     const Scaler::Lines lines = scaler.lines_showing(row * kCellLines, (row + 1) * kCellLines);
     spans.clear();
     for (; i < runs_.size() && runs_[i].row == row; ++i) {
-      const Run& run = runs_[i];
+      const CellRun& run = runs_[i];
       spans.push_back(Scaler::Span{run.first * kCellDots, run.end * kCellDots});
       if (lines.end > lines.first) {
         changed.push_back(Area{run.first * across, lines.first, (run.end - run.first) * across,
@@ -426,7 +409,7 @@ void LivePicture::changed_areas(const Scaler& scaler, std::vector<Area>& changed
     }
   }
   const int across = kCellDots * scaler.dot_width();
-  for (const Run& run : runs_) {
+  for (const CellRun& run : runs_) {
     const Scaler::Lines lines =
         scaler.lines_showing(run.row * kCellLines, (run.row + 1) * kCellLines);
     if (lines.end > lines.first) {
@@ -443,7 +426,7 @@ Scaler::Lines LivePicture::changed_lines() const {
     lines.first = std::min(lines.first, scroll.first_line);
     lines.end = std::max(lines.end, scroll.end_line);
   }
-  for (const Run& run : runs_) {
+  for (const CellRun& run : runs_) {
     lines.first = std::min(lines.first, run.row * kCellLines);
     lines.end = std::max(lines.end, (run.row + 1) * kCellLines);
   }

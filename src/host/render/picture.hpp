@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/render/columns.hpp"
 #include "host/render/render.hpp"
 #include "host/render/scale.hpp"
 #include "host/render/screen_writes.hpp"
@@ -56,6 +57,7 @@ class LivePicture {
 
  private:
   static constexpr int kCells = pc98::kTextColumns * pc98::kTextRows;
+  static constexpr int kColourPlanes = 3;  // blue, red, green: what shows
 
   // What a text cell draws over the graphics.
   struct CellText {
@@ -68,10 +70,6 @@ class LivePicture {
     uint8_t palette[8] = {};
     bool operator==(const Global&) const = default;
   };
-  // Cells [first, end) of a text row, drawn again.
-  struct Run {
-    int row, first, end;
-  };
 
   // The blink phase and the cursor as they show (not shown when dark).
   struct Phase {
@@ -83,8 +81,30 @@ class LivePicture {
   // when `all`; those `writes` names whose bytes differ, the cursor's, the
   // blinking ones) into now_; gives those rows, bit r for row r.
   uint32_t read_text(const pc98::Screen& screen, bool all, const pc98::ScreenWrites& writes);
+  // The palette and the graphics switch as they show.
+  static Global global_of(const pc98::Screen& screen);
+  // Draws the whole frame and keeps all it was drawn from.
+  void draw_whole(const pc98::Screen& screen, const Global& global);
+  // Moves what is drawn with the frame's scrolls where that pays (or
+  // where there were several); gives the text rows it touched.
+  uint32_t follow_scrolls(const pc98::Screen& screen);
   // Moves what is drawn; gives the text rows it touched.
   uint32_t move(const pc98::GraphicsScroll& scroll);
+  // One text row of an update: what changed in it is added to runs_ and
+  // kept as drawn. `text_moved`: a move touched its cells; `text_read`:
+  // read_text read them.
+  void update_row(const pc98::Screen& screen, int row, const pc98::ScreenWrites& writes,
+                  bool text_moved, bool text_read);
+  // The columns of `row` at which the graphics shown differ from those
+  // drawn, and in `changed` which colour planes differ there at all.
+  Columns graphics_changes(const pc98::Screen& screen, int row, const pc98::ScreenWrites& writes,
+                           bool (&changed)[kColourPlanes]) const;
+  // Marks the columns of `row` whose text changed since it was drawn (when
+  // `text_looked`), or whose pixels came from nowhere.
+  void text_changes(int row, bool text_looked, Columns& dirty) const;
+  // Keeps what `row` was drawn from: the planes that changed, and its text.
+  void keep_row(const pc98::Screen& screen, int row, const bool (&changed)[kColourPlanes],
+                bool text_looked, bool text_moved);
   bool same_text(const CellText& now, const CellText& before) const;
   // Whether moving what is drawn with the scroll leaves less to do than
   // drawing what the scroll changed where it is.
@@ -105,7 +125,7 @@ class LivePicture {
   Phase phase_;
   std::array<int16_t, kCells> source_{};     // the column each cell's pixels came from; -1: none
   std::vector<pc98::GraphicsScroll> moves_;  // the last update's
-  std::vector<Run> runs_;                    // the last update's
+  std::vector<CellRun> runs_;                // the last update's
   mutable std::vector<Scaler::Span> spans_;  // work: one row's runs
   // Whether scrolls move what is drawn, chosen again every kChoiceEvery.
   static constexpr unsigned kChoiceEvery = 8;

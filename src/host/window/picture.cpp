@@ -243,68 +243,83 @@ void WindowPicture::draw_on_surface(SDL_Surface& screen) {
   if (whole && bars_) SDL_FillRect(&screen, nullptr, SDL_MapRGB(screen.format, 0, 0, 0));
   whole_ = false;
   changed_.clear();
-  const uint8_t* frame = live_.frame();
   if (draws_straight(screen)) {
-    // Straight into the window: one pass over the pixels, no copy. What
-    // is there already moves with the scroll; only what then differs is
-    // scaled again.
-    auto* pixels = static_cast<uint8_t*>(screen.pixels) +
-                   static_cast<ptrdiff_t>(target_.y) * screen.pitch +
-                   static_cast<ptrdiff_t>(target_.x) * static_cast<ptrdiff_t>(sizeof(uint32_t));
-    picture_current_ = false;
-    if (whole) {
-      scaler_->scale(frame, pixels, screen.pitch);
-      SDL_UpdateWindowSurface(window_);
-      return;
-    }
-    live_.scale_changes(*scaler_, pixels, screen.pitch, changed_);
-    update_surface_areas(changed_);
+    draw_straight(screen, whole);
+  } else if (stretches(screen)) {
+    draw_stretched(screen, whole);
+  } else {
+    draw_through_picture(screen, whole);
+  }
+}
+
+uint8_t* WindowPicture::target_pixels(SDL_Surface& screen) const {
+  return static_cast<uint8_t*>(screen.pixels) + static_cast<ptrdiff_t>(target_.y) * screen.pitch +
+         static_cast<ptrdiff_t>(target_.x) * static_cast<ptrdiff_t>(sizeof(uint32_t));
+}
+
+void WindowPicture::draw_straight(SDL_Surface& screen, bool whole) {
+  // Straight into the window: one pass over the pixels, no copy. What is
+  // there already moves with the scroll; only what then differs is scaled
+  // again.
+  uint8_t* pixels = target_pixels(screen);
+  picture_current_ = false;
+  if (whole) {
+    scaler_->scale(live_.frame(), pixels, screen.pitch);
+    SDL_UpdateWindowSurface(window_);
     return;
   }
-  if (stretches(screen)) {
-    // Stretched straight from the frame onto the window where it changed:
-    // the whole-number picture is never made.
-    picture_current_ = false;
-    if (!stretcher_ || stretcher_->from_width() != scaler_->width() ||
-        stretcher_->from_height() != scaler_->height() || stretcher_->width() != target_.w ||
-        stretcher_->height() != target_.h) {
-      stretcher_.emplace(*scaler_, target_.w, target_.h);
-    }
-    auto* to = static_cast<uint8_t*>(screen.pixels) +
-               static_cast<ptrdiff_t>(target_.y) * screen.pitch +
-               static_cast<ptrdiff_t>(target_.x) * static_cast<ptrdiff_t>(sizeof(uint32_t));
-    if (whole) {
-      stretcher_->stretch(*scaler_, frame, to, screen.pitch);
-      SDL_UpdateWindowSurface(window_);
-      return;
-    }
-    live_.changed_areas(*scaler_, changed_);
-    stretched_.clear();
-    for (const Area& area : changed_) {
-      const Area reach = stretcher_->reach(area);
-      stretcher_->stretch(*scaler_, frame, to, screen.pitch, reach);
-      stretched_.push_back(reach);
-    }
-    update_surface_areas(stretched_);
+  live_.scale_changes(*scaler_, pixels, screen.pitch, changed_);
+  update_surface_areas(changed_);
+}
+
+void WindowPicture::draw_stretched(SDL_Surface& screen, bool whole) {
+  // Stretched straight from the frame onto the window where it changed:
+  // the whole-number picture is never made.
+  picture_current_ = false;
+  if (!stretcher_ || stretcher_->from_width() != scaler_->width() ||
+      stretcher_->from_height() != scaler_->height() || stretcher_->width() != target_.w ||
+      stretcher_->height() != target_.h) {
+    stretcher_.emplace(*scaler_, target_.w, target_.h);
+  }
+  const uint8_t* frame = live_.frame();
+  uint8_t* to = target_pixels(screen);
+  if (whole) {
+    stretcher_->stretch(*scaler_, frame, to, screen.pitch);
+    SDL_UpdateWindowSurface(window_);
     return;
   }
+  live_.changed_areas(*scaler_, changed_);
+  stretched_.clear();
+  for (const Area& area : changed_) {
+    const Area reach = stretcher_->reach(area);
+    stretcher_->stretch(*scaler_, frame, to, screen.pitch, reach);
+    stretched_.push_back(reach);
+  }
+  update_surface_areas(stretched_);
+}
+
+bool WindowPicture::make_picture() {
+  if (picture_ != nullptr) return true;
+  picture_ = SDL_CreateRGBSurfaceWithFormat(
+      0, scaler_->width(), scaler_->height(), 32,
+      pixel_order_ == PixelOrder::kXrgbWord ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGBA32);
   if (picture_ == nullptr) {
-    picture_ = SDL_CreateRGBSurfaceWithFormat(
-        0, scaler_->width(), scaler_->height(), 32,
-        pixel_order_ == PixelOrder::kXrgbWord ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGBA32);
-    if (picture_ == nullptr) {
-      if (!store_failed_) say("cannot draw in the window: " + std::string(SDL_GetError()));
-      store_failed_ = true;
-      return;
-    }
-    SDL_SetSurfaceBlendMode(picture_, SDL_BLENDMODE_NONE);
-    picture_current_ = false;
+    if (!store_failed_) say("cannot draw in the window: " + std::string(SDL_GetError()));
+    store_failed_ = true;
+    return false;
   }
+  SDL_SetSurfaceBlendMode(picture_, SDL_BLENDMODE_NONE);
+  picture_current_ = false;
+  return true;
+}
+
+void WindowPicture::draw_through_picture(SDL_Surface& screen, bool whole) {
+  if (!make_picture()) return;
   auto* pixels = static_cast<uint8_t*>(picture_->pixels);
   if (picture_current_) {
     live_.scale_changes(*scaler_, pixels, picture_->pitch, changed_);
   } else {
-    scaler_->scale(frame, pixels, picture_->pitch);
+    scaler_->scale(live_.frame(), pixels, picture_->pitch);
     changed_.push_back(Area{0, 0, scaler_->width(), scaler_->height()});
   }
   picture_current_ = true;

@@ -71,7 +71,19 @@ class WindowPicture {
   bool stretches(const SDL_Surface& screen) const;
   // Draws the frame from now on in the surface's layout, when it has one.
   void follow_surface_order();
+  // Draws on the window's surface, whole (`whole_`) or what changed, in
+  // one of three ways:
   void draw_on_surface(SDL_Surface& screen);
+  // scaled straight into it, what is there moved with the scrolls;
+  void draw_straight(SDL_Surface& screen, bool whole);
+  // stretched from the frame onto it where the frame changed;
+  void draw_stretched(SDL_Surface& screen, bool whole);
+  // or scaled into a picture of its own (made by make_picture) and copied
+  // onto it, SDL stretching it when the sizes differ.
+  void draw_through_picture(SDL_Surface& screen, bool whole);
+  bool make_picture();
+  // The surface's pixel at the picture's top left.
+  uint8_t* target_pixels(SDL_Surface& screen) const;
   void update_surface_areas(const std::vector<Area>& areas);
 
   bool four_by_three_;
