@@ -5,7 +5,7 @@
 # Usage: [BASE=other/porutanga] bench/all.sh [build directory]   (default build/release)
 # The build directory holds porutanga and the benchmark programs
 # (cmake -DPORUTANGA_BENCH=ON, target porutanga_bench). WEB=1 adds the
-# browser host's benchmark (bench/web_cpu.sh, which builds build/web).
+# browser host's benchmarks (bench/web_cpu.sh and bench/web_floor.sh, which build build/web).
 # About 25 minutes: most benchmarks play against the real clock.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,5 +32,5 @@ load; bench/startup.sh "$exe"
 load; bench/memory.sh "$exe"
 load; bench/audio_latency.sh "$exe"
 if [ -x "$build/porutanga_libretro_frontend" ]; then load; bench/libretro.sh "$build"; fi
-if [ "${WEB:-0}" = 1 ]; then load; bench/web_cpu.sh; fi
+if [ "${WEB:-0}" = 1 ]; then load; bench/web_cpu.sh; load; bench/web_floor.sh; fi
 load
