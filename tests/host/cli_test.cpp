@@ -6,6 +6,7 @@
 
 #include "host/cli/options.hpp"
 #include "host/common/keys.hpp"
+#include "host/testing/changed_settings.hpp"
 
 namespace host {
 namespace {
@@ -231,15 +232,8 @@ TEST(Options, TheLongestCommandLineDosTakes) {
 // file writes it, named in --help with its value, and known as a host
 // option; a new row of the table needs nothing more here.
 TEST(Options, EverySettingOfTheTableIsAnOptionAndInTheHelp) {
-  PlayerSettings changed;
-  changed.scale = 3;
-  changed.aspect = Aspect::k1to1;
-  changed.fit = Fit::kInteger;
-  changed.fullscreen = true;
-  changed.volume = 7;
-  changed.mute = true;
-  changed.key_linger = 123 * pc98::kNanosPerMilli;
-  changed.speed = 2.5;
+  PlayerSettings changed = testing::changed_everywhere();
+  changed.speed = 2.5;  // for one run only, so not among the file's
   const std::string help = help_text();
   for (const PlayerSetting& setting : player_setting_table()) {
     if (!setting.option) continue;

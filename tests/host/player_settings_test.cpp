@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "host/cli/options.hpp"
+#include "host/testing/changed_settings.hpp"
 #include "test_support/file_text.hpp"
 
 namespace host {
@@ -14,19 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-PlayerSettings changed_everywhere() {
-  PlayerSettings s;
-  s.scale = 3;
-  s.aspect = Aspect::k1to1;
-  s.fit = Fit::kInteger;
-  s.fullscreen = true;
-  s.window_width = 1000;
-  s.window_height = 700;
-  s.volume = 35;
-  s.mute = true;
-  s.key_linger = 900 * pc98::kNanosPerMilli;
-  return s;
-}
+using testing::changed_everywhere;
 
 TEST(PlayerSettingsFile, WhatIsWrittenReadsBackTheSame) {
   for (const PlayerSettings& settings : {PlayerSettings{}, changed_everywhere()}) {
