@@ -6,12 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/web.sh build >/dev/null
-modules=build/web-node
-version=$(node -p "require('./tests/web/package.json').devDependencies['playwright-core']")
-installed=$(node -p "try { require('./$modules/node_modules/playwright-core/package.json').version } catch { '' }")
-if [[ $installed != "$version" ]]; then
-  mkdir -p "$modules"
-  npm install --prefix "$modules" --no-save --no-audit --no-fund --loglevel=error \
-    "playwright-core@$version" >/dev/null
-fi
+source tests/web/playwright.sh
+playwright_modules
+modules=$web_node
 PORUTANGA_WEB_NODE=$modules exec node bench/web_cpu.mjs

@@ -12,14 +12,9 @@ for f in porutanga_bench_run libporutanga_sdl_probe.so; do
   [ -e "$tools/$f" ] || { echo "missing $tools/$f: build with -DPORUTANGA_BENCH=ON" >&2; exit 2; }
 done
 bash scripts/web.sh build >/dev/null
-modules=build/web-node
-version=$(node -p "require('./tests/web/package.json').devDependencies['playwright-core']")
-installed=$(node -p "try { require('./$modules/node_modules/playwright-core/package.json').version } catch { '' }")
-if [[ $installed != "$version" ]]; then
-  mkdir -p "$modules"
-  npm install --prefix "$modules" --no-save --no-audit --no-fund --loglevel=error \
-    "playwright-core@$version" >/dev/null
-fi
+source tests/web/playwright.sh
+playwright_modules
+modules=$web_node
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 # The long flight without its dumps, as bench/flight.sh plays it.

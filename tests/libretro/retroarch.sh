@@ -10,12 +10,8 @@ frontend=$(realpath "$1")
 core=$(realpath "$2")
 porutanga=$(realpath "$3")
 source=$(realpath "$4")
-for tool in retroarch xvfb-run dbus-run-session python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
-    exit 77
-  fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../shell/need.sh"
+skip_without retroarch xvfb-run dbus-run-session python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1

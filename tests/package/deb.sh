@@ -16,12 +16,8 @@ if [[ $# -ne 1 ]]; then
   exit 2
 fi
 source=$(realpath "$1")
-for tool in dpkg-buildpackage dh dpkg-deb; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
-    exit 77
-  fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../shell/need.sh"
+skip_without dpkg-buildpackage dh dpkg-deb
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

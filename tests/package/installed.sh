@@ -19,12 +19,8 @@ if [[ $# -ne 2 ]]; then
 fi
 build=$(realpath "$1")
 source=$(realpath "$2")
-for tool in desktop-file-validate appstreamcli man; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
-    exit 77
-  fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../shell/need.sh"
+skip_without desktop-file-validate appstreamcli man
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

@@ -48,14 +48,8 @@ command -v em++ >/dev/null 2>&1 || missing "emscripten (em++)"
 bash scripts/web.sh build >/dev/null
 
 # playwright-core drives the browser; it lives under build/, out of the tree.
-modules=build/web-node
-version=$(node -p "require('./tests/web/package.json').devDependencies['playwright-core']")
-installed=$(node -p "try { require('./$modules/node_modules/playwright-core/package.json').version } catch { '' }")
-if [[ $installed != "$version" ]]; then
-  command -v npm >/dev/null 2>&1 || missing "npm (to fetch playwright-core)"
-  mkdir -p "$modules"
-  npm install --prefix "$modules" --no-save --no-audit --no-fund --loglevel=error \
-    "playwright-core@$version" >/dev/null
-fi
+source tests/web/playwright.sh
+playwright_modules missing
+modules=$web_node
 
 CHROMIUM=$chromium PORUTANGA_WEB_NODE=$modules "${node[@]}" --test tests/web/e2e.test.mjs

@@ -48,6 +48,22 @@ bool link_nameless(int fd, const std::string& path) {
   return false;
 }
 
+// Puts all of `bytes` through `put(data, size, done)` (`done`: the bytes
+// put so far), going on after a short write and trying an interrupted one
+// again; 0, or the errno of the failure (EIO for a write of nothing).
+template <typename Put>
+int put_all(std::string_view bytes, Put put) {
+  uint64_t done = 0;
+  while (!bytes.empty()) {
+    ssize_t n = put(bytes.data(), bytes.size(), done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    bytes.remove_prefix(static_cast<size_t>(n));
+    done += static_cast<uint64_t>(n);
+  }
+  return 0;
+}
+
 }  // namespace
 
 Result<> write_file_atomic(const std::string& path, std::string_view content) {
@@ -120,17 +136,13 @@ Result<> AtomicFile::open(const std::string& path) {
 
 bool AtomicFile::write(std::string_view bytes) {
   if (fd_ < 0 || failed_) return false;
-  while (!bytes.empty()) {
-    ssize_t n = write_output(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      error_ = n < 0 ? errno : EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+  const int error = put_all(bytes, [this](const char* data, size_t size, uint64_t) {
+    return write_output(fd_, data, size);
+  });
+  if (error == 0) return true;
+  failed_ = true;
+  error_ = error;
+  return false;
 }
 
 bool AtomicFile::write_at(uint64_t offset, std::string_view bytes) {
@@ -140,18 +152,13 @@ bool AtomicFile::write_at(uint64_t offset, std::string_view bytes) {
     error_ = ESPIPE;
     return false;
   }
-  while (!bytes.empty()) {
-    ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      error_ = n < 0 ? errno : EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
+  const int error = put_all(bytes, [this, offset](const char* data, size_t size, uint64_t done) {
+    return ::pwrite(fd_, data, size, static_cast<off_t>(offset + done));
+  });
+  if (error == 0) return true;
+  failed_ = true;
+  error_ = error;
+  return false;
 }
 
 std::string AtomicFile::error() const {

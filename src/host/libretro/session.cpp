@@ -20,7 +20,6 @@ Result<std::unique_ptr<Session>> Session::open(pc98::ProgramEntry entry, Start s
   if (!parsed) return parsed.error();
   Options options = *std::move(parsed);
   if (start.content) {
-    if (auto applied = apply_settings(*start.content, options); !applied) return applied.error();
     // A frontend has no folder for the dumps; but the machine is asked at
     // their times as it is in the headless runner, so that the replay
     // leaves the same trace. They become presses of no key.
@@ -33,24 +32,22 @@ Result<std::unique_ptr<Session>> Session::open(pc98::ProgramEntry entry, Start s
       command.file.clear();
     }
   }
-  // The trace, as --trace: opened by the run's set-up (session.hpp).
   options.trace_file = start.trace_file;
+  // The frontend is answered now, in the words the run's set-up
+  // (session.hpp) would refuse it with when the first frame starts it.
+  if (auto can = check_run(options, RunScript{{}, {}, start.content}); !can) return can.error();
   return std::unique_ptr<Session>(new Session(entry, std::move(start), std::move(options)));
 }
 
-// The core as a run's host for the set-up every host shares (run_session):
-// the script is the content, or the keys a restore runs through, handed
-// over in memory; what the run says goes to the frontend's log.
+// The core as a run's host for the set-up every host shares (run_session),
+// which takes the script, the content or the keys a restore runs through,
+// in memory; what the run says goes to the frontend's log.
 class Session::Run final : public RunHost {
  public:
   explicit Run(Session& session) : session_(session) {}
 
   bool prepare(const Options& /*options*/, RunFiles& files) override {
-    if (session_.script_) {
-      files.player.emplace(std::move(*session_.script_));
-      session_.script_.reset();
-      session_.player_ = &*files.player;
-    }
+    if (files.player) session_.player_ = &*files.player;
     session_.files_ = &files;
     return true;
   }
@@ -99,7 +96,8 @@ void Session::machine_thread() {
   handoff_.wait_for_turn();
   if (!stop_) {
     Run run(*this);
-    run_session(options_, "", run, entry_);
+    run_session(options_, RunScript{{}, {}, std::move(script_)}, run, entry_);
+    script_.reset();
   }
   player_ = nullptr;
   files_ = nullptr;

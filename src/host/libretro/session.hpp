@@ -49,8 +49,8 @@ struct Start {
 class Session final : private pc98::Host {
  public:
   // A run ready to start: nothing runs until the first frame (or a
-  // restore), or why not: the options do not parse, or the trace cannot
-  // be opened.
+  // restore), or why not: the options do not parse, or the run's set-up
+  // would refuse them, the content or the trace (run_session's checks).
   static Result<std::unique_ptr<Session>> open(pc98::ProgramEntry entry, Start start);
   ~Session() override;
   Session(const Session&) = delete;

@@ -62,11 +62,11 @@ Result<> check_outputs(const Options& options, const std::string& script,
 
 }  // namespace
 
-bool open_run_files(Options& options, const std::string& script, const std::string& script_name,
-                    RunFiles& files) {
+bool open_run_files(Options& options, RunScript script, RunFiles& files) {
   std::optional<Scenario> scenario;
-  if (!script.empty()) {
-    auto loaded = load_scenario(script, script_name);
+  if (!script.path.empty() || script.loaded) {
+    auto loaded = script.loaded ? Result<Scenario>(std::move(*script.loaded))
+                                : load_scenario(script.path, script.name);
     if (!loaded) return fail(files, loaded.error().message);
     // A recording brings the settings it was made with.
     if (auto applied = apply_settings(*loaded, options); !applied) {
@@ -77,7 +77,7 @@ bool open_run_files(Options& options, const std::string& script, const std::stri
   }
   // Nothing is opened (and so nothing truncated) before every output is
   // known to be safe to write.
-  if (auto safe = check_outputs(options, script, scenario ? &*scenario : nullptr); !safe) {
+  if (auto safe = check_outputs(options, script.path, scenario ? &*scenario : nullptr); !safe) {
     return fail(files, safe.error().message);
   }
   if (scenario) {

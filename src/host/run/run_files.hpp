@@ -14,8 +14,17 @@
 #include "host/common/trace_file.hpp"
 #include "host/run/player.hpp"
 #include "host/run/recording.hpp"
+#include "host/run/scenario.hpp"
 
 namespace host {
+
+// What a run plays, when anything: a script file, or one already loaded
+// (a frontend's content, handed over in memory).
+struct RunScript {
+  std::string path;                // a file; none when empty
+  std::string name;                // names it in messages; empty: its path
+  std::optional<Scenario> loaded;  // in place of a file
+};
 
 struct RunFiles {
   std::optional<ScenarioPlayer> player;  // when there is a script
@@ -27,13 +36,12 @@ struct RunFiles {
   std::function<void(const std::string&)> say = host::say;
 };
 
-// Opens `script` (none when empty; `script_name` names it in messages,
-// empty: its path) and takes a recording's settings into `options`; an
+// Opens `script` (or takes it as loaded) and takes a recording's settings
+// into `options`; an
 // output that would overwrite the script or another output, or that cannot
 // be written, is refused. Nothing is written yet. On failure it has said
 // why in one line (files.say) and returns false.
-bool open_run_files(Options& options, const std::string& script, const std::string& script_name,
-                    RunFiles& files);
+bool open_run_files(Options& options, RunScript script, RunFiles& files);
 
 // Opens the trace and the recording, once the host is up (its window open,
 // its terminal checked), right before the machine starts, so that a run

@@ -87,8 +87,21 @@ void RunHost::ended(const Outcome& outcome) {
   std::fflush(stdout);
 }
 
-int run_session(const Options& given, const std::string& script, RunHost& host,
-                pc98::ProgramEntry entry, const std::string& script_name) {
+Result<> check_run(const Options& given, RunScript script) {
+  Options options = given;
+  RunFiles files;
+  std::string said;
+  files.say = [&said](const std::string& line) { said = line; };
+  if (!open_run_files(options, std::move(script), files)) return Error{said};
+  if (!options.wav_file.empty()) {
+    if (auto writable = wav_writable(options); !writable) {
+      return Error{"--wav: " + writable.error().message};
+    }
+  }
+  return {};
+}
+
+int run_session(const Options& given, RunScript script, RunHost& host, pc98::ProgramEntry entry) {
   Options options = given;
   RunFiles files;
   files.say = [&host](const std::string& line) { host.say(line); };
@@ -99,7 +112,7 @@ int run_session(const Options& given, const std::string& script, RunHost& host,
     host.ended(refused);
     return kStatusUsage;
   };
-  if (!open_run_files(options, script, script_name, files)) return refuse();
+  if (!open_run_files(options, std::move(script), files)) return refuse();
   if (!options.wav_file.empty()) {
     if (auto writable = wav_writable(options); !writable) {
       host.say("--wav: " + writable.error().message);

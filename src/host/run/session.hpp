@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/cli/options.hpp"
+#include "host/common/result.hpp"
 #include "host/run/outcome.hpp"
 #include "host/run/run_files.hpp"
 #include "machine/host.hpp"
@@ -49,10 +50,18 @@ class RunHost {
   virtual void ended(const Outcome& outcome);
 };
 
-// Runs the program at `entry` on `host` under `given` with `script` (none
-// when empty; `script_name` names it in messages, empty: its path); returns
-// the executable's exit status.
-int run_session(const Options& given, const std::string& script, RunHost& host,
-                pc98::ProgramEntry entry, const std::string& script_name = {});
+// Runs the program at `entry` on `host` under `given` with `script`;
+// returns the executable's exit status.
+int run_session(const Options& given, RunScript script, RunHost& host, pc98::ProgramEntry entry);
+inline int run_session(const Options& given, const std::string& script, RunHost& host,
+                       pc98::ProgramEntry entry, const std::string& script_name = {}) {
+  return run_session(given, RunScript{script, script_name, {}}, host, entry);
+}
+
+// Whether a run under `given` with `script` can start as far as its
+// options and files go, refused in run_session's words (the last line it
+// would say) without opening anything: for a host that must answer before
+// the run begins (a frontend loading content).
+Result<> check_run(const Options& given, RunScript script);
 
 }  // namespace host
