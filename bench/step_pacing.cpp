@@ -98,7 +98,7 @@ std::string format_trace_event(const pc98::TraceEvent& event) {
   return std::to_string(event.time / pc98::kNanosPerMicro) + " event";
 }
 
-std::string TraceFile::open(const std::string& /*path*/, OutputErrorReport /*report*/) {
+Result<> TraceFile::open(const std::string& /*path*/, OutputErrorReport /*report*/) {
   starts.clear();
   scrolls.clear();
   starts.reserve(1 << 14);
@@ -120,7 +120,7 @@ void TraceFile::trace(const pc98::TraceEvent& event) {
   }
 }
 
-std::string TraceFile::finish() { return {}; }
+Result<> TraceFile::finish() { return {}; }
 
 }  // namespace host
 

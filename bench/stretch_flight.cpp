@@ -63,7 +63,7 @@ class StretchingHost final : public pc98::Host {
     return player_.advance(panel, target);
   }
   void frame(pc98::Panel& panel) override {
-    if (!picture_.update(panel)) return;
+    if (!picture_.update(panel.screen())) return;
     areas_.clear();
     picture_.changed_areas(scaler_, areas_);
     auto* to = reinterpret_cast<uint8_t*>(screen_.data());

@@ -16,63 +16,9 @@ for tool in Xvfb openbox xwininfo xprop; do
     exit 0
   fi
 done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# start_screen: each screen size on a display of its own.
+source "$(dirname "${BASH_SOURCE[0]}")/shell/x-desktop.sh"
 fail=0
-
-# One screen size: Xvfb on a display of its own, openbox on it. The number
-# is drawn at random from a range no desktop uses, and drawn again when
-# another server has it (Xvfb takes its lock or gives up), so that runs
-# of this test side by side never share a server.
-start_screen() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  pids=()
-  local number=""
-  for _ in $(seq 20); do
-    number=$((RANDOM % 4000 + 1000))
-    [ -e "/tmp/.X$number-lock" ] && continue
-    # -noreset: the probes below come and go before the window manager does.
-    Xvfb ":$number" -screen 0 "$1x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-    local server=$!
-    for _ in $(seq 100); do
-      kill -0 "$server" 2>/dev/null || break
-      DISPLAY=":$number" xprop -root >/dev/null 2>&1 && break
-      sleep 0.05
-    done
-    if kill -0 "$server" 2>/dev/null; then
-      pids+=("$server")
-      break
-    fi
-    number=""
-  done
-  if [ -z "$number" ]; then
-    echo "FAIL: no X display could be started (see Xvfb's log: $(tail -n 1 "$work/xvfb.log"))"
-    exit 1
-  fi
-  export DISPLAY=":$number"
-  openbox >"$work/openbox.log" 2>&1 &
-  pids+=($!)
-  # Openbox says it is there before it takes its first window: a window
-  # mapped in between is never framed, and SDL waits for its map for ever.
-  # The work area comes with the end of its start-up, and a moment more.
-  for _ in $(seq 100); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window &&
-      xprop -root _NET_WORKAREA 2>/dev/null | grep -q =; then
-      sleep 0.5
-      return
-    fi
-    sleep 0.05
-  done
-  echo "FAIL: openbox did not start on $DISPLAY ($(tail -n 1 "$work/openbox.log"))"
-  exit 1
-}
 
 # The window's client area and frame once it has settled: W H X Y and the
 # frame's left right top bottom.

@@ -16,29 +16,14 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 game=${1:-build/release/porutanga}
 out=${2:-build/window-fit}
-display=:${DISPLAY_NUMBER:-78}
 for tool in Xvfb openbox xdotool xprop xwininfo import convert python3; do
   command -v "$tool" >/dev/null || { echo "window-fit: $tool is missing" >&2; exit 2; }
 done
 [ -x "$game" ] || { echo "window-fit: no $game (make build)" >&2; exit 2; }
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
+source tests/shell/x-desktop.sh
+start_screen 1366x768 "${DISPLAY_NUMBER:-78}"
 
 # Into a game; the ship climbs into the roof and the game-over screen keeps
 # the cave's two bands, which span the picture's whole width, for 5 s.
