@@ -130,8 +130,9 @@ const bridge = {
     // draw from a canvas changed since the last one copies all of it).
     const straight = canvas.width === width && canvas.height === height;
     for (let i = 0; i + 3 < areas.length; i += 4) {
-      pictureContext.putImageData(image, 0, 0, areas[i], areas[i + 1], areas[i + 2], areas[i + 3]);
-      if (straight) context.putImageData(image, 0, 0, areas[i], areas[i + 1], areas[i + 2], areas[i + 3]);
+      const [x, y, w, h] = areas.subarray(i, i + 4);
+      pictureContext.putImageData(image, 0, 0, x, y, w, h);
+      if (straight) context.putImageData(image, 0, 0, x, y, w, h);
     }
     if (straight) return;
     for (let i = 0; i + 3 < areas.length; i += 4) {
