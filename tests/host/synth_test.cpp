@@ -1,6 +1,8 @@
 #include "host/audio/synth.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <iterator>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -305,6 +308,45 @@ TEST(WriteWav, WritesMonoSixteenBitPcm) {
     EXPECT_EQ(static_cast<int16_t>(le(wav, 44 + 2 * i, 2)), samples[i]) << i;
   }
   std::filesystem::remove(path);
+}
+
+// A pipe cannot go back to fill in the sizes: each batch reaches the reader
+// as it is made, under a header with the largest sizes, instead of the whole
+// sound waiting in memory for the end of the run.
+TEST(WriteWav, APipeGetsTheSoundAsItIsMade) {
+  auto fifo = porutanga_test::scratch_path("synth_test_pipe");
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int reader = -1;
+  std::thread opener([&] { reader = ::open(fifo.c_str(), O_RDONLY); });
+  WavFile wav;
+  auto opened = wav.open(fifo.string(), 48000);
+  opener.join();
+  ASSERT_TRUE(opened) << opened.error().message;
+  ASSERT_GE(reader, 0);
+  const std::vector<int16_t> samples = {5, -5, 300};
+  wav.append(samples);
+  // Read before the run ends: all of it is there already.
+  std::string got(44 + 2 * samples.size(), '\0');
+  size_t have = 0;
+  while (have < got.size()) {
+    const ssize_t n = ::read(reader, got.data() + have, got.size() - have);
+    ASSERT_GT(n, 0);
+    have += static_cast<size_t>(n);
+  }
+  EXPECT_EQ(got.substr(0, 4), "RIFF");
+  EXPECT_EQ(got.substr(36, 4), "data");
+  EXPECT_EQ(le(got, 40, 4), 2 * WavFile::max_samples());
+  EXPECT_EQ(le(got, 4, 4), 36 + 2 * WavFile::max_samples());
+  for (size_t i = 0; i < samples.size(); ++i) {
+    EXPECT_EQ(static_cast<int16_t>(le(got, 44 + 2 * i, 2)), samples[i]) << i;
+  }
+  auto finished = wav.finish();
+  EXPECT_TRUE(finished) << finished.error().message;
+  char more = 0;
+  EXPECT_EQ(::read(reader, &more, 1), 0) << "nothing after the sound";
+  ::close(reader);
+  std::filesystem::remove(fifo);
 }
 
 TEST(WriteWav, FailureLeavesNoFile) {

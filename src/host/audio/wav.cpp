@@ -31,8 +31,8 @@ void put32(std::string& out, uint32_t value) {
 
 uint64_t WavFile::max_samples() { return kMaxDataBytes / kBytesPerSample; }
 
-std::string WavFile::header() const {
-  const auto data_size = static_cast<uint32_t>(samples_ * kBytesPerSample);
+std::string WavFile::header(uint64_t samples) const {
+  const auto data_size = static_cast<uint32_t>(samples * kBytesPerSample);
   std::string out;
   out += "RIFF";
   put32(out, kHeaderAfterSize + data_size);
@@ -54,12 +54,14 @@ Result<> WavFile::open(const std::string& path, int rate) {
   path_ = path;
   samples_ = 0;
   too_long_ = false;
-  held_.clear();
   if (rate <= 0) return Error{"cannot write " + quote_name(path) + ": no sample rate"};
   rate_ = static_cast<uint32_t>(rate);
   if (auto opened = file_.open(path); !opened) return opened;
-  // Its place kept; the sizes are known at the end.
-  if (!file_.in_place()) file_.write(std::string(kHeaderBytes, '\0'));
+  // A file has its header's place kept and its sizes written at the end. A
+  // pipe or a device cannot go back: it gets the largest sizes at once, as
+  // streamed WAV is written, so that a reader plays to the end of the data
+  // and nothing waits in memory for a size known only when the run ends.
+  file_.write(file_.in_place() ? header(max_samples()) : std::string(kHeaderBytes, '\0'));
   return {};
 }
 
@@ -70,10 +72,9 @@ void WavFile::append(const std::vector<int16_t>& samples) {
     return;
   }
   samples_ += samples.size();
-  std::string& out = file_.in_place() ? held_ : scratch_;
-  if (!file_.in_place()) out.clear();
-  for (int16_t sample : samples) put16(out, static_cast<uint16_t>(sample));
-  if (!file_.in_place()) file_.write(out);
+  scratch_.clear();
+  for (int16_t sample : samples) put16(scratch_, static_cast<uint16_t>(sample));
+  file_.write(scratch_);
 }
 
 Result<> WavFile::finish() {
@@ -81,13 +82,7 @@ Result<> WavFile::finish() {
     file_.abandon();
     return Error{"cannot write " + quote_name(path_) + ": longer than a WAV file can hold"};
   }
-  if (file_.in_place()) {
-    file_.write(header());
-    file_.write(held_);
-    held_.clear();
-  } else {
-    file_.write_at(0, header());
-  }
+  if (!file_.in_place()) file_.write_at(0, header(samples_));
   return file_.commit();
 }
 

@@ -1,7 +1,8 @@
 // The beeper's sound as a WAV file (--wav): mono 16-bit PCM, written as it
 // is made. A file is written under no name and put in place whole at the
 // end (the sizes in its header written last); a device, a FIFO or standard
-// output, written in place, gets it all at the end, its header first.
+// output, written in place, gets it as it is made too, under a header that
+// gives the largest sizes a WAV file has (the length is not known yet).
 #pragma once
 
 #include <cstdint>
@@ -28,13 +29,12 @@ class WavFile {
   Result<> finish();
 
  private:
-  std::string header() const;
+  std::string header(uint64_t samples) const;
   AtomicFile file_;
   std::string path_;
   uint32_t rate_ = 0;
   uint64_t samples_ = 0;
   bool too_long_ = false;
-  std::string held_;     // the samples for a file written in place, in order
   std::string scratch_;  // the bytes of one append
 };
 
