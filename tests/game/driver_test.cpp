@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/game_fixture.hpp"
 #include "game/game.hpp"
 #include "game/texts.hpp"
-#include "game_fixture.hpp"
 #include "irq/irq.hpp"
 #include "sound/beep.hpp"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "fixtures/game_fixture.hpp"
 #include "game/game.hpp"
-#include "game_fixture.hpp"
 #include "machine/machine.hpp"
 #include "sound/beep.hpp"
 

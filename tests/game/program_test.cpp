@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/game_fixture.hpp"
+#include "fixtures/machine_fixture.hpp"
 #include "game/game.hpp"
 #include "game/texts.hpp"
-#include "game_fixture.hpp"
 #include "machine/machine.hpp"
-#include "test_support/machine_fixture.hpp"
 
 namespace porutanga {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "fixtures/machine_fixture.hpp"
 #include "game/game.hpp"
-#include "test_support/machine_fixture.hpp"
 
 namespace porutanga {
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "test_support/machine_fixture.hpp"
+#include "fixtures/machine_fixture.hpp"
 
 namespace porutanga {
 namespace {

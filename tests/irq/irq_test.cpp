@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "test_support/machine_fixture.hpp"
+#include "fixtures/machine_fixture.hpp"
 
 namespace porutanga {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/machine_fixture.hpp"
 #include "runtime/vectors.hpp"
-#include "test_support/machine_fixture.hpp"
 
 namespace porutanga {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "test_support/machine_fixture.hpp"
+#include "fixtures/machine_fixture.hpp"
 #include "text/text.hpp"
 
 namespace porutanga {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "test_support/machine_fixture.hpp"
+#include "fixtures/machine_fixture.hpp"
 
 namespace porutanga {
 namespace {

@@ -13,10 +13,10 @@
 #include <variant>
 #include <vector>
 
+#include "fixtures/fake_panel.hpp"
+#include "fixtures/host_steps.hpp"
 #include "game/game.hpp"
 #include "host/headless/runner.hpp"
-#include "host/testing/fake_panel.hpp"
-#include "host/testing/host_steps.hpp"
 
 namespace host::web {
 namespace {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "fixtures/scratch_path.hpp"
 #include "host/window/screenshot.hpp"
-#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {

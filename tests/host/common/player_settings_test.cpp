@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "fixtures/changed_settings.hpp"
+#include "fixtures/file_text.hpp"
 #include "host/cli/options.hpp"
-#include "host/testing/changed_settings.hpp"
-#include "test_support/file_text.hpp"
 
 namespace host {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "fixtures/fake_panel.hpp"
 #include "machine/text_cell.hpp"
-#include "host/testing/fake_panel.hpp"
 
 namespace host {
 namespace {

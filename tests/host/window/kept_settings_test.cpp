@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
-#include "test_support/file_text.hpp"
-#include "test_support/scratch_path.hpp"
+#include "fixtures/file_text.hpp"
+#include "fixtures/scratch_path.hpp"
 
 namespace host {
 namespace {

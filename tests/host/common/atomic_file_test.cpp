@@ -14,8 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "fixtures/result_text.hpp"
 #include "host/common/output_path.hpp"
-#include "test_support/result_text.hpp"
 
 namespace host {
 namespace {

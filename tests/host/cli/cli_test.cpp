@@ -4,9 +4,9 @@
 #include <variant>
 #include <vector>
 
+#include "fixtures/changed_settings.hpp"
 #include "host/cli/options.hpp"
 #include "host/common/keys.hpp"
-#include "host/testing/changed_settings.hpp"
 
 namespace host {
 namespace {

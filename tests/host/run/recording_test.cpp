@@ -12,9 +12,9 @@
 #include <sstream>
 #include <variant>
 
+#include "fixtures/fake_panel.hpp"
+#include "fixtures/result_text.hpp"
 #include "host/common/keys.hpp"
-#include "test_support/result_text.hpp"
-#include "testing/fake_panel.hpp"
 
 namespace host {
 namespace {

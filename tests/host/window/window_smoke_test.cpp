@@ -20,13 +20,13 @@
 #include <variant>
 #include <vector>
 
+#include "fixtures/scratch_path.hpp"
 #include "game/game.hpp"
 #include "host/cli/options.hpp"
 #include "host/render/scale.hpp"
 #include "host/run/status.hpp"
 #include "host/window/keymap.hpp"
 #include "host/window/window.hpp"
-#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <variant>
 
+#include "fixtures/fake_panel.hpp"
+#include "fixtures/scratch_path.hpp"
 #include "host/headless/runner.hpp"
 #include "host/run/player.hpp"
-#include "host/testing/fake_panel.hpp"
-#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {

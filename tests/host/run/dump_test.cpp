@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/fake_panel.hpp"
+#include "fixtures/result_text.hpp"
+#include "fixtures/scratch_path.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/run/dumps.hpp"
-#include "host/testing/fake_panel.hpp"
-#include "test_support/result_text.hpp"
-#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {

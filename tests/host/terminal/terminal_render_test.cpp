@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/long_flight.hpp"
+#include "fixtures/terminal_vt.hpp"
 #include "game/game.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/run/player.hpp"
 #include "host/run/scenario.hpp"
 #include "host/terminal/notes.hpp"
 #include "host/terminal/render.hpp"
-#include "host/testing/long_flight.hpp"
-#include "terminal_vt.hpp"
 
 namespace host::term {
 namespace {

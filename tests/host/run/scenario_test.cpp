@@ -10,9 +10,9 @@
 #include <string_view>
 #include <variant>
 
+#include "fixtures/scratch_path.hpp"
 #include "host/common/duration.hpp"
 #include "host/common/keys.hpp"
-#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {

@@ -5,8 +5,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "fixtures/fake_panel.hpp"
 #include "host/render/render.hpp"
-#include "host/testing/fake_panel.hpp"
 
 namespace host {
 namespace {

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "fixtures/fake_panel.hpp"
+#include "fixtures/host_steps.hpp"
 #include "game/game.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/headless/runner.hpp"
-#include "host/testing/fake_panel.hpp"
-#include "host/testing/host_steps.hpp"
 
 namespace host {
 namespace {

@@ -15,11 +15,11 @@
 #include <png.h>
 #endif
 
+#include "fixtures/fake_panel.hpp"
+#include "fixtures/scratch_path.hpp"
 #include "host/render/font.hpp"
 #include "host/render/png.hpp"
 #include "host/render/scale.hpp"
-#include "host/testing/fake_panel.hpp"
-#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support/scratch_path.hpp"
+#include "fixtures/scratch_path.hpp"
 
 namespace host {
 namespace {

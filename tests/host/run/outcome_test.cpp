@@ -10,10 +10,10 @@
 #include <variant>
 #include <vector>
 
+#include "fixtures/fake_panel.hpp"
+#include "fixtures/scratch_path.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/run/status.hpp"
-#include "host/testing/fake_panel.hpp"
-#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {

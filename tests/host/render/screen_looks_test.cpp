@@ -11,10 +11,10 @@
 #include <variant>
 #include <vector>
 
+#include "fixtures/fake_panel.hpp"
 #include "game/game.hpp"
 #include "host/run/player.hpp"
 #include "host/run/scenario.hpp"
-#include "host/testing/fake_panel.hpp"
 
 namespace host {
 namespace {

@@ -3,7 +3,7 @@
 // a model terminal and typing keys in the kitty protocol or as plain bytes.
 //
 // This file also holds the driver that the session tests start.
-#include "terminal_session.hpp"
+#include "fixtures/terminal_session.hpp"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -27,6 +27,7 @@
 #include <thread>
 #include <variant>
 
+#include "fixtures/terminal_vt.hpp"
 #include "game/game.hpp"
 #include "host/cli/options.hpp"
 #include "host/common/temp_files.hpp"
@@ -36,7 +37,6 @@
 #include "host/run/player.hpp"
 #include "host/run/scenario.hpp"
 #include "host/terminal/terminal.hpp"
-#include "terminal_vt.hpp"
 
 namespace host::term::testing {
 

@@ -16,11 +16,11 @@
 #include <variant>
 #include <vector>
 
+#include "fixtures/scratch_path.hpp"
 #include "game/game.hpp"
 #include "host/audio/wav.hpp"
 #include "host/cli/options.hpp"
 #include "host/headless/runner.hpp"
-#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {

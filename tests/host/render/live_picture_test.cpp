@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "fixtures/long_flight.hpp"
 #include "game/game.hpp"
 #include "host/render/picture.hpp"
 #include "host/render/render.hpp"
@@ -20,7 +21,6 @@
 #include "host/render/stretch.hpp"
 #include "host/run/player.hpp"
 #include "host/run/scenario.hpp"
-#include "host/testing/long_flight.hpp"
 #include "machine/host.hpp"
 
 namespace host {

@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/terminal_session.hpp"
+#include "fixtures/terminal_vt.hpp"
 #include "host/terminal/notes.hpp"
 #include "machine/host.hpp"
-#include "terminal_session.hpp"
-#include "terminal_vt.hpp"
 
 namespace host::term::testing {
 namespace {

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <vector>
 
+#include "fixtures/result_text.hpp"
+#include "fixtures/scratch_path.hpp"
 #include "host/common/trace_file.hpp"
-#include "test_support/result_text.hpp"
-#include "test_support/scratch_path.hpp"
 
 namespace host {
 namespace {
