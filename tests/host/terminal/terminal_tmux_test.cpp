@@ -121,6 +121,19 @@ void pad(std::vector<std::string>& rows, int count = pc98::kTextRows) {
   rows.resize(static_cast<size_t>(count));
 }
 
+// The pane's rows (padded to `count`) once they are `expected`, or as they
+// last were when the wait ran out: a frame reaches tmux in pieces.
+std::vector<std::string> shown_once(Tmux& t, const std::vector<std::string>& expected,
+                                    int count = pc98::kTextRows) {
+  std::vector<std::string> shown;
+  t.wait_for([&] {
+    shown = t.capture();
+    pad(shown, count);
+    return shown == expected;
+  });
+  return shown;
+}
+
 // The host's start notes inside tmux (which reports no key releases), as
 // many rows of 76 columns as they take.
 std::vector<std::string> tmux_notes() {
@@ -156,12 +169,7 @@ TEST(TerminalTmux, TheTitleScreenShowsItsTextsAtTheirPlaces) {
   Tmux t(driver_command("--terminal"));
   ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen";
   // The prompt can be there before the rest of the frame has reached tmux.
-  std::vector<std::string> shown;
-  t.wait_for([&] {
-    shown = t.capture();
-    pad(shown);
-    return shown == expected;
-  });
+  std::vector<std::string> shown = shown_once(t, expected);
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(t.format("alternate_on"), "1");
 }
@@ -291,12 +299,7 @@ TEST(TerminalTmux, ATooSmallTerminalIsToldSoAndPlayResumesWhenItGrows) {
     if (!row.empty()) row.insert(0, 10, ' ');
   }
   for (const std::string& note : notes) expected.push_back(std::string(10, ' ') + note);
-  std::vector<std::string> shown;
-  t.wait_for([&] {
-    shown = t.capture();
-    pad(shown, rows);
-    return shown == expected;
-  });
+  std::vector<std::string> shown = shown_once(t, expected, rows);
   EXPECT_EQ(shown, expected);
   t.tmux("resize-window -t game -x 79 -y 30");
   ASSERT_TRUE(t.wait_for([&] { return t.shows("This terminal is 79 x 30"); }));
@@ -334,12 +337,7 @@ TEST(TerminalTmux, TheNotesGoBesideThePictureWhereTheColumnsAllow) {
   expected = as_captured(expected);
   Tmux t(driver_command("--terminal"), 120, 25);
   ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen";
-  std::vector<std::string> shown;
-  t.wait_for([&] {
-    shown = t.capture();
-    pad(shown);
-    return shown == expected;
-  });
+  std::vector<std::string> shown = shown_once(t, expected);
   EXPECT_EQ(shown, expected);
   t.tmux("send-keys -t game Enter");
   const std::string title = std::string(20, ' ') + ref.rows[0];
@@ -360,12 +358,7 @@ TEST(TerminalTmux, On80x24ABlankRowIsLeftOut) {
   title = with_notes(title, tmux_notes());
   Tmux t(driver_command("--terminal --speed 0.1"), 80, 24);
   ASSERT_TRUE(t.wait_for([&] { return t.shows(kPrompt); })) << "no title screen";
-  std::vector<std::string> shown;
-  t.wait_for([&] {
-    shown = t.capture();
-    pad(shown, 24);
-    return shown == title;
-  });
+  std::vector<std::string> shown = shown_once(t, title, 24);
   EXPECT_EQ(shown, title);
 
   t.tmux("send-keys -t game Enter");
