@@ -91,20 +91,7 @@ const uint8_t* Machine::graphics_plane(int plane) const {
   return memory_.at(kPlaneSegments[static_cast<size_t>(plane & 3)], 0);
 }
 
-Screen Machine::screen() const {
-  Screen screen;
-  screen.chars = text_chars();
-  screen.attrs = text_attrs();
-  for (int p = 0; p < kGraphicsPlanes; ++p)
-    screen.planes[static_cast<size_t>(p)] = graphics_plane(p);
-  for (int n = 0; n < kPaletteNumbers; ++n) screen.palette[static_cast<size_t>(n)] = palette(n);
-  screen.graphics_shown = graphics_shown();
-  screen.cursor = cursor();
-  screen.frames = frames();
-  screen.scrolls = frame_scrolls();
-  screen.writes = frame_writes();
-  return screen;
-}
+Screen Machine::screen() const { return screen_of(*this); }
 
 void Machine::set_palette(int number, uint8_t colour) {
   if (display_.set_palette(number, colour)) changed();

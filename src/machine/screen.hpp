@@ -77,4 +77,24 @@ struct Screen {
   uint8_t colour(int number) const { return palette[static_cast<size_t>(number)]; }
 };
 
+// The screen gathered from anything that answers as the machine does (its
+// text VRAM, planes, palette, cursor, frames, scrolls and writes): the
+// machine itself, or a test's stand-in for it, by the same steps.
+template <class Source>
+Screen screen_of(const Source& source) {
+  Screen screen;
+  screen.chars = source.text_chars();
+  screen.attrs = source.text_attrs();
+  for (int p = 0; p < kGraphicsPlanes; ++p)
+    screen.planes[static_cast<size_t>(p)] = source.graphics_plane(p);
+  for (int n = 0; n < kPaletteNumbers; ++n)
+    screen.palette[static_cast<size_t>(n)] = source.palette(n);
+  screen.graphics_shown = source.graphics_shown();
+  screen.cursor = source.cursor();
+  screen.frames = source.frames();
+  screen.scrolls = source.frame_scrolls();
+  screen.writes = source.frame_writes();
+  return screen;
+}
+
 }  // namespace pc98

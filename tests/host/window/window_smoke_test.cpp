@@ -258,6 +258,14 @@ TEST(WindowKeys, HostKeysPressNoPc98Key) {
   EXPECT_EQ(host_action(SDL_SCANCODE_MUTE), HostAction::ToggleMute);
 }
 
+// A person's hands wait for the window to be there, then a moment more, as
+// a person would before pressing anything.
+void once_the_window_is_up(std::chrono::milliseconds moment) {
+  while (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(moment);
+}
+
 void push_key(SDL_Scancode scancode, bool down) {
   SDL_Event event{};
   event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -272,8 +280,7 @@ TEST_F(WindowSmoke, KeysFromTheKeyboardReachTheGame) {
   // script only looks and ends the run.
   std::thread person([] {
     using namespace std::chrono_literals;
-    while (SDL_WasInit(SDL_INIT_VIDEO) == 0) std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(300ms);
+    once_the_window_is_up(300ms);
     push_key(SDL_SCANCODE_RETURN, true);
     std::this_thread::sleep_for(150ms);
     push_key(SDL_SCANCODE_RETURN, false);
@@ -316,8 +323,7 @@ TEST_F(WindowSmoke, WhatThePlayerChangesInTheWindowIsKeptAndOptionsAreNot) {
     const std::string before = read_text(file);
     std::thread person([&c] {
       using namespace std::chrono_literals;
-      while (SDL_WasInit(SDL_INIT_VIDEO) == 0) std::this_thread::sleep_for(1ms);
-      std::this_thread::sleep_for(300ms);
+      once_the_window_is_up(300ms);
       for (SDL_Scancode key : c.keys) {
         push_key(key, true);
         std::this_thread::sleep_for(20ms);
@@ -383,8 +389,7 @@ TEST_F(WindowSmoke, LosingFocusReleasesEveryKey) {
   if (!window_available()) GTEST_SKIP() << "SDL cannot open even an offscreen window here";
   std::thread person([] {
     using namespace std::chrono_literals;
-    while (SDL_WasInit(SDL_INIT_VIDEO) == 0) std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(200ms);
+    once_the_window_is_up(200ms);
     push_key(SDL_SCANCODE_SPACE, true);
     push_key(SDL_SCANCODE_LSHIFT, true);
     std::this_thread::sleep_for(200ms);
@@ -515,8 +520,7 @@ TEST_F(WindowSmoke, F12PutsTheScreenshotInThePicturesFolderAndSaysWhere) {
   unsetenv("XDG_CONFIG_HOME");
   std::thread person([] {
     using namespace std::chrono_literals;
-    while (SDL_WasInit(SDL_INIT_VIDEO) == 0) std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(300ms);
+    once_the_window_is_up(300ms);
     push_key(SDL_SCANCODE_F12, true);
     push_key(SDL_SCANCODE_F12, false);
   });
@@ -576,8 +580,7 @@ TEST_F(WindowSmoke, ANewPlayerSeesTheKeysUntilTheGameStartsAndTheVolumeWhenItCha
     // Live play, without a script: switched off by the player at the end.
     std::thread person([&c] {
       using namespace std::chrono_literals;
-      while (SDL_WasInit(SDL_INIT_VIDEO) == 0) std::this_thread::sleep_for(1ms);
-      std::this_thread::sleep_for(300ms);
+      once_the_window_is_up(300ms);
       for (SDL_Scancode key : c.keys) {
         push_key(key, true);
         std::this_thread::sleep_for(100ms);
