@@ -1,9 +1,11 @@
 #include "host/window/window.hpp"
 
 #include <SDL.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -57,6 +59,26 @@ void init_video() {
       SDL_getenv("WAYLAND_SOCKET") == nullptr) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
   }
+}
+
+// SDL's handlers for SIGINT and SIGTERM, which come with its events, in
+// place (and for a run the temporary files' for the other ending signals
+// beside them); then all of them set aside for as long as the window is
+// being set up (a display that does not answer, a window manager that
+// never maps the window: SDL would wait for ever, and its quit event would
+// wait for the loop): the signal ends the process at once, nothing left
+// behind.
+std::unique_ptr<EndingAtOnce> take_ending_signals(bool for_a_run) {
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+  // One that comes meanwhile strikes once the set-up's handler is in.
+  pthread_sigmask(SIG_BLOCK, &ending, &before);
+  SDL_InitSubSystem(SDL_INIT_EVENTS);
+  if (for_a_run) remove_temp_files_on_ending_signals();
+  auto taken = std::make_unique<EndingAtOnce>();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return taken;
 }
 
 class WindowHost final : public LiveHost {
@@ -227,8 +249,10 @@ bool WindowHost::pump_events(pc98::Panel& panel, uint64_t at) {
   bool changed = false;
   event_panel_ = &panel;
   event_at_ = at;
+  event_wait_.take_in();
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) changed = handle(event, panel, at) || changed;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    changed = handle(event, panel, at) || changed;
   event_panel_ = nullptr;
   return changed;
 }
@@ -419,6 +443,7 @@ class WindowRun final : public RunHost {
   ~WindowRun() override { shut(); }
 
   bool prepare(const Options& options, RunFiles& files) override {
+    setting_up_ = take_ending_signals(true);
     kept_.emplace(options, settings_path());
     window_.emplace(options, *kept_, files.player ? &*files.player : nullptr, files.recorder);
     if (!window_->open()) {
@@ -430,9 +455,10 @@ class WindowRun final : public RunHost {
     return true;
   }
   bool open(const Options&, RunFiles&, double timer_clock_hz) override {
-    // After SDL, which makes SIGINT and SIGTERM a quit event of its own.
-    remove_temp_files_on_ending_signals();
     window_->set_timer_clock(timer_clock_hz);
+    // The loop reads SDL's events from here on: SIGINT and SIGTERM close
+    // the window, as its close button does.
+    setting_up_.reset();
     return true;
   }
   pc98::Host& machine_host() override { return *window_; }
@@ -454,10 +480,13 @@ class WindowRun final : public RunHost {
  private:
   // The window closed and SDL with it, once.
   void shut() {
+    setting_up_.reset();
     if (!window_) return;
     window_.reset();
     SDL_Quit();
   }
+
+  std::unique_ptr<EndingAtOnce> setting_up_;
 
   std::optional<KeptSettings> kept_;
   std::optional<WindowHost> window_;
@@ -469,10 +498,12 @@ class WindowRun final : public RunHost {
 }  // namespace
 
 bool window_available() {
+  std::unique_ptr<EndingAtOnce> asking = take_ending_signals(false);
   init_video();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  const bool shows = shows_a_window();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  const bool shows = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && shows_a_window();
+  asking.reset();
+  // SDL puts the signals it took back as they were.
+  SDL_Quit();
   return shows;
 }
 
