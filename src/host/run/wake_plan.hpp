@@ -31,7 +31,9 @@
 // afresh. After a key the host wakes at every retrace until the next
 // change, so that what the key did is shown at once; the play step after
 // the key keeps the cadence, a change of the key's own off it breaks it.
-// While the beeper sounds the host still hands its changes over at most
+// While the beeper sounds the host still hands its changes over by the time
+// the sound device needs them: when the device's own asks tell (the next
+// ask that would render past what the machine has made), or else at most
 // kSoundingLate after the next event.
 #pragma once
 
@@ -80,10 +82,12 @@ class WakePlan {
 
   // The machine time until whose wall-clock time the host may sleep before
   // it lets the machine go on to `target`, its next event, from `now`;
-  // `clock`: the machine time the wall clock stands for. `sounding`: the
-  // beeper is to be heard; `next_command`: the script's next command
-  // (pc98::kNever: none), which is kept on time.
-  uint64_t until(uint64_t now, uint64_t clock, uint64_t target, bool sounding,
+  // `clock`: the machine time the wall clock stands for. `sound_by`: while
+  // the beeper is to be heard, the machine time by which its changes after
+  // `target` have to reach the sound (pc98::kNever: nothing to hear);
+  // `next_command`: the script's next command (pc98::kNever: none), which
+  // is kept on time.
+  uint64_t until(uint64_t now, uint64_t clock, uint64_t target, uint64_t sound_by,
                  uint64_t next_command) const;
 
  private:
