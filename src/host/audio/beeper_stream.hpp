@@ -10,7 +10,10 @@
 // late in one go and sleep in between; the samples are the synthesizer's
 // own, one for one. Where the host falls further behind than that, the
 // samples that were due are left out (their phase still runs on), so that
-// the sound stays as late as kDelay and no later.
+// the sound stays as late as kDelay and no later; where the device asks
+// before its time (faster than it plays), its samples wait behind as much
+// silence, so that it stays that late and the host need not run the
+// machine ahead of the clock for it.
 //
 // The device's thread also says when it asked and where its samples stand,
 // so that the host may learn when the device will next need the machine

@@ -4,11 +4,10 @@
 // Every interrupt still comes at its own machine time; only the waits on
 // the real clock are merged. A timer tick is not waited for: it runs, on
 // time in machine time, in one go with the retrace after it, the earliest
-// that anything it did can be seen. While the beeper sounds that retrace
-// is also when the host hands the beeper's changes over to the sound
-// device, which renders its samples late enough for that
-// (host/audio/beeper_stream.hpp): sounding costs the host no wake of its
-// own.
+// that anything it did can be seen. While the beeper sounds the host
+// hands the beeper's changes over to the sound device at such wakes, and
+// wakes for them alone only where the device would otherwise ask for
+// samples the machine has not made yet (host/audio/beeper_stream.hpp).
 //
 // Once nothing on the screen has changed and no key has come for
 // kQuietAfter, the host sleeps until the next retrace at which blinking
@@ -54,7 +53,7 @@ class WakePlan {
   static constexpr uint64_t kStillAfter = 1000 * pc98::kNanosPerMilli;
   static constexpr uint64_t kStillSleep = 250 * pc98::kNanosPerMilli;
   // The longest the host lets the machine's events wait while the beeper
-  // sounds.
+  // sounds and the sound device does not say when it next needs them.
   static constexpr uint64_t kSoundingLate = host::kSoundingLate;
   static_assert(kSoundingLate < kQuietSleep && kQuietSleep < kStillSleep);
   // How many periods steady before the host sleeps through the retraces
