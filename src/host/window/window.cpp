@@ -249,8 +249,10 @@ bool WindowHost::pump_events(pc98::Panel& panel, uint64_t at) {
   bool changed = false;
   event_panel_ = &panel;
   event_at_ = at;
+  event_wait_.take_in();
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) changed = handle(event, panel, at) || changed;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    changed = handle(event, panel, at) || changed;
   event_panel_ = nullptr;
   return changed;
 }
