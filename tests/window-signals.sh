@@ -43,8 +43,10 @@ signal() {
   cp "$old" "$dir/p.scn"
   [[ -n $stopped && $when == set-up ]] && kill -STOP "$stopped"
   # A shell starts a job in the background ignoring SIGINT; the run gets
-  # it as from a terminal's Ctrl-C.
+  # it as from a terminal's Ctrl-C. (What D-Bus keeps when SDL gives it up
+  # is its own, not for LeakSanitizer.)
   (cd "$dir" && XDG_CONFIG_HOME="$dir/config" SDL_AUDIODRIVER=dummy \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     exec env --default-signal=INT "$game" --window --record p.scn >out.txt 2>err.txt) &
   local pid=$!
   if [[ $when == play ]]; then
