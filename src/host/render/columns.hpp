@@ -23,12 +23,19 @@ class Columns {
   void set(int column) { word(column) |= bit(column); }
   bool test(int column) const { return (words_[index(column)] & bit(column)) != 0; }
   bool any() const { return (words_[0] | words_[1]) != 0; }
-  // Whether any of columns [first, end) is in the set.
-  bool any_in(int first, int end) const {
+  // Columns [first, end).
+  static Columns range(int first, int end) {
     first = std::max(first, 0);
     end = std::min(end, pc98::kTextColumns);
-    if (first >= end) return false;
-    return (words_[0] & span(first, end, 0)) != 0 || (words_[1] & span(first, end, 64)) != 0;
+    Columns c;
+    if (first >= end) return c;
+    c.words_[0] = span(first, end, 0);
+    c.words_[1] = span(first, end, 64);
+    return c;
+  }
+  // Whether any of `columns` is in the set.
+  bool any_of(const Columns& columns) const {
+    return ((words_[0] & columns.words_[0]) | (words_[1] & columns.words_[1])) != 0;
   }
   int count() const { return std::popcount(words_[0]) + std::popcount(words_[1]); }
   // Adds the columns from `first` to the end of the row.
@@ -98,9 +105,10 @@ constexpr int kLineGap = 2;
 // to right, top to bottom. Only these change where they are scaled.
 inline void add_pieces(int row, const LineColumns& marked, std::vector<CellRun>& pieces) {
   auto add = [&](int first, int end) {
+    const Columns piece = Columns::range(first, end);
     int top = -1, bottom = -1;
     for (int l = 0; l < kRowLines; ++l) {
-      if (!marked.line[l].any_in(first, end)) continue;
+      if (!marked.line[l].any_of(piece)) continue;
       if (top >= 0 && l - bottom <= kLineGap) {
         bottom = l + 1;
         continue;

@@ -27,47 +27,81 @@ const std::bitset<pc98::kGraphicsHeight> kCellLineBits{(1u << kCellLines) - 1};
 // is drawn a few columns to the right.
 constexpr size_t kPlanesSlack = kLineBytes;
 
-// Marks, in each line of a text row, the columns at which a plane's band
-// as drawn, `shift` columns to the right, differs from the band shown;
-// and in every line the last `shift` columns, to which nothing drawn comes.
-// `kept` has kPlanesSlack bytes readable past its band.
-void mark_differing(const uint8_t* kept, const uint8_t* shown, int shift, LineColumns& marked) {
-  shift = std::clamp(shift, 0, kLineBytes);
-  for (Columns& line : marked.line) line.from(kLineBytes - shift);
-  if (shift == kLineBytes) return;
-  const auto from = static_cast<size_t>(shift);
-#if defined(__SSE2__)
-  // Sixteen columns at a time: a byte mask of the bytes that differ.
-  constexpr int kChunk = 16;
-  static_assert(kLineBytes % kChunk == 0);
-  for (int line = 0; line < kCellLines; ++line) {
-    const uint8_t* k = kept + static_cast<size_t>(line * kLineBytes) + from;
-    const uint8_t* v = shown + static_cast<size_t>(line * kLineBytes);
-    Columns& columns = marked.line[line];
-    for (int chunk = 0; chunk < kLineBytes / kChunk; ++chunk) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + chunk * kChunk));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + chunk * kChunk));
-      columns.add16(chunk * kChunk,
-                    ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))));
-    }
+// The bands of the colour planes over one text row: as drawn and as shown.
+struct Bands {
+  const uint8_t* kept[pc98::kGraphicsPlanes];
+  const uint8_t* shown[pc98::kGraphicsPlanes];
+  int count = 0;
+  void add(const uint8_t* k, const uint8_t* v) {
+    kept[count] = k;
+    shown[count] = v;
+    ++count;
   }
+};
+
+// Calls mark(line, first, bits) for each line of a text row and each 16
+// of its columns from `first`, bit i of `bits` set where column first + i
+// of any of the bands as drawn, `shift` columns to the right, differs
+// from the band shown in that line. The last `shift` columns, to which
+// nothing drawn comes, are the caller's. Each band drawn has kPlanesSlack
+// bytes readable past it.
+template <class Mark>
+void each_difference(const Bands& bands, int shift, Mark mark) {
+  constexpr int kChunk = 16;
+  constexpr int kChunks = kLineBytes / kChunk;
+  static_assert(kLineBytes % kChunk == 0);
+  const auto from = static_cast<size_t>(shift);
+  uint32_t differ[kCellLines][kChunks] = {};
+  for (int b = 0; b < bands.count; ++b) {
+    for (int line = 0; line < kCellLines; ++line) {
+      const uint8_t* k = bands.kept[b] + static_cast<size_t>(line * kLineBytes) + from;
+      const uint8_t* v = bands.shown[b] + static_cast<size_t>(line * kLineBytes);
+      for (int chunk = 0; chunk < kChunks; ++chunk) {
+#if defined(__SSE2__)
+        // A byte mask of the bytes that differ, sixteen at a time.
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + chunk * kChunk));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + chunk * kChunk));
+        differ[line][chunk] |= ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
 #else
-  for (int line = 0; line < kCellLines; ++line) {
-    const size_t at = static_cast<size_t>(line * kLineBytes);
-    for (int c = 0; c + shift < kLineBytes; ++c) {
-      if (kept[at + from + static_cast<size_t>(c)] != shown[at + static_cast<size_t>(c)]) {
-        marked.line[line].set(c);
+        for (int i = 0; i < kChunk; ++i) {
+          if (k[chunk * kChunk + i] != v[chunk * kChunk + i]) differ[line][chunk] |= 1u << i;
+        }
+#endif
       }
     }
   }
-#endif
+  // Past the band shown, what is drawn further right is not compared.
+  const int end = kLineBytes - shift;
+  for (int line = 0; line < kCellLines; ++line) {
+    for (int chunk = 0; chunk < kChunks; ++chunk) {
+      uint32_t bits = differ[line][chunk] & 0xFFFFu;
+      const int past = (chunk + 1) * kChunk - end;
+      if (past > 0) bits &= past >= kChunk ? 0u : (1u << (kChunk - past)) - 1;
+      if (bits != 0) mark(line, chunk * kChunk, bits);
+    }
+  }
 }
 
-// The same, the columns that differ in any line.
-Columns differing_columns(const uint8_t* kept, const uint8_t* shown, int shift) {
-  LineColumns marked;
-  mark_differing(kept, shown, shift, marked);
-  return marked.any();
+// Marks, in each line of a text row, the columns at which the bands
+// differ (each_difference, not shifted).
+void mark_differing(const Bands& bands, LineColumns& marked) {
+  each_difference(bands, 0, [&marked](int line, int first, uint32_t bits) {
+    marked.line[line].add16(first, bits);
+  });
+}
+
+// The columns at which the bands differ in any line, `shift` columns to
+// the right; and the last `shift` columns.
+Columns differing_columns(const Bands& bands, int shift) {
+  Columns columns;
+  shift = std::clamp(shift, 0, kLineBytes);
+  columns.from(kLineBytes - shift);
+  if (shift == kLineBytes) return columns;
+  uint32_t differ[kLineBytes / 16] = {};
+  each_difference(bands, shift,
+                  [&differ](int, int first, uint32_t bits) { differ[first / 16] |= bits; });
+  for (int chunk = 0; chunk < kLineBytes / 16; ++chunk) columns.add16(chunk * 16, differ[chunk]);
+  return columns;
 }
 
 }  // namespace
@@ -202,12 +236,13 @@ bool LivePicture::worth_moving(const pc98::Screen& screen,
     }
     if (global_.graphics) {
       const size_t band = static_cast<size_t>(row) * kBandBytes;
+      Bands bands;
       for (int p = 0; p < kColourPlanes; ++p) {
-        const uint8_t* kept = &planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band];
-        const uint8_t* shown = screen.plane(p) + band;
-        if_not |= differing_columns(kept, shown, 0);
-        if (whole) if_moved |= differing_columns(kept, shown, bytes);
+        bands.add(&planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band],
+                  screen.plane(p) + band);
       }
+      if_not |= differing_columns(bands, 0);
+      if (whole) if_moved |= differing_columns(bands, bytes);
     }
     moved += pc98::kTextColumns;
     drawn_if_moved += if_moved.count();
@@ -293,11 +328,16 @@ uint32_t LivePicture::follow_scrolls(const pc98::Screen& screen) {
 
 void LivePicture::update_row(const pc98::Screen& screen, int row, const pc98::ScreenWrites& writes,
                              bool text_moved, bool text_read) {
+  const bool text_looked = text_moved || text_read;
+  // Lines nothing wrote to (nor scrolled) hold what they held.
+  const bool written =
+      screen.graphics_shown &&
+      ((writes.graphics_lines >> static_cast<size_t>(row * kCellLines)) & kCellLineBits).any();
+  if (!written && !text_looked) return;
   // Which planes differ over this row at all (most frames none does).
   bool plane_changed[kColourPlanes] = {};
   LineColumns dirty;
-  const bool graphics = graphics_changes(screen, row, writes, plane_changed, dirty);
-  const bool text_looked = text_moved || text_read;
+  const bool graphics = written && graphics_changes(screen, row, plane_changed, dirty);
   if (!graphics && !text_looked) return;
   text_changes(row, text_looked, dirty);
   add_pieces(row, dirty, pieces_);
@@ -305,22 +345,19 @@ void LivePicture::update_row(const pc98::Screen& screen, int row, const pc98::Sc
 }
 
 bool LivePicture::graphics_changes(const pc98::Screen& screen, int row,
-                                   const pc98::ScreenWrites& writes, bool (&changed)[kColourPlanes],
-                                   LineColumns& dirty) const {
-  // Lines nothing wrote to (nor scrolled) hold what they held.
-  const bool written =
-      ((writes.graphics_lines >> static_cast<size_t>(row * kCellLines)) & kCellLineBits).any();
-  if (!screen.graphics_shown || !written) return false;
+                                   bool (&changed)[kColourPlanes], LineColumns& dirty) const {
   const size_t band = static_cast<size_t>(row) * kBandBytes;
-  bool any = false;
+  // The planes that differ at all, then where, in one pass over them.
+  Bands bands;
   for (int p = 0; p < kColourPlanes; ++p) {
     const uint8_t* kept = &planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band];
     const uint8_t* shown = screen.plane(p) + band;
     changed[p] = std::memcmp(kept, shown, kBandBytes) != 0;
-    if (changed[p]) mark_differing(kept, shown, 0, dirty);
-    any = any || changed[p];
+    if (changed[p]) bands.add(kept, shown);
   }
-  return any;
+  if (bands.count == 0) return false;
+  mark_differing(bands, dirty);
+  return true;
 }
 
 uint32_t LivePicture::text_lines(const CellText& now, const CellText& before) {

@@ -98,8 +98,8 @@ class LivePicture {
   // Marks in `dirty` the columns of each line of `row` at which the
   // graphics shown differ from those drawn, and in `changed` which colour
   // planes differ there at all; false when none does.
-  bool graphics_changes(const pc98::Screen& screen, int row, const pc98::ScreenWrites& writes,
-                        bool (&changed)[kColourPlanes], LineColumns& dirty) const;
+  bool graphics_changes(const pc98::Screen& screen, int row, bool (&changed)[kColourPlanes],
+                        LineColumns& dirty) const;
   // Marks the lines of the cells of `row` whose text changed since it was
   // drawn (when `text_looked`), and all lines of those whose pixels came
   // from nowhere.

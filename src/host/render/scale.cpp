@@ -118,6 +118,7 @@ void Scaler::scale_spans(const uint8_t* frame, uint8_t* out, int pitch, int firs
   // Where two lines mixed are alike over a span (the cave's cells are
   // bands of them), the span is widened from either, unmixed.
   span_dots_.resize(count);
+  PagesAhead pages;
   const Source* mixed = nullptr;
   for (int y = first; y < end; ++y) {
     const Source& source = lines_[static_cast<size_t>(y)];
@@ -142,10 +143,14 @@ void Scaler::scale_spans(const uint8_t* frame, uint8_t* out, int pitch, int firs
       }
       mixed = &source;
     }
+    const uint8_t* ahead = line + static_cast<ptrdiff_t>(PagesAhead::kLines) * pitch;
+    const bool ask = y + PagesAhead::kLines < end;
     for (size_t i = 0; i < count; ++i) {
       const auto from = static_cast<size_t>(std::clamp(spans[i].from_dot, 0, kFrameWidth));
       const auto to =
           static_cast<size_t>(std::clamp(spans[i].to_dot, static_cast<int>(from), kFrameWidth));
+      const size_t pixel = static_cast<size_t>(scale_) * sizeof(uint32_t);
+      if (ask) pages.ask(ahead + from * pixel, (to - from) * pixel);
       widen(source.weight != 0 ? span_dots_[i] : upper_dots, line, from, to);
     }
   }
