@@ -16,18 +16,19 @@
 //   - the game controllers' part of SDL started, as the window starts it to
 //     take in a player's pad;
 //   - at each of the schedule's times, new pixels written into exactly those
-//     rectangles of the window's surface, and those rectangles presented
-//     (the first present whole, as the window's is);
+//     rectangles of the window's surface, by SDL's fill (the fewest stores:
+//     they go past the caches, so the surface, cold between presents, is
+//     not read first), and those rectangles presented (the first present
+//     whole, as the window's is);
 //   - in between, asleep: on the X connection where there is one (woken by
 //     an event), otherwise on the clock, as the window sleeps; at each wake
-//     every event SDL has is taken in.
+//     SDL's events taken in, pumped only where the window pumps them.
 // It ends END_MS after its first present (the flight's length).
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <poll.h>
 #include <time.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -82,10 +83,14 @@ void SDLCALL square(void* data, Uint8* bytes, int length) {
   }
 }
 
-// Sleeping until `until` (monotonic ns), woken early by the X connection.
-class Sleeper {
+// Sleeping until `until` (monotonic ns), woken early by the X connection,
+// and SDL's events taken in after: pumped only when something can have
+// come for SDL (the connection had something, or Xlib holds events it read
+// in already), or SDL's own clocks are due (a quarter of a second since the
+// last pump), as the window takes them in; then taken from SDL's queue.
+class Events {
  public:
-  explicit Sleeper(SDL_Window* window) {
+  explicit Events(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
@@ -94,7 +99,7 @@ class Sleeper {
       fd_ = ConnectionNumber(info.info.x11.display);
     }
   }
-  void sleep_until(int64_t until) const {
+  void sleep_until(int64_t until) {
     const int64_t left = until - now_ns();
     if (left <= 0) return;
     const timespec limit{static_cast<time_t>(left / 1000000000),
@@ -103,40 +108,37 @@ class Sleeper {
       nanosleep(&limit, nullptr);
       return;
     }
-    // Events Xlib has read in already are not waited for.
-    if (QLength(display_) > 0) return;
+    if (QLength(display_) > 0) {
+      woken_ = true;
+      return;
+    }
     pollfd fd{fd_, POLLIN, 0};
-    ppoll(&fd, 1, &limit, nullptr);
+    woken_ = ppoll(&fd, 1, &limit, nullptr) != 0;
+  }
+  // Whether the window was asked to close.
+  bool take_in() {
+    constexpr int64_t kPumpGap = 250000000;
+    const int64_t now = now_ns();
+    const bool queued = display_ != nullptr && QLength(display_) > 0;
+    if (woken_ || queued || now - pumped_at_ >= kPumpGap) {
+      SDL_PumpEvents();
+      pumped_at_ = now;
+      woken_ = false;
+    }
+    bool quit = false;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      quit = quit || event.type == SDL_QUIT;
+    }
+    return quit;
   }
 
  private:
   Display* display_ = nullptr;
   int fd_ = -1;
+  bool woken_ = true;
+  int64_t pumped_at_ = 0;
 };
-
-bool quit_asked() {
-  bool quit = false;
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) quit = quit || event.type == SDL_QUIT;
-  return quit;
-}
-
-// New pixels in one rectangle of the surface (clipped to it).
-void paint(SDL_Surface& surface, SDL_Rect r, uint32_t value) {
-  const int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
-  const int x1 = std::min(surface.w, r.x + r.w), y1 = std::min(surface.h, r.y + r.h);
-  const int bpp = surface.format->BytesPerPixel;
-  for (int y = y0; y < y1; ++y) {
-    auto* row = static_cast<uint8_t*>(surface.pixels) + static_cast<ptrdiff_t>(y) * surface.pitch;
-    if (bpp == 4) {
-      auto* p = reinterpret_cast<uint32_t*>(row) + x0;
-      for (int x = x0; x < x1; ++x) *p++ = value;
-    } else {
-      std::memset(row + x0 * bpp, static_cast<int>(value & 0xFF),
-                  static_cast<size_t>((x1 - x0) * bpp));
-    }
-  }
-}
 
 int usage() {
   std::fputs("usage: porutanga_window_floor PRESENTS END_MS (--size WxH | --fullscreen)\n", stderr);
@@ -178,7 +180,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "porutanga_window_floor: %s\n", SDL_GetError());
     return 1;
   }
-  const Sleeper sleeper(window);
+  Events events(window);
   // No GPU: the plain framebuffer, never one drawn through OpenGL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -207,13 +209,14 @@ int main(int argc, char* argv[]) {
   for (size_t i = 0; i < schedule.size(); ++i) {
     const int64_t due = start + schedule[i].at_ns;
     while (now_ns() < due) {
-      sleeper.sleep_until(due);
-      if (quit_asked()) return 0;
+      events.sleep_until(due);
+      if (events.take_in()) return 0;
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == nullptr) continue;
     shade ^= 0x00FFFFFF;
-    for (const SDL_Rect& r : schedule[i].rects) paint(*surface, r, shade);
+    // SDL's fill: the fewest stores that change every pixel presented.
+    for (const SDL_Rect& r : schedule[i].rects) SDL_FillRect(surface, &r, shade);
     if (i == 0) {
       SDL_UpdateWindowSurface(window);
     } else {
@@ -222,8 +225,8 @@ int main(int argc, char* argv[]) {
     }
   }
   while (now_ns() < start + end_ns) {
-    sleeper.sleep_until(start + end_ns);
-    if (quit_asked()) break;
+    events.sleep_until(start + end_ns);
+    if (events.take_in()) break;
   }
   SDL_CloseAudioDevice(device);
   SDL_DestroyWindow(window);

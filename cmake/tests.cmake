@@ -90,9 +90,9 @@ if(TARGET porutanga_window)
   # the game (skipped without Xvfb or xdotool).
   add_test(NAME window.x_events COMMAND ${CMAKE_SOURCE_DIR}/tests/window-x-events.sh $<TARGET_FILE:porutanga>)
   set_tests_properties(window.x_events PROPERTIES TIMEOUT 180)
-  add_test(NAME window.set_up_signals
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/window-set-up-signals.sh $<TARGET_FILE:porutanga>)
-  set_tests_properties(window.set_up_signals PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+  add_test(NAME window.signals
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/window-signals.sh $<TARGET_FILE:porutanga>)
+  set_tests_properties(window.signals PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 endif()
 
 # Live runs recorded and replayed headless, and the recorded games.

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <iterator>
 
 namespace host {
 
@@ -79,26 +78,6 @@ void remove_temp_files_on_ending_signals() {
   if (::sigaction(SIGXFSZ, nullptr, &limit) == 0 && (limit.sa_flags & SA_SIGINFO) == 0 &&
       limit.sa_handler == SIG_DFL) {
     ::signal(SIGXFSZ, SIG_IGN);
-  }
-}
-
-EndingAtOnce::EndingAtOnce() {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = on_ending_signal;
-  sigemptyset(&action.sa_mask);
-  for (int other : kEndingSignals) sigaddset(&action.sa_mask, other);
-  for (size_t i = 0; i < std::size(kSignals); ++i) {
-    if (::sigaction(kSignals[i], nullptr, &previous_[i]) != 0) continue;
-    if ((previous_[i].sa_flags & SA_SIGINFO) == 0 && previous_[i].sa_handler == SIG_IGN) continue;
-    taken_[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
-  }
-}
-
-void EndingAtOnce::release() {
-  for (size_t i = 0; i < std::size(kSignals); ++i) {
-    if (taken_[i]) ::sigaction(kSignals[i], &previous_[i], nullptr);
-    taken_[i] = false;
   }
 }
 

@@ -4,8 +4,6 @@
 // and then lets the signal do what it would have done.
 #pragma once
 
-#include <csignal>
-#include <iterator>
 #include <string>
 
 namespace host {
@@ -19,27 +17,6 @@ void remove_temp_files_on_ending_signals();
 // (a recording written aside while it replaces an older one) is renamed
 // into place instead: what it holds is the run so far, in whole lines.
 void remove_temp_files();
-
-// While a host gets ready in calls that may block for ever (a display that
-// does not answer, a window manager that never maps the window), SIGINT,
-// SIGTERM and SIGHUP end the process at once, the temporary files cleaned
-// as above, whoever handles them otherwise: SDL makes SIGINT and SIGTERM a
-// quit event, which nobody reads until the run's loop does. A signal the
-// process was started ignoring stays ignored. As they were again when it
-// goes, or at release().
-class EndingAtOnce {
- public:
-  EndingAtOnce();
-  ~EndingAtOnce() { release(); }
-  EndingAtOnce(const EndingAtOnce&) = delete;
-  EndingAtOnce& operator=(const EndingAtOnce&) = delete;
-  void release();
-
- private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction previous_[std::size(kSignals)] = {};
-  bool taken_[std::size(kSignals)] = {};
-};
 
 // A name for a temporary file in the folder of `path`, so that renaming it
 // there stays on one file system; short, so that a `path` whose own name

@@ -1,11 +1,9 @@
 #include "host/window/window.hpp"
 
 #include <SDL.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <array>
-#include <csignal>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -16,10 +14,10 @@
 #include "host/common/keys.hpp"
 #include "host/common/play_hint.hpp"
 #include "host/common/say.hpp"
-#include "host/common/temp_files.hpp"
 #include "host/render/screen_looks.hpp"
 #include "host/run/live_host.hpp"
 #include "host/run/session.hpp"
+#include "host/window/close_signals.hpp"
 #include "host/window/desktop.hpp"
 #include "host/window/event_wait.hpp"
 #include "host/window/gamepad.hpp"
@@ -61,24 +59,10 @@ void init_video() {
   }
 }
 
-// SDL's handlers for SIGINT and SIGTERM, which come with its events, in
-// place (and for a run the temporary files' for the other ending signals
-// beside them); then all of them set aside for as long as the window is
-// being set up (a display that does not answer, a window manager that
-// never maps the window: SDL would wait for ever, and its quit event would
-// wait for the loop): the signal ends the process at once, nothing left
-// behind.
-std::unique_ptr<EndingAtOnce> take_ending_signals(bool for_a_run) {
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
-  // One that comes meanwhile strikes once the set-up's handler is in.
-  pthread_sigmask(SIG_BLOCK, &ending, &before);
-  SDL_InitSubSystem(SDL_INIT_EVENTS);
-  if (for_a_run) remove_temp_files_on_ending_signals();
-  auto taken = std::make_unique<EndingAtOnce>();
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return taken;
+// Ours in place of SDL's (close_signals.hpp), before SDL starts.
+void take_signals() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  take_window_signals();
 }
 
 class WindowHost final : public LiveHost {
@@ -121,6 +105,7 @@ class WindowHost final : public LiveHost {
     sound_.feed(horizon, clock, wall);
   }
   bool sounding() const override { return sound_.sounding(); }
+  uint64_t sound_needed_by(uint64_t horizon) const override { return sound_.needed_by(horizon); }
 
   // Handles the host's events as at machine time `at`; true when something
   // the machine sees changed.
@@ -247,6 +232,12 @@ void WindowHost::update_overlay(const pc98::Screen& screen, uint64_t wall) {
 
 bool WindowHost::pump_events(pc98::Panel& panel, uint64_t at) {
   bool changed = false;
+  if (close_asked() && !closed_by_user_) {
+    // SIGINT or SIGTERM: as the close button.
+    closed_by_user_ = true;
+    panel.controls().power_off();
+    changed = true;
+  }
   event_panel_ = &panel;
   event_at_ = at;
   event_wait_.take_in();
@@ -443,7 +434,7 @@ class WindowRun final : public RunHost {
   ~WindowRun() override { shut(); }
 
   bool prepare(const Options& options, RunFiles& files) override {
-    setting_up_ = take_ending_signals(true);
+    take_signals();
     kept_.emplace(options, settings_path());
     window_.emplace(options, *kept_, files.player ? &*files.player : nullptr, files.recorder);
     if (!window_->open()) {
@@ -456,9 +447,8 @@ class WindowRun final : public RunHost {
   }
   bool open(const Options&, RunFiles&, double timer_clock_hz) override {
     window_->set_timer_clock(timer_clock_hz);
-    // The loop reads SDL's events from here on: SIGINT and SIGTERM close
-    // the window, as its close button does.
-    setting_up_.reset();
+    // The loop reads the events from here on.
+    set_signal_stage(SignalStage::kPlaying);
     return true;
   }
   pc98::Host& machine_host() override { return *window_; }
@@ -480,13 +470,11 @@ class WindowRun final : public RunHost {
  private:
   // The window closed and SDL with it, once.
   void shut() {
-    setting_up_.reset();
     if (!window_) return;
     window_.reset();
     SDL_Quit();
+    set_signal_stage(SignalStage::kClosed);
   }
-
-  std::unique_ptr<EndingAtOnce> setting_up_;
 
   std::optional<KeptSettings> kept_;
   std::optional<WindowHost> window_;
@@ -498,11 +486,9 @@ class WindowRun final : public RunHost {
 }  // namespace
 
 bool window_available() {
-  std::unique_ptr<EndingAtOnce> asking = take_ending_signals(false);
+  take_signals();
   init_video();
   const bool shows = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && shows_a_window();
-  asking.reset();
-  // SDL puts the signals it took back as they were.
   SDL_Quit();
   return shows;
 }
