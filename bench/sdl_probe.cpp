@@ -307,15 +307,31 @@ SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint
   return window;
 }
 
-int SDL_PollEvent(SDL_Event* event) {
-  static auto real = next<int (*)(SDL_Event*)>("SDL_PollEvent");
+// The host's look at its events (SDL_PollEvent, or SDL_PeepEvents taking
+// them): the first one, and a press of the pad taken in.
+void looked_at_events(const SDL_Event* taken, int count) {
   Probe& p = probe();
   if (p.first_poll < 0) p.first_poll = monotonic_ns();
-  const int got = real(event);
-  if (got != 0 && event != nullptr && event->type == SDL_CONTROLLERBUTTONDOWN) {
+  for (int i = 0; taken != nullptr && i < count; ++i) {
+    if (taken[i].type != SDL_CONTROLLERBUTTONDOWN) continue;
     const long long pressed = p.pressed.exchange(-1);
     if (pressed >= 0) p.press_seen.push_back(monotonic_ns() - pressed);
   }
+}
+
+int SDL_PollEvent(SDL_Event* event) {
+  static auto real = next<int (*)(SDL_Event*)>("SDL_PollEvent");
+  const int got = real(event);
+  looked_at_events(event, got != 0 ? 1 : 0);
+  return got;
+}
+
+int SDL_PeepEvents(SDL_Event* events, int count, SDL_eventaction action, Uint32 min_type,
+                   Uint32 max_type) {
+  static auto real =
+      next<int (*)(SDL_Event*, int, SDL_eventaction, Uint32, Uint32)>("SDL_PeepEvents");
+  const int got = real(events, count, action, min_type, max_type);
+  if (action == SDL_GETEVENT) looked_at_events(events, got);
   return got;
 }
 

@@ -38,11 +38,18 @@ const mount = mkdtempSync(path.join(tmpdir(), 'porutanga-floor-'));
 cpSync(path.join(here, 'web_floor'), path.join(mount, 'floor'), { recursive: true });
 cpSync(presents, path.join(mount, 'floor', 'presents.txt'));
 cpSync(flight, path.join(mount, 'flight.scn'));
-const { server, url } = await serve({ root: webRoot, mounts: { '/bench': mount } });
+// PORT=N serves on N (and the page before on N + 1); any free port by default.
+const port = Number(process.env.PORT ?? 0);
+const { server, url } = await serve({ root: webRoot, port, mounts: { '/bench': mount } });
 const before = process.env.BEFORE
-  ? await serve({ root: path.resolve(process.env.BEFORE), mounts: { '/bench': mount } })
+  ? await serve({
+      root: path.resolve(process.env.BEFORE),
+      port: port && port + 1,
+      mounts: { '/bench': mount },
+    })
   : null;
-const browser = await launchChromium();
+// GPU=1: Chromium as it starts by default, without --disable-gpu.
+const browser = await launchChromium({ gpu: process.env.GPU === '1' });
 const cdp = await browser.newBrowserCDPSession();
 
 // Processor ticks and voluntary switches of one process, all its threads.
@@ -109,6 +116,11 @@ async function turn(what, address, ready) {
   const wall = (performance.now() - t0) / 1000;
   const countsAfter = await counts();
   let machine = '';
+  const latency = await page.evaluate(() => {
+    const l = window.floor?.latency ?? window.porutanga?.soundLatency;
+    return l ? `; sound latency: base ${(1000 * l.base).toFixed(1)} ms, output ${(1000 * l.output).toFixed(1)} ms` : '';
+  });
+  machine += latency;
   if (countsBefore && countsBefore.waits !== undefined) {
     const rate = (k) => ((countsAfter[k] - countsBefore[k]) / wall).toFixed(0);
     machine = `; the machine's waits ${rate('waits')}/s, presents ${rate('presents')}/s, samples ${rate('samples')}/s`;
@@ -145,10 +157,14 @@ function windowTurn() {
 }
 
 const parts = process.env.PARTS === '1'; // the floor's picture and sound apart too
+// FLOORS="draw=webgl latency=0.0213 ...": the floor done other ways too
+// (bench/web_floor/floor.js), each a turn of its own.
+const variants = (process.env.FLOORS ?? '').split(/\s+/).filter(Boolean);
 const results = {
   blank: [],
   floor: [],
   ...(parts ? { 'floor-picture': [], 'floor-sound': [] } : {}),
+  ...Object.fromEntries(variants.map((v) => [`floor?${v}`, []])),
   ...(before ? { before: [] } : {}),
   page: [],
   window: [],
@@ -164,13 +180,23 @@ const floorReady = async () => {
   await page.waitForFunction(() => window.floor?.sounding && window.floor.presents > 10);
   await sleep(1000);
 };
+// The floor's picture takes the room the page leaves its own.
+await page.goto(url);
+const room = await page.evaluate(() => {
+  const stage = document.getElementById('stage');
+  return `${stage.clientWidth},${stage.clientHeight}`;
+});
+const floorUrl = (query = '') => `${url}bench/floor/?room=${room}${query ? `&${query}` : ''}`;
 try {
   for (let n = 0; n < turns; ++n) {
     results.blank.push(await turn('blank', 'about:blank', () => sleep(1000)));
-    results.floor.push(await turn('floor', `${url}bench/floor/`, floorReady));
+    results.floor.push(await turn('floor', floorUrl(), floorReady));
     if (parts) {
-      results['floor-picture'].push(await turn('floor-picture', `${url}bench/floor/?sound=0`, floorReady));
-      results['floor-sound'].push(await turn('floor-sound', `${url}bench/floor/?picture=0`, floorReady));
+      results['floor-picture'].push(await turn('floor-picture', floorUrl('sound=0'), floorReady));
+      results['floor-sound'].push(await turn('floor-sound', floorUrl('picture=0'), floorReady));
+    }
+    for (const v of variants) {
+      results[`floor?${v}`].push(await turn(`floor?${v}`, floorUrl(v), floorReady));
     }
     if (before) {
       results.before.push(await turn('before', `${before.url}?replay=bench/flight.scn&mute=0`, pageReady));
@@ -211,6 +237,13 @@ try {
     console.log(
       `before: ${pct(m.before.total)} (${m.before.wakes.toFixed(0)} renderer wake-ups/s); ` +
         `page over the blank page ÷ before over it: ${(over(m.page.total) / over(m.before.total)).toFixed(2)}`,
+    );
+  }
+  for (const v of variants) {
+    const r = m[`floor?${v}`];
+    console.log(
+      `floor?${v}: ${pct(r.total)} (${r.wakes.toFixed(0)} renderer wake-ups/s); ` +
+        `over the blank page ÷ the floor's: ${(over(r.total) / over(m.floor.total)).toFixed(2)}`,
     );
   }
   console.log(

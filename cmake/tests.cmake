@@ -86,6 +86,13 @@ if(TARGET porutanga_window)
   # ever (seen with several of these runs at once): a failure in minutes
   # rather than a suite that never ends.
   set_tests_properties(window.desktop PROPERTIES TIMEOUT 180)
+  # What X sends the window (keys, the focus, a resize, the close) reaches
+  # the game (skipped without Xvfb or xdotool).
+  add_test(NAME window.x_events COMMAND ${CMAKE_SOURCE_DIR}/tests/window-x-events.sh $<TARGET_FILE:porutanga>)
+  set_tests_properties(window.x_events PROPERTIES TIMEOUT 180)
+  add_test(NAME window.signals
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/window-signals.sh $<TARGET_FILE:porutanga>)
+  set_tests_properties(window.signals PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 endif()
 
 # Live runs recorded and replayed headless, and the recorded games.

@@ -29,7 +29,7 @@ test=(
   emscripten chromium
   python3
   retroarch-dev
-  tmux xvfb xauth openbox x11-utils retroarch
+  tmux xvfb xauth openbox x11-utils xdotool retroarch
 )
 
 list=0

@@ -30,7 +30,10 @@ const kStop = 2;
 const params = new URLSearchParams(location.search);
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
-const context = canvas.getContext('2d', { alpha: false });
+// Desynchronized: a change goes to the display from this thread, without
+// waiting for the page's next frame and its compositor: a third fewer of the
+// renderer's wake-ups for each picture (docs/PERFORMANCE.md).
+const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
 // The machine's picture, dot for dot; the screen shows it enlarged.
 const picture = document.createElement('canvas');
 picture.width = canvas.width;
@@ -68,6 +71,12 @@ const page = {
   text: '', // the text screen with the last picture, a line a row, when followed
   replayLimit: 0, // the largest script a replay takes, in bytes
   disguised: false, // the machine's screen is an idle DOS prompt, and so is the page
+  // The sound device's own latency, in seconds, once the sound has started
+  // (the page's lead, web/sample-queue.js, comes on top).
+  get soundLatency() {
+    const audio = sound.context;
+    return audio ? { base: audio.baseLatency ?? 0, output: audio.outputLatency ?? 0 } : null;
+  },
 };
 window.porutanga = page;
 

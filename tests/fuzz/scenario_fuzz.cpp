@@ -101,14 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const Scenario& s = *result;
   FUZZ_CHECK(s.file_name == kFileName, "file name %s", s.file_name.c_str());
-  for (size_t i = 0; i < s.commands.size(); ++i) {
-    const ScenarioCommand& c = s.commands[i];
+  size_t i = 0;
+  ScenarioCommand p;
+  for (const ScenarioCommand& c : s.commands) {
     check_command(c, lines);
-    if (i == 0) continue;
-    const ScenarioCommand& p = s.commands[i - 1];
-    FUZZ_CHECK(!p.at_exit || c.at_exit, "a command at a time after one at exit");
-    FUZZ_CHECK(c.at_exit || p.time <= c.time, "command %zu at %llu ns after one at %llu ns", i,
-               static_cast<unsigned long long>(c.time), static_cast<unsigned long long>(p.time));
+    if (i > 0) {
+      FUZZ_CHECK(!p.at_exit || c.at_exit, "a command at a time after one at exit");
+      FUZZ_CHECK(c.at_exit || p.time <= c.time, "command %zu at %llu ns after one at %llu ns", i,
+                 static_cast<unsigned long long>(c.time), static_cast<unsigned long long>(p.time));
+    }
+    p = c;
+    ++i;
   }
 
   const std::string again = write_out(s);
@@ -120,9 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Scenario& r = *reread;
   FUZZ_CHECK(r.commands.size() == s.commands.size(), "%zu commands read back as %zu",
              s.commands.size(), r.commands.size());
-  for (size_t i = 0; i < s.commands.size(); ++i) {
-    FUZZ_CHECK(same_commands(s.commands[i], r.commands[i]),
-               "command %zu reads back differently from\n%s", i, again.c_str());
+  auto read_back = r.commands.begin();
+  i = 0;
+  for (const ScenarioCommand& c : s.commands) {
+    FUZZ_CHECK(same_commands(c, *read_back), "command %zu reads back differently from\n%s", i,
+               again.c_str());
+    ++read_back;
+    ++i;
   }
   return 0;
 }

@@ -4,8 +4,10 @@
 #
 #   start_screen WxH [NUMBER]   ends the desktop before, if any; starts
 #                               Xvfb at WxH on display NUMBER and openbox on
-#                               it, DISPLAY exported, and returns once the
-#                               window manager takes windows
+#                               it ($wm), DISPLAY exported, and returns once
+#                               the window manager takes windows
+#   start_server WxH [NUMBER]   the same without the window manager; the
+#                               server's process is $server
 #
 # Without NUMBER the display is drawn at random from a range no desktop
 # uses, and drawn again when another server has it (Xvfb takes its lock or
@@ -13,13 +15,14 @@
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # A stopped one too (the tests stop the server or the window manager).
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && kill -CONT "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-start_screen() {
+start_server() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   pids=()
@@ -33,7 +36,7 @@ start_screen() {
     fi
     # -noreset: the probes below come and go before the window manager does.
     Xvfb ":$number" -screen 0 "$1x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-    local server=$!
+    server=$!
     for _ in $(seq 100); do
       kill -0 "$server" 2>/dev/null || break
       DISPLAY=":$number" xprop -root >/dev/null 2>&1 && break
@@ -51,8 +54,13 @@ start_screen() {
     exit 1
   fi
   export DISPLAY=":$number"
+}
+
+start_screen() {
+  start_server "$@"
   openbox >"$work/openbox.log" 2>&1 &
-  pids+=($!)
+  wm=$!
+  pids+=("$wm")
   # Openbox says it is there before it takes its first window: a window
   # mapped in between is never framed, and SDL waits for its map for ever.
   # The work area comes with the end of its start-up, and a moment more.

@@ -24,7 +24,8 @@ function chromiumPath() {
 
 // A browser with a fresh profile of its own (playwright's), that neither
 // reaches out to the network by itself nor waits for a gesture to sound.
-export async function launchChromium() {
+// `gpu`: leave Chromium its own choice of GPU use (benchmarks only).
+export async function launchChromium({ gpu = false } = {}) {
   const modules = path.resolve(process.env.PORUTANGA_WEB_NODE ?? path.join(source, 'build/web-node'));
   const { chromium } = createRequire(path.join(modules, 'index.js'))('playwright-core');
   return chromium.launch({
@@ -32,7 +33,7 @@ export async function launchChromium() {
     headless: true,
     chromiumSandbox: process.getuid?.() !== 0, // root cannot have the sandbox
     args: [
-      '--disable-gpu',
+      ...(gpu ? [] : ['--disable-gpu']),
       '--disable-quic',
       '--no-first-run',
       '--disable-background-networking',

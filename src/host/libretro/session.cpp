@@ -23,14 +23,17 @@ Result<std::unique_ptr<Session>> Session::open(pc98::ProgramEntry entry, Start s
     // A frontend has no folder for the dumps; but the machine is asked at
     // their times as it is in the headless runner, so that the replay
     // leaves the same trace. They become presses of no key.
-    std::vector<ScenarioCommand>& commands = start.content->commands;
-    std::erase_if(commands, [](const ScenarioCommand& c) { return c.at_exit && is_dump(c.op); });
-    for (ScenarioCommand& command : commands) {
-      if (!is_dump(command.op)) continue;
-      command.op = ScenarioCommand::Op::Press;
-      command.keys.clear();
-      command.file.clear();
+    CommandList asked;
+    for (ScenarioCommand command : start.content->commands) {
+      if (command.at_exit && is_dump(command.op)) continue;
+      if (is_dump(command.op)) {
+        command.op = ScenarioCommand::Op::Press;
+        command.keys.clear();
+        command.file.clear();
+      }
+      asked.push_back(command);
     }
+    start.content->commands = std::move(asked);
   }
   options.trace_file = start.trace_file;
   // The frontend is answered now, in the words the run's set-up

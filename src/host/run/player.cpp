@@ -9,12 +9,16 @@ namespace host {
 
 using Op = ScenarioCommand::Op;
 
-ScenarioPlayer::ScenarioPlayer(Scenario scenario) : scenario_(std::move(scenario)) {}
+ScenarioPlayer::ScenarioPlayer(Scenario scenario) : scenario_(std::move(scenario)) { read_next(); }
+
+void ScenarioPlayer::read_next() {
+  has_next_ = after_.index < scenario_.commands.size();
+  if (has_next_) next_ = scenario_.commands.read(after_);
+}
 
 uint64_t ScenarioPlayer::next_time() const {
-  if (ended_ || next_ >= scenario_.commands.size()) return pc98::kNever;
-  const ScenarioCommand& command = scenario_.commands[next_];
-  return command.at_exit ? pc98::kNever : command.time;
+  if (ended_ || !has_next_) return pc98::kNever;
+  return next_.at_exit ? pc98::kNever : next_.time;
 }
 
 bool ScenarioPlayer::dump(const pc98::Panel& panel, const ScenarioCommand& command) {
@@ -27,10 +31,10 @@ bool ScenarioPlayer::dump(const pc98::Panel& panel, const ScenarioCommand& comma
 
 bool ScenarioPlayer::run_due(pc98::Panel& panel, uint64_t time) {
   if (failed_) return false;
-  while (!ended_ && next_ < scenario_.commands.size()) {
-    const ScenarioCommand& command = scenario_.commands[next_];
-    if (command.at_exit || command.time > time) break;
-    ++next_;
+  while (!ended_ && has_next_) {
+    if (next_.at_exit || next_.time > time) break;
+    const ScenarioCommand command = std::move(next_);
+    read_next();
     switch (command.op) {
       case Op::Press:
       case Op::Release:
@@ -82,21 +86,24 @@ bool ScenarioPlayer::run_at_exit(const pc98::Panel& panel) {
 
 std::vector<std::string> ScenarioPlayer::unreached(uint64_t run_end, bool exited) const {
   std::vector<std::string> messages;
-  for (size_t i = next_; i < scenario_.commands.size(); ++i) {
-    const ScenarioCommand& command = scenario_.commands[i];
+  auto note = [&](const ScenarioCommand& command) {
     // A key or an end that the run never reached changes nothing anyone
     // looks at; a missing dump file would puzzle.
-    if (command.op == Op::Press || command.op == Op::Release || command.op == Op::End) continue;
+    if (command.op == Op::Press || command.op == Op::Release || command.op == Op::End) return;
     if (command.at_exit) {
       if (!exited) {
         messages.push_back(scenario_.file_name + ":" + std::to_string(command.line) + ": " +
                            op_name(command.op) + " at exit not reached: the program did not exit");
       }
-      continue;
+      return;
     }
     messages.push_back(scenario_.file_name + ":" + std::to_string(command.line) + ": " +
                        op_name(command.op) + " at " + format_duration(command.time) +
                        " not reached: the run ended at " + format_duration(run_end));
+  };
+  if (has_next_) note(next_);
+  for (CommandList::Place place = after_; place.index < scenario_.commands.size();) {
+    note(scenario_.commands.read(place));
   }
   return messages;
 }

@@ -55,9 +55,15 @@ class ScenarioPlayer {
 
  private:
   bool dump(const pc98::Panel& panel, const ScenarioCommand& command);
+  // The next command read into next_, when there is one left.
+  void read_next();
 
   Scenario scenario_;
-  size_t next_ = 0;
+  // The command to carry out next, when has_next_, read from the list up
+  // to after_.
+  ScenarioCommand next_;
+  bool has_next_ = false;
+  CommandList::Place after_;
   bool ended_ = false;
   bool failed_ = false;
   std::string error_;

@@ -46,16 +46,26 @@ struct Parser {
   bool previous_at_exit = false;
   // In the order they are carried out, as they are parsed: every timed
   // line comes at or after the one before it, and only a tap's release
-  // waits (in `releases`) until the script reaches its time. At equal
-  // times the release, from an earlier line, goes first.
-  std::vector<ScenarioCommand> entries;
-  std::vector<ScenarioCommand> at_exit;
+  // waits until the script reaches its time. At equal times the release,
+  // from an earlier line, goes first.
+  CommandList entries;
+  CommandList at_exit;
+  // The releases waiting, each of one key. Those that come in the order
+  // they are due (taps held alike: nearly always) wait packed in
+  // `releases`, read from `released` on; the others in `out_of_order`.
+  CommandList releases;
+  CommandList::Place released;
+  struct Release {
+    uint64_t time;
+    int line;
+    uint8_t key;
+  };
   struct Later {
-    bool operator()(const ScenarioCommand& a, const ScenarioCommand& b) const {
+    bool operator()(const Release& a, const Release& b) const {
       return a.time != b.time ? a.time > b.time : a.line > b.line;
     }
   };
-  std::priority_queue<ScenarioCommand, std::vector<ScenarioCommand>, Later> releases;
+  std::priority_queue<Release, std::vector<Release>, Later> out_of_order;
   std::optional<Error> error;
 
   bool fail(const std::string& what) {
@@ -64,21 +74,52 @@ struct Parser {
   }
 
   void release_until(uint64_t time) {
-    while (!releases.empty() && releases.top().time <= time) {
-      entries.push_back(releases.top());
-      releases.pop();
+    for (;;) {
+      std::optional<ScenarioCommand> in_order;
+      CommandList::Place after = released;
+      if (released.index < releases.size()) in_order = releases.read(after);
+      if (!out_of_order.empty()) {
+        const Release& first = out_of_order.top();
+        if (!in_order || first.time < in_order->time ||
+            (first.time == in_order->time && first.line < in_order->line)) {
+          if (first.time > time) return;
+          ScenarioCommand release;
+          release.op = Op::Release;
+          release.time = first.time;
+          release.line = first.line;
+          release.keys = {first.key};
+          entries.push_back(release);
+          out_of_order.pop();
+          continue;
+        }
+      }
+      if (!in_order || in_order->time > time) return;
+      entries.push_back(*in_order);
+      released = after;
+      if (released.index == releases.size()) {
+        releases = CommandList();
+        released = {};
+      } else {
+        releases.forget_before(released);
+      }
     }
   }
 
-  void add(ScenarioCommand command) {
+  void add(const ScenarioCommand& command) {
     if (command.at_exit) {
-      at_exit.push_back(std::move(command));
+      at_exit.push_back(command);
       return;
     }
     release_until(command.time);
-    entries.push_back(std::move(command));
+    entries.push_back(command);
   }
-  void add_release(ScenarioCommand release) { releases.push(std::move(release)); }
+  void add_release(const ScenarioCommand& release) {
+    if (released.index == releases.size() || release.time >= releases.back().time) {
+      releases.push_back(release);
+    } else {
+      out_of_order.push(Release{release.time, release.line, *release.keys.begin()});
+    }
+  }
 
   bool parse_when(std::string_view word, ScenarioCommand& command) {
     if (word == "exit") {
@@ -153,8 +194,8 @@ struct Parser {
       command.op = name == "press" ? Op::Press : Op::Release;
       std::vector<ScenarioCommand> more;
       if (!only_at_a_time() || !parse_keys(args, command, &more)) return false;
-      add(std::move(command));
-      for (ScenarioCommand& next : more) add(std::move(next));
+      add(command);
+      for (const ScenarioCommand& next : more) add(next);
       return true;
     }
     if (name == "tap") {
@@ -174,8 +215,8 @@ struct Parser {
       ScenarioCommand release = command;
       release.op = Op::Release;
       release.time = command.time + hold;
-      add(std::move(command));
-      add_release(std::move(release));
+      add(command);
+      add_release(release);
       return true;
     }
     struct Dump {
@@ -199,7 +240,7 @@ struct Parser {
       }
       command.op = dump.op;
       command.file = std::string(args[0]);
-      add(std::move(command));
+      add(command);
       return true;
     }
     if (name == "set") return parse_setting(command, args, text);
@@ -208,7 +249,7 @@ struct Parser {
       if (!only_at_a_time()) return false;
       if (!args.empty()) return fail("end takes no arguments");
       says_how_it_ends = true;
-      add(std::move(command));
+      add(command);
       return true;
     }
     return fail("unknown command " + quote(name) +
@@ -308,8 +349,7 @@ struct Parser {
                            "cut short): the replay stops at " + format_duration(end.time) +
                            ", one second after its last event";
     }
-    entries.insert(entries.end(), std::make_move_iterator(at_exit.begin()),
-                   std::make_move_iterator(at_exit.end()));
+    for (const ScenarioCommand& command : at_exit) entries.push_back(command);
     scenario.commands = std::move(entries);
     scenario.settings = std::move(settings);
     return scenario;
@@ -323,7 +363,11 @@ bool is_dump(ScenarioCommand::Op op) {
 }
 
 void drop_dumps(Scenario& scenario) {
-  std::erase_if(scenario.commands, [](const ScenarioCommand& c) { return is_dump(c.op); });
+  CommandList kept;
+  for (const ScenarioCommand& command : scenario.commands) {
+    if (!is_dump(command.op)) kept.push_back(command);
+  }
+  scenario.commands = std::move(kept);
 }
 
 const char* op_name(ScenarioCommand::Op op) {

@@ -9,58 +9,15 @@
 // and the window and terminal hosts (--script) against the real clock.
 #pragma once
 
-#include <algorithm>
-#include <array>
-#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/common/result.hpp"
+#include "host/run/command_list.hpp"
 
 namespace host {
-
-// The keys of one press or release, kept in the command itself (a script
-// of taps is millions of them): a line that names more keys than it holds
-// is carried out as several commands at its time, one after the other.
-class KeyList {
- public:
-  static constexpr size_t kCapacity = 7;
-  KeyList() = default;
-  // Up to kCapacity keys.
-  KeyList(std::initializer_list<uint8_t> keys) {
-    for (uint8_t key : keys) push_back(key);
-  }
-  void clear() { *this = KeyList(); }
-  bool full() const { return count_ == kCapacity; }
-  void push_back(uint8_t key) {
-    if (!full()) keys_[count_++] = key;
-  }
-  const uint8_t* begin() const { return keys_.data(); }
-  const uint8_t* end() const { return keys_.data() + count_; }
-  size_t size() const { return count_; }
-  bool empty() const { return count_ == 0; }
-  bool operator==(const KeyList& other) const = default;
-  bool operator==(const std::vector<uint8_t>& keys) const {
-    return std::equal(begin(), end(), keys.begin(), keys.end());
-  }
-
- private:
-  std::array<uint8_t, kCapacity> keys_{};
-  uint8_t count_ = 0;
-};
-
-struct ScenarioCommand {
-  enum class Op { Press, Release, Text, Attrs, Cells, Png, End };
-  uint64_t time = 0;     // ns of machine time; unused when at_exit
-  bool at_exit = false;  // runs on the final state, after the program exits
-  Op op = Op::Press;
-  KeyList keys;      // Press, Release
-  std::string file;  // the dumps
-  int line = 0;      // where the script says so (a tap's release too)
-};
 
 // "0 set NAME VALUE": a setting that decides the run, as a recording keeps
 // it (format, timer-clock, dos-memory, start-time, program).
@@ -80,7 +37,7 @@ struct Scenario {
   // In the order they are carried out: by time, and at the same time in the
   // order of the script (a tap's release in its own line's place); the
   // commands at exit last.
-  std::vector<ScenarioCommand> commands;
+  CommandList commands;
   // A recording that does not say how its run ended stops one grace period
   // after its last event; this says so (empty for every other script).
   std::string cut_short;
@@ -101,8 +58,8 @@ bool is_dump(ScenarioCommand::Op op);
 void drop_dumps(Scenario& scenario);
 
 // The largest script (a recording is one) read, in every host: an hour of
-// play records about a megabyte. What it parses into is held at once, about
-// eight times its size at worst (a script of taps alone).
+// play records about a megabyte. What it parses into is held at once, at
+// most about one and a half times its size (command_list.hpp).
 constexpr uint64_t kMaxScriptBytes = 64ULL * 1024 * 1024;
 
 constexpr uint64_t kDefaultTapHold = 100 * 1000 * 1000;         // 100 ms

@@ -116,6 +116,8 @@ PORUTANGA_SDL_CALL(Uint32, SDL_MapRGB, (const SDL_PixelFormat* format, Uint8 r, 
 PORUTANGA_SDL_CALL(int, SDL_UpperBlit, (SDL_Surface* from, const SDL_Rect* from_rect, SDL_Surface* to, SDL_Rect* to_rect), (from, from_rect, to, to_rect), -1)
 PORUTANGA_SDL_CALL(int, SDL_UpperBlitScaled, (SDL_Surface* from, const SDL_Rect* from_rect, SDL_Surface* to, SDL_Rect* to_rect), (from, from_rect, to, to_rect), -1)
 PORUTANGA_SDL_CALL(int, SDL_PollEvent, (SDL_Event* event), (event), 0)
+PORUTANGA_SDL_VOID(SDL_PumpEvents, (void), ())
+PORUTANGA_SDL_CALL(int, SDL_PeepEvents, (SDL_Event* events, int count, SDL_eventaction action, Uint32 min_type, Uint32 max_type), (events, count, action, min_type, max_type), -1)
 PORUTANGA_SDL_CALL(int, SDL_WaitEventTimeout, (SDL_Event* event, int timeout), (event, timeout), 0)
 PORUTANGA_SDL_VOID(SDL_Delay, (Uint32 ms), (ms))
 PORUTANGA_SDL_CALL(SDL_AudioDeviceID, SDL_OpenAudioDevice, (const char* device, int capture, const SDL_AudioSpec* want, SDL_AudioSpec* have, int changes), (device, capture, want, have, changes), 0)

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -33,13 +34,23 @@ Wait plan_wait(uint64_t ns, const WaitScene& scene) {
   return {kind, std::min(ns, scene.display ? kPadWatchCap : kPadPoll), true};
 }
 
+bool pump_needed(const PumpScene& scene) {
+  if (scene.missed || scene.woken || scene.queued) return true;
+  if (scene.since_pump >= (scene.joysticks ? kPadWatchCap : kSdlPumpGap)) return true;
+  // A focus change the display gave is told at the first pump this long
+  // after it.
+  return scene.since_display < scene.since_pump + kSdlFocusDelay;
+}
+
 Woken wait_on(int display, PadWatch* pads, uint64_t ns) {
   std::vector<pollfd> fds;
   if (display >= 0) fds.push_back(pollfd{display, POLLIN, 0});
   if (pads != nullptr) pads->descriptors(fds);
   const timespec limit = {static_cast<time_t>(ns / pc98::kNanosPerSecond),
                           static_cast<long>(ns % pc98::kNanosPerSecond)};
-  if (::ppoll(fds.data(), fds.size(), &limit, nullptr) <= 0) return Woken::kTime;
+  const int ready = ::ppoll(fds.data(), fds.size(), &limit, nullptr);
+  if (ready < 0) return errno == EINTR ? Woken::kSignal : Woken::kTime;
+  if (ready == 0) return Woken::kTime;
   const size_t first_pad = display >= 0 ? 1 : 0;
   if (pads != nullptr && pads->settle(fds.data() + first_pad, fds.size() - first_pad))
     return Woken::kPad;
@@ -53,6 +64,16 @@ void EventWait::open(SDL_Window* window, PadWatch* pads) {
   for (const char* waiting : {"x11", "wayland", "windows", "cocoa"}) {
     if (driver != nullptr && std::strcmp(driver, waiting) == 0) sdl_waits_ = true;
   }
+  // The drivers that only draw into memory, for tests and benchmarks, have
+  // no input but what is pushed into SDL's queue.
+  has_input_ = true;
+  for (const char* memory : {"offscreen", "dummy"}) {
+    if (driver != nullptr && std::strcmp(driver, memory) == 0) has_input_ = false;
+  }
+  missed_ = true;
+  woken_ = Woken::kDisplay;
+  pumped_at_ = 0;
+  display_at_ = 0;
   display_ = -1;
   connection_ = nullptr;
   pads_ = pads;
@@ -85,6 +106,11 @@ Wait EventWait::plan(uint64_t ns) const {
 
 void EventWait::wait(uint64_t ns) {
   const Wait plan = this->plan(ns);
+  const bool joysticks = SDL_NumJoysticks() > 0;
+  // What SDL reads that this wait does not watch: the driver's input
+  // without its connection (SDL's own wait takes it in and leaves it in
+  // the queue), pads whose nodes are left alone.
+  missed_ = (has_input_ && plan.kind != WaitKind::kDisplay) || (joysticks && !plan.pads);
   Woken woken = Woken::kTime;
   switch (plan.kind) {
     case WaitKind::kSdl:
@@ -105,7 +131,33 @@ void EventWait::wait(uint64_t ns) {
       }
       break;
   }
+  woken_ = woken;
   if (woken == Woken::kPad) rest_until_ = Pacer::monotonic_ns() + kPadRest;
+}
+
+PumpScene EventWait::pump_scene(uint64_t now) const {
+  PumpScene scene;
+  scene.missed = missed_;
+  scene.woken = woken_ != Woken::kTime;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  scene.queued = connection_ != nullptr && QLength(static_cast<Display*>(connection_)) > 0;
+#endif
+  scene.joysticks = SDL_NumJoysticks() > 0;
+  scene.since_pump = now - pumped_at_;
+  scene.since_display = now - display_at_;
+  return scene;
+}
+
+void EventWait::take_in() {
+  const uint64_t now = Pacer::monotonic_ns();
+  const PumpScene scene = pump_scene(now);
+  if (!pump_needed(scene)) return;
+  if (display_ >= 0 && (woken_ == Woken::kDisplay || scene.queued)) display_at_ = now;
+  SDL_PumpEvents();
+  pumped_at_ = now;
+  // Until the next wait says otherwise, SDL has had all there was.
+  missed_ = false;
+  woken_ = Woken::kTime;
 }
 
 }  // namespace host

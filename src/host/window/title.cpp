@@ -17,6 +17,7 @@ namespace {
 using Utf8ToText = int (*)(Display*, char**, int, XICCEncodingStyle, XTextProperty*);
 using SetName = void (*)(Display*, Window, XTextProperty*);
 using Free = int (*)(void*);
+using Flush = int (*)(Display*);
 
 void set_legacy_name(SDL_Window* window, const std::string& title) {
   SDL_SysWMinfo info;
@@ -30,13 +31,17 @@ void set_legacy_name(SDL_Window* window, const std::string& title) {
   auto to_text = reinterpret_cast<Utf8ToText>(dlsym(x11, "Xutf8TextListToTextProperty"));
   auto set_name = reinterpret_cast<SetName>(dlsym(x11, "XSetWMName"));
   auto x_free = reinterpret_cast<Free>(dlsym(x11, "XFree"));
-  if (to_text != nullptr && set_name != nullptr && x_free != nullptr) {
+  auto flush = reinterpret_cast<Flush>(dlsym(x11, "XFlush"));
+  if (to_text != nullptr && set_name != nullptr && x_free != nullptr && flush != nullptr) {
     std::string copy = title;
     char* list[] = {copy.data()};
     XTextProperty text{};
     // Success (0) only when every character found its place.
     if (to_text(info.info.x11.display, list, 1, XStdICCTextStyle, &text) == 0) {
       set_name(info.info.x11.display, info.info.x11.window, &text);
+      // Sent now: SDL's pump, which would flush it, may not come soon
+      // (event_wait.hpp).
+      flush(info.info.x11.display);
     }
     if (text.value != nullptr) x_free(text.value);
   }

@@ -14,10 +14,10 @@
 #include "host/common/keys.hpp"
 #include "host/common/play_hint.hpp"
 #include "host/common/say.hpp"
-#include "host/common/temp_files.hpp"
 #include "host/render/screen_looks.hpp"
 #include "host/run/live_host.hpp"
 #include "host/run/session.hpp"
+#include "host/window/close_signals.hpp"
 #include "host/window/desktop.hpp"
 #include "host/window/event_wait.hpp"
 #include "host/window/gamepad.hpp"
@@ -57,6 +57,12 @@ void init_video() {
       SDL_getenv("WAYLAND_SOCKET") == nullptr) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
   }
+}
+
+// Ours in place of SDL's (close_signals.hpp), before SDL starts.
+void take_signals() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  take_window_signals();
 }
 
 class WindowHost final : public LiveHost {
@@ -99,6 +105,7 @@ class WindowHost final : public LiveHost {
     sound_.feed(horizon, clock, wall);
   }
   bool sounding() const override { return sound_.sounding(); }
+  uint64_t sound_needed_by(uint64_t horizon) const override { return sound_.needed_by(horizon); }
 
   // Handles the host's events as at machine time `at`; true when something
   // the machine sees changed.
@@ -225,10 +232,18 @@ void WindowHost::update_overlay(const pc98::Screen& screen, uint64_t wall) {
 
 bool WindowHost::pump_events(pc98::Panel& panel, uint64_t at) {
   bool changed = false;
+  if (close_asked() && !closed_by_user_) {
+    // SIGINT or SIGTERM: as the close button.
+    closed_by_user_ = true;
+    panel.controls().power_off();
+    changed = true;
+  }
   event_panel_ = &panel;
   event_at_ = at;
+  event_wait_.take_in();
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) changed = handle(event, panel, at) || changed;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    changed = handle(event, panel, at) || changed;
   event_panel_ = nullptr;
   return changed;
 }
@@ -419,6 +434,7 @@ class WindowRun final : public RunHost {
   ~WindowRun() override { shut(); }
 
   bool prepare(const Options& options, RunFiles& files) override {
+    take_signals();
     kept_.emplace(options, settings_path());
     window_.emplace(options, *kept_, files.player ? &*files.player : nullptr, files.recorder);
     if (!window_->open()) {
@@ -430,9 +446,9 @@ class WindowRun final : public RunHost {
     return true;
   }
   bool open(const Options&, RunFiles&, double timer_clock_hz) override {
-    // After SDL, which makes SIGINT and SIGTERM a quit event of its own.
-    remove_temp_files_on_ending_signals();
     window_->set_timer_clock(timer_clock_hz);
+    // The loop reads the events from here on.
+    set_signal_stage(SignalStage::kPlaying);
     return true;
   }
   pc98::Host& machine_host() override { return *window_; }
@@ -457,6 +473,7 @@ class WindowRun final : public RunHost {
     if (!window_) return;
     window_.reset();
     SDL_Quit();
+    set_signal_stage(SignalStage::kClosed);
   }
 
   std::optional<KeptSettings> kept_;
@@ -469,10 +486,10 @@ class WindowRun final : public RunHost {
 }  // namespace
 
 bool window_available() {
+  take_signals();
   init_video();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  const bool shows = shows_a_window();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  const bool shows = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && shows_a_window();
+  SDL_Quit();
   return shows;
 }
 

@@ -170,6 +170,47 @@ TEST(Scenario, TapReleasesLaterInTheRightPlace) {
   EXPECT_EQ(s.commands[5].keys, std::vector<uint8_t>{0x3C});
 }
 
+// Taps held for different times: their releases are due in another order
+// than their lines, each at its time, and at one time in the order of
+// their lines.
+TEST(Scenario, TapsHeldUnalikeReleaseByTimeThenLine) {
+  Scenario s = parse_ok(
+      "1s tap A 3s\n"
+      "1s tap B 1s\n"
+      "1s tap C 2s\n"
+      "1s tap D 1s\n"
+      "1s tap E 4s\n"
+      "1s tap F 3s\n"
+      "+2s tap G 500ms\n"
+      "4s text x\n"
+      "9s end\n");
+  struct Want {
+    Op op;
+    const char* key;
+    uint64_t time;
+    int line;
+  };
+  const Want want[] = {
+      {Op::Press, "A", 1000, 1},   {Op::Press, "B", 1000, 2},    {Op::Press, "C", 1000, 3},
+      {Op::Press, "D", 1000, 4},   {Op::Press, "E", 1000, 5},    {Op::Press, "F", 1000, 6},
+      {Op::Release, "B", 2000, 2}, {Op::Release, "D", 2000, 4},  {Op::Release, "C", 3000, 3},
+      {Op::Press, "G", 3000, 7},   {Op::Release, "G", 3500, 7},  {Op::Release, "A", 4000, 1},
+      {Op::Release, "F", 4000, 6}, {Op::Text, nullptr, 4000, 8}, {Op::Release, "E", 5000, 5},
+      {Op::End, nullptr, 9000, 9},
+  };
+  ASSERT_EQ(s.commands.size(), std::size(want));
+  size_t i = 0;
+  for (const ScenarioCommand& c : s.commands) {
+    const Want& w = want[i++];
+    EXPECT_EQ(c.op, w.op) << i;
+    EXPECT_EQ(c.time, w.time * kMs) << i;
+    EXPECT_EQ(c.line, w.line) << i;
+    if (w.key != nullptr) {
+      EXPECT_EQ(c.keys, std::vector<uint8_t>{*parse_key(w.key)}) << i;
+    }
+  }
+}
+
 TEST(Scenario, RelativeTimesFollowThePreviousLineNotATapsRelease) {
   Scenario s = parse_ok("1s tap SPACE 5s\n+1s text a\n");
   ASSERT_EQ(s.commands.size(), 3u);
@@ -258,7 +299,7 @@ TEST_P(CutRecordings, StopOneSecondAfterTheLastEvent) {
   EXPECT_FALSE(end->at_exit);
   // Before the commands at exit, after every timed one.
   for (auto c = s.commands.begin(); c != end; ++c) EXPECT_FALSE(c->at_exit);
-  for (auto c = end + 1; c != s.commands.end(); ++c) EXPECT_TRUE(c->at_exit);
+  for (auto c = std::next(end); c != s.commands.end(); ++c) EXPECT_TRUE(c->at_exit);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -138,6 +138,54 @@ TEST(EventWait, TheWayToSleepForEachDriverAndJoystick) {
   static_assert(kPadWatchCap > kPadPoll && kPadRest <= kPadPoll);
 }
 
+TEST(EventWait, SdlIsPumpedOnlyWhereSomethingCanHaveComeForIt) {
+  struct Case {
+    PumpScene scene;
+    bool pumped;
+  };
+  // A wake of the time alone after a wait that watched all SDL reads,
+  // `since` the last pump, the display last busy `display` ago.
+  constexpr auto quiet = [](uint64_t since, uint64_t display, bool joysticks = false) {
+    return PumpScene{false, false, false, joysticks, since, display};
+  };
+  constexpr uint64_t kLongAgo = 60 * pc98::kNanosPerSecond;
+  const Case cases[] = {
+      // Nothing can have come: SDL's queue is all there is.
+      {quiet(20 * kMs, kLongAgo), false},
+      {quiet(kSdlPumpGap - 1, kLongAgo), false},
+      {quiet(kPadWatchCap - 1, kLongAgo, true), false},
+      // The wait was woken (the display, a pad, a signal), or Xlib holds
+      // events it read in (an update's reply came after them).
+      {PumpScene{false, true, false, false, 20 * kMs, kLongAgo}, true},
+      {PumpScene{false, false, true, false, 20 * kMs, kLongAgo}, true},
+      // The wait could not see all SDL reads (no connection, a pad's node
+      // left alone, SDL's own wait).
+      {PumpScene{true, false, false, false, 20 * kMs, kLongAgo}, true},
+      {PumpScene{true, false, false, true, 20 * kMs, kLongAgo}, true},
+      // SDL's own clocks: a pad plugged in, the screensaver; input from a
+      // pad's other nodes.
+      {quiet(kSdlPumpGap, kLongAgo), true},
+      {quiet(kPadWatchCap, kLongAgo, true), true},
+      // The display had something: every wake pumps until one comes
+      // kSdlFocusDelay after it, when SDL tells of a focus change.
+      {quiet(5 * kMs, 5 * kMs), true},
+      {quiet(5 * kMs, 150 * kMs), true},
+      {quiet(5 * kMs, kSdlFocusDelay + 4 * kMs), true},
+      {quiet(5 * kMs, kSdlFocusDelay + 5 * kMs), false},
+      {quiet(100 * kMs, kSdlFocusDelay + 20 * kMs), true},
+  };
+  for (const Case& c : cases) {
+    const PumpScene& s = c.scene;
+    const std::string name =
+        "missed " + std::to_string(s.missed) + " woken " + std::to_string(s.woken) + " queued " +
+        std::to_string(s.queued) + " joysticks " + std::to_string(s.joysticks) + " since " +
+        std::to_string(s.since_pump) + " display " + std::to_string(s.since_display);
+    EXPECT_EQ(pump_needed(s), c.pumped) << name;
+  }
+  // SDL's delay of 200 ms for a focus change is covered.
+  static_assert(kSdlFocusDelay > 200 * pc98::kNanosPerMilli && kSdlFocusDelay < kSdlPumpGap);
+}
+
 TEST(EventWait, AGamepadPluggedInShortensTheSleepUnlessItsNodeIsWatched) {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
