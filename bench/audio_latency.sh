@@ -8,8 +8,9 @@
 # kDelay behind the clock, from the beeper changes the host has handed
 # over: a beeper change is heard kDelay and the device's buffer after its
 # machine time stood on the wall clock, as long as the host is never later
-# than kDelay (it runs events at most WakePlan::kSoundingLate late while the
-# beeper sounds). A probe preloaded into the real executable (bench/sdl_probe.cpp)
+# than kDelay (it hands the changes over by the device's next ask that needs
+# them, BeeperStream::needed_by, or else at most WakePlan::kSoundingLate
+# after each event). A probe preloaded into the real executable (bench/sdl_probe.cpp)
 # reads the device's format and buffer as SDL opened it, and times each
 # buffer the device's thread asks for: the wall time between two and the
 # time the renderer takes. SDL's dummy sound driver (no sound server here)

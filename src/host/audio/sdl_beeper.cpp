@@ -120,6 +120,7 @@ void SdlBeeper::open() {
 
 void SdlBeeper::rest() {
   SDL_CloseAudioDevice(device_);
+  stream_->forget_asks();
   device_ = 0;
   resting_ = true;
 }
@@ -158,6 +159,10 @@ void SdlBeeper::feed(uint64_t horizon, uint64_t machine, uint64_t wall) {
   }
 }
 
+uint64_t SdlBeeper::needed_by(uint64_t horizon) const {
+  return device_ != 0 ? stream_->needed_by(horizon) : pc98::kNever;
+}
+
 void SdlBeeper::finish(uint64_t time, bool cut) {
   if (device_ == 0 || cut) return;
   const uint64_t start = wall_ns();
@@ -180,6 +185,7 @@ void SdlBeeper::open() { say("this build has no sound device support: playing wi
 void SdlBeeper::set_volume(int volume) { volume_ = volume; }
 void SdlBeeper::change(uint64_t, bool on, uint16_t, double) { on_ = on; }
 void SdlBeeper::feed(uint64_t, uint64_t, uint64_t) {}
+uint64_t SdlBeeper::needed_by(uint64_t) const { return pc98::kNever; }
 bool SdlBeeper::sounding() const { return device_ != 0 && on_; }
 void SdlBeeper::finish(uint64_t, bool) {}
 

@@ -45,6 +45,10 @@ class SdlBeeper {
   // `machine` stands for wall time `wall` (the pacer's clock). The device's
   // thread renders the sound from these (host/audio/beeper_stream.hpp).
   void feed(uint64_t horizon, uint64_t machine, uint64_t wall);
+  // While sounding: the wall time by which the device needs the machine's
+  // changes up to past machine time `horizon`, as it has asked so far
+  // (BeeperStream::needed_by); pc98::kNever when it cannot tell.
+  uint64_t needed_by(uint64_t horizon) const;
   // Lets what is due up to machine time `time` play out (a few tens of
   // milliseconds) unless `cut`.
   void finish(uint64_t time, bool cut);

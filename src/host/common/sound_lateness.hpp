@@ -1,7 +1,8 @@
-// How late a real-time host hands the beeper's changes to the sound device
-// while the beeper sounds: the wake plan keeps to it (host/run/wake_plan.hpp)
-// and the device's stream renders far enough behind the clock for it
-// (host/audio/beeper_stream.hpp).
+// How late a real-time host may hand the beeper's changes to the sound
+// device while the beeper sounds, however the device asks: the wake plan
+// keeps to it where the device does not say when it next needs them
+// (host/run/wake_plan.hpp), and the device's stream renders far enough
+// behind the clock for it (host/audio/beeper_stream.hpp).
 #pragma once
 
 #include <cstdint>

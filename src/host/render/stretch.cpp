@@ -188,11 +188,15 @@ void Stretcher::stretch_lines(const Line& line, const std::vector<Tap>& taps, Re
     h = Held{y, buffer};
   };
   const size_t bytes = static_cast<size_t>(right - left) * sizeof(uint32_t);
+  PagesAhead pages;
   for (int y = top; y < bottom; ++y) {
     const Tap& tap = down_[static_cast<size_t>(y)];
     hold(0, tap.first);
     uint8_t* out = to + static_cast<ptrdiff_t>(y) * to_pitch +
                    static_cast<ptrdiff_t>(left) * static_cast<ptrdiff_t>(sizeof(uint32_t));
+    if (y + PagesAhead::kLines < bottom) {
+      pages.ask(out + static_cast<ptrdiff_t>(PagesAhead::kLines) * to_pitch, bytes);
+    }
     const auto* upper = reinterpret_cast<const uint8_t*>(mixed_[held[0].buffer].data() + left);
     if (tap.weight != 0) hold(1, tap.second);
     if (tap.weight == 0 || held[1].buffer == held[0].buffer) {

@@ -53,14 +53,21 @@ uint64_t LiveHost::advance(pc98::Panel& panel, uint64_t target) {
     // Asleep until the next thing to see or hear, or input; what falls due
     // meanwhile then runs in one go.
     const uint64_t clock = pacer_.machine_at(wall);
-    const uint64_t until = wakes_.until(now, std::clamp(clock, now, target), target, sounding(),
-                                        player_ != nullptr ? player_->next_time() : pc98::kNever);
+    const uint64_t until =
+        wakes_.until(now, std::clamp(clock, now, target), target, sound_by(target),
+                     player_ != nullptr ? player_->next_time() : pc98::kNever);
     pacer_.plan(until);
     // Nothing happens in the machine before `target`, and input read later
     // acts later than the sound that plays meanwhile.
     hand_sound(target, clock, wall);
     wait(pacer_.deadline_for(until), wall);
   }
+}
+
+uint64_t LiveHost::sound_by(uint64_t horizon) const {
+  if (!sounding()) return pc98::kNever;
+  const uint64_t wall = sound_needed_by(horizon);
+  return wall != pc98::kNever ? pacer_.machine_at(wall) : horizon + WakePlan::kSoundingLate;
 }
 
 uint64_t LiveHost::finish(pc98::Panel& panel, uint64_t reached, uint64_t wall) {

@@ -18,6 +18,9 @@
 //   show(panel)           a retrace's picture; unseen(panel) one replaced
 //                         before it could be seen
 //   hand_sound(...)       the beeper's changes so far go to the sound
+//   sounding(), sound_needed_by(horizon)
+//                         whether the beeper is to be heard, and by when its
+//                         device needs the machine further on
 //   beeper(...)           (pc98::Host's) the changes as the machine makes them
 //   attend(panel)         its own business between goes (signals, a stop)
 // and the clock itself (Pacer::Clock). Sleeping is the host's choice: one
@@ -99,6 +102,12 @@ class LiveHost : public pc98::Host {
   // The beeper is to be heard: the wake plan hands its changes over on
   // time.
   virtual bool sounding() const { return false; }
+  // While sounding: the wall time by which the host's sound device needs
+  // the machine to have gone past `horizon`, its next event, as the device
+  // tells it (host/audio/beeper_stream.hpp); pc98::kNever when it cannot
+  // tell, and the changes are then handed over WakePlan::kSoundingLate
+  // after each event, which is on time however a device asks.
+  virtual uint64_t sound_needed_by(uint64_t /*horizon*/) const { return pc98::kNever; }
 
   // Sets a key as the person pressed or released it, at machine time `at`;
   // a tap the program has not read yet stays held (Pace::taps).
@@ -112,6 +121,9 @@ class LiveHost : public pc98::Host {
 
  private:
   bool run_script(pc98::Panel& panel, uint64_t time);
+  // The machine time by which the beeper's changes after `horizon` have to
+  // reach the sound (pc98::kNever: nothing is to be heard).
+  uint64_t sound_by(uint64_t horizon) const;
   // What fell due by `reached` is done: the sound and the script follow.
   uint64_t finish(pc98::Panel& panel, uint64_t reached, uint64_t wall);
   // The held taps whose group the program has read since, let go at `at`.

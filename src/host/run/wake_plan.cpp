@@ -50,7 +50,7 @@ bool WakePlan::superseded(uint64_t time, uint64_t clock) const {
 
 void WakePlan::input(uint64_t time) { last_input_ = std::max(last_input_, time); }
 
-uint64_t WakePlan::until(uint64_t now, uint64_t clock, uint64_t target, bool sounding,
+uint64_t WakePlan::until(uint64_t now, uint64_t clock, uint64_t target, uint64_t sound_by,
                          uint64_t next_command) const {
   if (next_command <= target) return target;
   // Before two retraces their period is not known: every event is waited for.
@@ -70,7 +70,7 @@ uint64_t WakePlan::until(uint64_t now, uint64_t clock, uint64_t target, bool sou
     if (turns) frames = std::min(frames, next_flip_ - last_count_);
     until = std::max(until, last_frame_ + frames * (period + 1));
   }
-  if (sounding) return std::min({until, target + kSoundingLate, next_command});
+  if (sound_by != pc98::kNever) return std::min({until, std::max(target, sound_by), next_command});
   const uint64_t at = std::max(now, clock);
   const uint64_t calm = std::max(last_change_, last_input_);
   if (at >= calm + kQuietAfter) {

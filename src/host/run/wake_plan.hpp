@@ -4,11 +4,10 @@
 // Every interrupt still comes at its own machine time; only the waits on
 // the real clock are merged. A timer tick is not waited for: it runs, on
 // time in machine time, in one go with the retrace after it, the earliest
-// that anything it did can be seen. While the beeper sounds that retrace
-// is also when the host hands the beeper's changes over to the sound
-// device, which renders its samples late enough for that
-// (host/audio/beeper_stream.hpp): sounding costs the host no wake of its
-// own.
+// that anything it did can be seen. While the beeper sounds the host
+// hands the beeper's changes over to the sound device at such wakes, and
+// wakes for them alone only where the device would otherwise ask for
+// samples the machine has not made yet (host/audio/beeper_stream.hpp).
 //
 // Once nothing on the screen has changed and no key has come for
 // kQuietAfter, the host sleeps until the next retrace at which blinking
@@ -31,7 +30,9 @@
 // afresh. After a key the host wakes at every retrace until the next
 // change, so that what the key did is shown at once; the play step after
 // the key keeps the cadence, a change of the key's own off it breaks it.
-// While the beeper sounds the host still hands its changes over at most
+// While the beeper sounds the host still hands its changes over by the time
+// the sound device needs them: when the device's own asks tell (the next
+// ask that would render past what the machine has made), or else at most
 // kSoundingLate after the next event.
 #pragma once
 
@@ -52,7 +53,7 @@ class WakePlan {
   static constexpr uint64_t kStillAfter = 1000 * pc98::kNanosPerMilli;
   static constexpr uint64_t kStillSleep = 250 * pc98::kNanosPerMilli;
   // The longest the host lets the machine's events wait while the beeper
-  // sounds.
+  // sounds and the sound device does not say when it next needs them.
   static constexpr uint64_t kSoundingLate = host::kSoundingLate;
   static_assert(kSoundingLate < kQuietSleep && kQuietSleep < kStillSleep);
   // How many periods steady before the host sleeps through the retraces
@@ -80,10 +81,12 @@ class WakePlan {
 
   // The machine time until whose wall-clock time the host may sleep before
   // it lets the machine go on to `target`, its next event, from `now`;
-  // `clock`: the machine time the wall clock stands for. `sounding`: the
-  // beeper is to be heard; `next_command`: the script's next command
-  // (pc98::kNever: none), which is kept on time.
-  uint64_t until(uint64_t now, uint64_t clock, uint64_t target, bool sounding,
+  // `clock`: the machine time the wall clock stands for. `sound_by`: while
+  // the beeper is to be heard, the machine time by which its changes after
+  // `target` have to reach the sound (pc98::kNever: nothing to hear);
+  // `next_command`: the script's next command (pc98::kNever: none), which
+  // is kept on time.
+  uint64_t until(uint64_t now, uint64_t clock, uint64_t target, uint64_t sound_by,
                  uint64_t next_command) const;
 
  private:

@@ -215,6 +215,9 @@ class TerminalHost final : public LiveHost {
     if (sound_ != nullptr) sound_->feed(horizon, clock, wall);
   }
   bool sounding() const override { return sound_ != nullptr && sound_->sounding(); }
+  uint64_t sound_needed_by(uint64_t horizon) const override {
+    return sound_ != nullptr ? sound_->needed_by(horizon) : pc98::kNever;
+  }
 
   void held_key(uint8_t code, bool held) {
     if (panel_ == nullptr) return;

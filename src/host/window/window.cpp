@@ -105,6 +105,7 @@ class WindowHost final : public LiveHost {
     sound_.feed(horizon, clock, wall);
   }
   bool sounding() const override { return sound_.sounding(); }
+  uint64_t sound_needed_by(uint64_t horizon) const override { return sound_.needed_by(horizon); }
 
   // Handles the host's events as at machine time `at`; true when something
   // the machine sees changed.

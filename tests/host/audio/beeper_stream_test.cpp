@@ -167,5 +167,91 @@ TEST(BeeperStream, NothingBeforeTheHostHasSaidHowFarItGot) {
   EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](int16_t s) { return s != 0; }));
 }
 
+// When the device next needs the machine further on than a horizon: the
+// first of its asks, at the pace of its shortest gaps, that would render
+// past what the machine has made, a wake's margin before it; nothing to go
+// by before it has asked at a steady pace.
+TEST(BeeperStream, TheDeviceSaysWhenItNeedsTheMachineFurther) {
+  // In step: the k-th ask (from 0) at kDelay past its buffer's end.
+  const auto in_step = [](uint64_t k) {
+    return BeeperStream::kDelay + time_of_sample((k + 1) * kBuffer);
+  };
+  const std::vector<uint64_t> steady = {in_step(0), in_step(1), in_step(2), in_step(3), in_step(4)};
+  struct Case {
+    const char* what;
+    std::vector<uint64_t> asks;  // wall times
+    uint64_t horizon;
+    uint64_t asks_on;  // the ask that needs more, counted from the last; 0: none to tell
+  };
+  const Case cases[] = {
+      {"no ask yet", {}, 0, 0},
+      {"fewer asks than the pace is taken from", {in_step(0), in_step(1), in_step(2)}, 0, 0},
+      {"the next ask needs more", steady, time_of_sample(5 * kBuffer) + 1, 1},
+      {"the next ask is covered, the one after not", steady, time_of_sample(6 * kBuffer), 2},
+      {"covered three asks on", steady, time_of_sample(8 * kBuffer), 4},
+      {"the pace is the shortest gap",
+       {in_step(0), in_step(1), in_step(2), in_step(3) - kMs, in_step(4)},
+       time_of_sample(5 * kBuffer) + 1,
+       1},
+      {"a device filling its own queue gives no pace",
+       {in_step(0), in_step(1), in_step(2), in_step(2) + kMs, in_step(4)},
+       0,
+       0},
+      {"a device closed meanwhile starts afresh",
+       {in_step(0), in_step(1), in_step(2), in_step(3), in_step(4), in_step(4) + 500 * kMs},
+       0,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BeeperStream stream(kAudioRate);
+    stream.change(0, true, 3604, kClock);
+    // The host far ahead: every buffer is rendered in full.
+    stream.reach(10 * 1000 * kMs, 0, 0);
+    std::vector<int16_t> out(kBuffer);
+    uint64_t shortest = pc98::kNever;
+    for (size_t i = 0; i < c.asks.size(); ++i) {
+      stream.render(out.data(), out.size(), c.asks[i]);
+      if (i > 0) shortest = std::min(shortest, c.asks[i] - c.asks[i - 1]);
+    }
+    const uint64_t expected =
+        c.asks_on == 0 ? pc98::kNever
+                       : c.asks.back() + c.asks_on * shortest - BeeperStream::kWakeMargin;
+    EXPECT_EQ(stream.needed_by(c.horizon), expected);
+    stream.forget_asks();
+    EXPECT_EQ(stream.needed_by(c.horizon), pc98::kNever) << "forgotten";
+  }
+}
+
+// A device that asks before its time gets its samples after as much
+// silence, so that they stay kDelay behind the clock and none is cut short;
+// a little early (its asks jitter) changes nothing.
+TEST(BeeperStream, ADeviceAskingEarlyGetsItsSamplesAfterSilence) {
+  constexpr uint64_t kSlack = BeeperStream::kAheadSlack;
+  for (uint64_t early : {kSlack / 2, 5 * kMs, 15 * kMs}) {
+    SCOPED_TRACE(testing::Message() << "early by " << early << " ns");
+    BeeperStream stream(kAudioRate);
+    for (const Change& c : changes()) stream.change(c.time, c.on, c.count, kClock);
+    stream.reach(10 * 1000 * kMs, 0, 0);
+    const std::vector<int16_t> want = expected(200 * kBuffer, kMaxVolume);
+    std::vector<int16_t> got(kBuffer);
+    // In step up to buffer 20, then one ask `early`, then in step again.
+    for (uint64_t k = 0; k < 20; ++k) {
+      stream.render(got.data(), kBuffer, BeeperStream::kDelay + time_of_sample((k + 1) * kBuffer));
+    }
+    const uint64_t wall = BeeperStream::kDelay + time_of_sample(21 * kBuffer) - early;
+    stream.render(got.data(), kBuffer, wall);
+    // It should end where the clock, kDelay behind, stands.
+    const auto due =
+        static_cast<size_t>((time_of_sample(21 * kBuffer) - early) * kAudioRate / (1000 * kMs));
+    const size_t lead = early > kSlack ? 21 * kBuffer - due : 0;
+    EXPECT_TRUE(std::all_of(got.begin(), got.begin() + static_cast<ptrdiff_t>(lead),
+                            [](int16_t s) { return s == 0; }));
+    EXPECT_TRUE(std::equal(got.begin() + static_cast<ptrdiff_t>(lead), got.end(),
+                           want.begin() + 20 * kBuffer));
+    EXPECT_EQ(stream.rendered_until(), time_of_sample(21 * kBuffer - lead));
+  }
+}
+
 }  // namespace
 }  // namespace host

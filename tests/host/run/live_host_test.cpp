@@ -15,6 +15,8 @@
 #include "fixtures/fake_panel.hpp"
 #include "fixtures/host_steps.hpp"
 #include "game/game.hpp"
+#include "host/audio/beeper_stream.hpp"
+#include "host/audio/synth.hpp"
 #include "host/common/text_decode.hpp"
 #include "host/headless/runner.hpp"
 
@@ -190,6 +192,151 @@ TEST(LiveHost, AHostThatNeverSleepsPlaysTheGameAsHeadless) {
   EXPECT_GE(core.clock, kStart + 1490 * kMs);
   EXPECT_GT(core.shown, 0);
   EXPECT_FALSE(core.waits.empty());
+}
+
+// ----------------------------------------------------------------- sound
+
+// A host whose sound device the test plays too: the device asks for a
+// buffer whenever its own clock comes round, from the beeper's changes as
+// the loop hands them over by then; the host wakes `late` after each time
+// it sleeps until.
+class SoundingHost final : public LiveHost {
+ public:
+  static constexpr size_t kBuffer = 1024;
+  // `gap`: between the device's asks (0: a buffer's worth of the clock);
+  // `told`: the device says when it asks next (else the changes go over
+  // kSoundingLate after each event).
+  SoundingHost(ScenarioPlayer* player, uint64_t gap, bool told, uint64_t late)
+      : LiveHost(
+            {}, [this] { return clock; }, player, nullptr),
+        gap_(gap),
+        told_(told),
+        late_(late) {}
+
+  struct Ask {
+    uint64_t from, to;  // the stream's next sample before and after it
+    std::vector<int16_t> samples;
+  };
+  uint64_t clock = kStart;
+  int wakes = 0;
+  std::vector<Ask> asks;
+  BeeperSynth straight{kAudioRate};  // every change, as the --wav file gets them
+
+ private:
+  void wait(uint64_t until, uint64_t wall) override {
+    const uint64_t woken = std::max(wall, until) + late_;
+    // The device's asks meanwhile, each with what had been handed over.
+    for (;;) {
+      const uint64_t ask = next_ask();
+      if (ask > woken) break;
+      Ask a{sample_of(stream_.rendered_until()), 0, std::vector<int16_t>(kBuffer)};
+      stream_.render(a.samples.data(), kBuffer, ask);
+      a.to = sample_of(stream_.rendered_until());
+      asks.push_back(std::move(a));
+    }
+    clock = woken;
+    ++wakes;
+  }
+  bool take_input(pc98::Panel&, uint64_t, uint64_t) override { return false; }
+  // A picture that changes at every other retrace, as the flight's steps
+  // and scrolls let the window sleep through one: the retraces between
+  // need no wake for the picture.
+  bool show(pc98::Panel& panel) override {
+    const pc98::Screen screen = panel.screen();
+    return screen.frames % 2 == 0;
+  }
+  void unseen(pc98::Panel&) override {}
+  void hand_sound(uint64_t horizon, uint64_t machine, uint64_t wall) override {
+    stream_.reach(horizon, machine, wall);
+  }
+  bool sounding() const override { return true; }
+  uint64_t sound_needed_by(uint64_t horizon) const override {
+    return told_ ? stream_.needed_by(horizon) : pc98::kNever;
+  }
+  void beeper(uint64_t time, bool on, uint16_t count) override {
+    stream_.change(time, on, count, kClockHz);
+    straight.change(time, on, count, kClockHz);
+  }
+
+  // In step with the clock at kDelay behind it, from the first buffer on.
+  uint64_t next_ask() const {
+    const auto k = static_cast<uint64_t>(asks.size()) + 1;
+    if (gap_ == 0) return kStart + BeeperStream::kDelay + time_of_sample(k * kBuffer);
+    return kStart + BeeperStream::kDelay + time_of_sample(kBuffer) + (k - 1) * gap_;
+  }
+  static uint64_t time_of_sample(uint64_t sample) {
+    return (sample * pc98::kNanosPerSecond + kAudioRate - 1) / kAudioRate;
+  }
+  static uint64_t sample_of(uint64_t time) { return time * kAudioRate / pc98::kNanosPerSecond; }
+
+  static constexpr double kClockHz = 1996800.0;
+  BeeperStream stream_{kAudioRate};
+  uint64_t gap_;
+  bool told_;
+  uint64_t late_;
+};
+
+// Every buffer from the first that sounds on holds the next of the
+// beeper's own samples, a whole buffer of them; for a device that asks
+// faster than the clock, after as much silence as it asked early by (up to
+// a whole buffer). None cut short, none left out.
+void expect_every_sample_in_time(SoundingHost& host, bool asks_early) {
+  const auto silent = [](auto from, auto to) {
+    return std::all_of(from, to, [](int16_t s) { return s == 0; });
+  };
+  const auto first = std::find_if(host.asks.begin(), host.asks.end(), [&](const auto& a) {
+    return !silent(a.samples.begin(), a.samples.end());
+  });
+  ASSERT_NE(first, host.asks.end()) << "nothing sounded";
+  ASSERT_GT(host.asks.size(), 100u);
+  std::vector<int16_t> want;
+  host.straight.render_until(host.asks.back().to * pc98::kNanosPerSecond / kAudioRate + 1, want);
+  uint64_t at = first->from;
+  int late_starts = 0;
+  for (auto a = first; a != host.asks.end(); ++a) {
+    const auto n = static_cast<size_t>(a - host.asks.begin());
+    ASSERT_EQ(a->from, at) << "ask " << n << " left samples out";
+    ASSERT_LE(a->to - a->from, SoundingHost::kBuffer) << "ask " << n;
+    const auto lead = static_cast<ptrdiff_t>(SoundingHost::kBuffer - (a->to - a->from));
+    if (lead > 0) ++late_starts;
+    ASSERT_TRUE(silent(a->samples.begin(), a->samples.begin() + lead)) << "ask " << n;
+    ASSERT_LE(a->to, want.size());
+    ASSERT_TRUE(std::equal(a->samples.begin() + lead, a->samples.end(),
+                           want.begin() + static_cast<ptrdiff_t>(a->from)))
+        << "ask " << n << " has other samples";
+    at = a->to;
+  }
+  if (!asks_early) {
+    EXPECT_EQ(late_starts, 0) << "a device in step waits for nothing";
+  }
+}
+
+TEST(LiveHostSound, TheDeviceGetsEverySampleAndTheHostWakesWhenItNeedsThem) {
+  // The game's tune on the title, then play with the ship's sounds.
+  const std::string game = "1500ms tap RETURN\n1600ms press SPACE\n2400ms release SPACE\n4s end\n";
+  struct Device {
+    const char* what;
+    uint64_t gap;
+  };
+  const Device devices[] = {
+      {"in step with the clock", 0},
+      {"asking every 21 ms (SDL's dummy and disk drivers)", 21 * kMs},
+  };
+  for (const Device& d : devices) {
+    SCOPED_TRACE(d.what);
+    int wakes[2] = {};
+    for (bool told : {false, true}) {
+      ScenarioPlayer player = player_for(game);
+      // Waking a little less than BeeperStream::kWakeMargin late.
+      SoundingHost host(&player, d.gap, told, BeeperStream::kWakeMargin - kMs);
+      (void)run_game(host);
+      expect_every_sample_in_time(host, d.gap != 0);
+      wakes[told ? 1 : 0] = host.wakes;
+    }
+    // Told when the device asks, the host sleeps through the events whose
+    // changes the next ask does not need yet.
+    EXPECT_LT(wakes[1], wakes[0] * 9 / 10);
+  }
 }
 
 // ------------------------------------------------------------------ taps

@@ -21,6 +21,12 @@ constexpr uint64_t kNext = kLast + kFrame;
 constexpr uint64_t kTick = kLast + 2 * kMs;
 constexpr uint64_t kAwake = kLast + kMs;  // the machine's time and the clock's
 
+// What a host whose sound device does not say when it asks next gives the
+// plan while the beeper sounds (LiveHost).
+uint64_t sound_by(bool sounding, uint64_t target) {
+  return sounding ? target + WakePlan::kSoundingLate : kNever;
+}
+
 struct Case {
   const char* what;
   uint64_t changed;   // the last retrace (1 to kFrames) that changed the picture
@@ -82,7 +88,8 @@ TEST(WakePlan, SleepsOnlyAsLongAsNothingSeenOrHeardIsMissed) {
       plan.frame(n * kFrame, n, n == c.changed, n == kFrames ? c.flip : kNever);
     }
     if (c.input_at != 0) plan.input(c.input_at);
-    EXPECT_EQ(plan.until(c.now, c.clock, c.target, c.sounding, c.next_command), c.expected);
+    EXPECT_EQ(plan.until(c.now, c.clock, c.target, sound_by(c.sounding, c.target), c.next_command),
+              c.expected);
   }
 }
 
@@ -235,10 +242,45 @@ TEST(WakePlan, OnASteadyCadenceSleepsToTheFirstRetraceThatMayChange) {
       if (n == c.key_after) plan.input(n * kFrame + kMs);
     }
     const uint64_t at = c.frames * kFrame + kMs;
-    EXPECT_EQ(plan.until(at, at, at + kMs, c.sounding, kNever), c.expected);
+    EXPECT_EQ(plan.until(at, at, at + kMs, sound_by(c.sounding, at + kMs), kNever), c.expected);
     // A script's command is kept all the same.
-    EXPECT_EQ(plan.until(at, at, at + kMs, c.sounding, at + 3 * kMs), at + 3 * kMs);
+    EXPECT_EQ(plan.until(at, at, at + kMs, sound_by(c.sounding, at + kMs), at + 3 * kMs),
+              at + 3 * kMs);
   }
+}
+
+// A device that says when it next needs the machine further on than its
+// next event lets the host sleep until then, or to the wake the picture
+// needs if that comes first; never past a command, and never short of the
+// next event.
+TEST(WakePlan, WhileSoundingWakesWhenTheDeviceNeedsTheMachineOn) {
+  struct Needed {
+    const char* what;
+    uint64_t sound_by;
+    uint64_t next_command;
+    uint64_t expected;
+  };
+  const Needed cases[] = {
+      {"needed before the next event: the event", kTick - kMs, kNever, kTick},
+      {"needed between the event and the retrace", kTick + 5 * kMs, kNever, kTick + 5 * kMs},
+      {"needed after the retrace: the retrace", kNext + 5 * kMs, kNever, kNext},
+      {"a command first", kTick + 5 * kMs, kTick + kMs, kTick + kMs},
+  };
+  for (const Needed& c : cases) {
+    SCOPED_TRACE(c.what);
+    WakePlan plan;
+    for (uint64_t n = 1; n <= kFrames; ++n) plan.frame(n * kFrame, n, n == kFrames, kNever);
+    EXPECT_EQ(plan.until(kAwake, kAwake, kTick, c.sound_by, c.next_command), c.expected);
+  }
+  // On a steady cadence that sleeps past a retrace, a need after that
+  // retrace is kept to rather than the retrace.
+  WakePlan plan;
+  for (uint64_t n = 1; n <= 40; ++n) plan.frame(n * kFrame, n, n % 4 == 0, kNever);
+  const uint64_t at = 40 * kFrame + kMs;
+  const uint64_t asleep = plan.until(at, at, at + kMs, kNever, kNever);
+  ASSERT_GT(asleep, 41 * kFrame + kMs);
+  EXPECT_EQ(plan.until(at, at, at + kMs, 41 * kFrame + 3 * kMs, kNever), 41 * kFrame + 3 * kMs);
+  EXPECT_EQ(plan.until(at, at, at + kMs, asleep + kMs, kNever), asleep);
 }
 
 TEST(WakePlan, TheForetoldTurnIsNoChangeOfTheProgram) {
@@ -268,7 +310,7 @@ TEST(WakePlan, TheForetoldTurnIsNoChangeOfTheProgram) {
     }
     plan.frame(changed * kFrame, changed, true, kNever);
     const uint64_t now = changed * kFrame + kMs;
-    const uint64_t sleeps = plan.until(now, now, now + kMs, false, kNever);
+    const uint64_t sleeps = plan.until(now, now, now + kMs, kNever, kNever);
     EXPECT_EQ(sleeps, t.still ? now + WakePlan::kStillSleep : (changed + 1) * kFrame);
   }
 }
@@ -287,14 +329,14 @@ TEST(WakePlan, ARetraceIsSupersededOnceTheNextIsDueToo) {
   }
   // An unseen retrace still measures the period.
   plan.unseen_frame(kNext, kFrames + 1);
-  EXPECT_EQ(plan.until(kNext + kMs, kNext + kMs, kNext + 2 * kMs, false, kNever), kNext + kFrame);
+  EXPECT_EQ(plan.until(kNext + kMs, kNext + kMs, kNext + 2 * kMs, kNever, kNever), kNext + kFrame);
 }
 
 TEST(WakePlan, BeforeTwoFramesEveryEventIsWaitedFor) {
   WakePlan plan;
-  EXPECT_EQ(plan.until(kMs, kMs, 10 * kMs, false, kNever), 10 * kMs);
+  EXPECT_EQ(plan.until(kMs, kMs, 10 * kMs, kNever, kNever), 10 * kMs);
   plan.frame(kFrame, 1, true, kNever);
-  EXPECT_EQ(plan.until(kFrame + kMs, kFrame + kMs, kFrame + 10 * kMs, false, kNever),
+  EXPECT_EQ(plan.until(kFrame + kMs, kFrame + kMs, kFrame + 10 * kMs, kNever, kNever),
             kFrame + 10 * kMs);
 }
 
