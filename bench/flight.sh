@@ -32,7 +32,8 @@
 # and dummy sound drivers stand in for a display and a sound card; nothing
 # else is forced, so the window decides for itself that there is no GPU.
 #
-# Usage: bench/flight.sh [--runs N] [--only WHAT] EXE [OTHER_EXE]
+# Usage: [XDISPLAY=N] bench/flight.sh [--runs N] [--only WHAT] EXE [OTHER_EXE]
+#   XDISPLAY: the X display number for the runs on Xvfb (default: a free one).
 #   WHAT: window-play window-title window-gameover window-scale window-full window-pad terminal-play
 #         terminal-title
 # porutanga_bench_run is looked for in BENCH_TOOLS (default build/release).
@@ -93,6 +94,14 @@ measure_pad_with() {  # measure_pad_with PROBE_GAMEPAD NAME N EXE ARGS...
 # start_xvfb WIDTHxHEIGHT: a virtual X display of that size, without a
 # window manager (full screen is then the whole display); DISPLAY names it.
 start_xvfb() {
+  if [ -n "${XDISPLAY:-}" ]; then
+    Xvfb ":$XDISPLAY" -screen 0 "$1x24" -nolisten tcp 2> /dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$XDISPLAY" ] && break; sleep 0.05; done
+    kill -0 "$xvfb_pid" 2> /dev/null || { echo "Xvfb did not start on :$XDISPLAY" >&2; return 1; }
+    export DISPLAY=":$XDISPLAY"
+    return
+  fi
   Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3> "$dir/display" 2> /dev/null &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done

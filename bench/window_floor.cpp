@@ -16,10 +16,10 @@
 //   - the game controllers' part of SDL started, as the window starts it to
 //     take in a player's pad;
 //   - at each of the schedule's times, new pixels written into exactly those
-//     rectangles of the window's surface, by SDL's fill (the fewest stores:
-//     they go past the caches, so the surface, cold between presents, is
-//     not read first), and those rectangles presented (the first present
-//     whole, as the window's is);
+//     rectangles of the window's surface, by SDL's fill (the fewest
+//     stores; a memset a line, through the caches, costs the same here),
+//     and those rectangles presented (the first present whole, as the
+//     window's is);
 //   - in between, asleep: on the X connection where there is one (woken by
 //     an event), otherwise on the clock, as the window sleeps; at each wake
 //     SDL's events taken in, pumped only where the window pumps them.

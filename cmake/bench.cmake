@@ -55,6 +55,12 @@ if(PORUTANGA_BENCH)
     target_compile_options(porutanga_window_floor PRIVATE ${PORUTANGA_WARNINGS})
     add_dependencies(porutanga_bench porutanga_window_floor)
 
+    # What a pass over SDL's events costs at a wake, pumped and not.
+    add_executable(porutanga_sdl_pump_cost EXCLUDE_FROM_ALL bench/sdl_pump_cost.cpp)
+    target_link_libraries(porutanga_sdl_pump_cost PRIVATE PkgConfig::SDL2)
+    target_compile_options(porutanga_sdl_pump_cost PRIVATE ${PORUTANGA_WARNINGS})
+    add_dependencies(porutanga_bench porutanga_sdl_pump_cost)
+
     # The window host's play steps against the real clock. It defines the
     # --trace writer's members itself, in place of the host library's.
     porutanga_bench_program(porutanga_step_pacing bench/step_pacing.cpp)

@@ -71,6 +71,36 @@ inline void stream(uint8_t* out, const uint8_t* in, size_t bytes) {
 #endif
 }
 
+// Asks ahead for the pages of the lines a picture is about to be stored
+// to. Between two retraces the address translations of a large picture go
+// cold, and a store to a line (each line of it on a page of its own) waits
+// for its page's walk; a prefetch a couple of lines ahead of the stores
+// lets the walks for those lines overlap the stores to these.
+class PagesAhead {
+ public:
+  // How many lines ahead of the stores the pages are asked for.
+  static constexpr int kLines = 2;
+  // Bytes [at, at + bytes) of a line about to be stored to: the first
+  // byte's page and the last's, each once.
+  void ask(const uint8_t* at, size_t bytes) {
+    if (bytes == 0) return;
+    touch(at);
+    touch(at + bytes - 1);
+  }
+
+ private:
+  static constexpr unsigned kPageBits = 12;
+  void touch(const uint8_t* at) {
+    const uintptr_t page = reinterpret_cast<uintptr_t>(at) >> kPageBits;
+    if (page == last_) return;
+    last_ = page;
+#if defined(__SSE2__)
+    _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_NTA);
+#endif
+  }
+  uintptr_t last_ = 0;
+};
+
 inline void streamed() {
 #if defined(__SSE2__)
   _mm_sfence();

@@ -4,6 +4,7 @@
 #include <bit>
 #include <bitset>
 #include <cstring>
+#include <tuple>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,7 +15,7 @@ namespace host {
 namespace {
 
 constexpr int kLineBytes = pc98::kGraphicsWidth / 8;  // one byte: one cell's width
-constexpr int kCellLines = kFrameHeight / pc98::kTextRows;
+constexpr int kCellLines = kRowLines;
 constexpr int kCellDots = kFrameWidth / pc98::kTextColumns;
 constexpr size_t kBandBytes = static_cast<size_t>(kLineBytes) * kCellLines;
 constexpr size_t kFrameLineBytes = static_cast<size_t>(kFrameWidth) * kFrameBytesPerPixel;
@@ -26,43 +27,80 @@ const std::bitset<pc98::kGraphicsHeight> kCellLineBits{(1u << kCellLines) - 1};
 // is drawn a few columns to the right.
 constexpr size_t kPlanesSlack = kLineBytes;
 
-// The columns of a text row at which a plane's band as drawn, `shift`
-// columns to the right, differs from the band shown in any of its lines;
-// and the last `shift` columns, to which nothing drawn comes. `kept` has
-// kPlanesSlack bytes readable past its band.
-Columns differing_columns(const uint8_t* kept, const uint8_t* shown, int shift) {
+// The bands of the colour planes over one text row: as drawn and as shown.
+struct Bands {
+  const uint8_t* kept[pc98::kGraphicsPlanes];
+  const uint8_t* shown[pc98::kGraphicsPlanes];
+  int count = 0;
+  void add(const uint8_t* k, const uint8_t* v) {
+    kept[count] = k;
+    shown[count] = v;
+    ++count;
+  }
+};
+
+// Calls mark(line, first, bits) for each line of a text row and each 16
+// of its columns from `first`, bit i of `bits` set where column first + i
+// of any of the bands as drawn, `shift` columns to the right, differs
+// from the band shown in that line. The last `shift` columns, to which
+// nothing drawn comes, are the caller's. Each band drawn has kPlanesSlack
+// bytes readable past it.
+template <class Mark>
+void each_difference(const Bands& bands, int shift, Mark mark) {
+  constexpr int kChunk = 16;
+  constexpr int kChunks = kLineBytes / kChunk;
+  static_assert(kLineBytes % kChunk == 0);
+  const auto from = static_cast<size_t>(shift);
+  uint32_t differ[kCellLines][kChunks] = {};
+  for (int b = 0; b < bands.count; ++b) {
+    for (int line = 0; line < kCellLines; ++line) {
+      const uint8_t* k = bands.kept[b] + static_cast<size_t>(line * kLineBytes) + from;
+      const uint8_t* v = bands.shown[b] + static_cast<size_t>(line * kLineBytes);
+      for (int chunk = 0; chunk < kChunks; ++chunk) {
+#if defined(__SSE2__)
+        // A byte mask of the bytes that differ, sixteen at a time.
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + chunk * kChunk));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + chunk * kChunk));
+        differ[line][chunk] |= ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+#else
+        for (int i = 0; i < kChunk; ++i) {
+          if (k[chunk * kChunk + i] != v[chunk * kChunk + i]) differ[line][chunk] |= 1u << i;
+        }
+#endif
+      }
+    }
+  }
+  // Past the band shown, what is drawn further right is not compared.
+  const int end = kLineBytes - shift;
+  for (int line = 0; line < kCellLines; ++line) {
+    for (int chunk = 0; chunk < kChunks; ++chunk) {
+      uint32_t bits = differ[line][chunk] & 0xFFFFu;
+      const int past = (chunk + 1) * kChunk - end;
+      if (past > 0) bits &= past >= kChunk ? 0u : (1u << (kChunk - past)) - 1;
+      if (bits != 0) mark(line, chunk * kChunk, bits);
+    }
+  }
+}
+
+// Marks, in each line of a text row, the columns at which the bands
+// differ (each_difference, not shifted).
+void mark_differing(const Bands& bands, LineColumns& marked) {
+  each_difference(bands, 0, [&marked](int line, int first, uint32_t bits) {
+    marked.line[line].add16(first, bits);
+  });
+}
+
+// The columns at which the bands differ in any line, `shift` columns to
+// the right; and the last `shift` columns.
+Columns differing_columns(const Bands& bands, int shift) {
   Columns columns;
   shift = std::clamp(shift, 0, kLineBytes);
   columns.from(kLineBytes - shift);
   if (shift == kLineBytes) return columns;
-  const auto from = static_cast<size_t>(shift);
-#if defined(__SSE2__)
-  // Sixteen columns at a time: a byte mask of the bytes that differ.
-  constexpr int kChunk = 16;
-  static_assert(kLineBytes % kChunk == 0);
-  uint32_t differ[kLineBytes / kChunk] = {};
-  for (int line = 0; line < kCellLines; ++line) {
-    const uint8_t* k = kept + static_cast<size_t>(line * kLineBytes) + from;
-    const uint8_t* v = shown + static_cast<size_t>(line * kLineBytes);
-    for (int chunk = 0; chunk < kLineBytes / kChunk; ++chunk) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + chunk * kChunk));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + chunk * kChunk));
-      differ[chunk] |= ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
-    }
-  }
-  for (int chunk = 0; chunk < kLineBytes / kChunk; ++chunk) {
-    columns.add16(chunk * kChunk, differ[chunk]);
-  }
-#else
-  for (int line = 0; line < kCellLines; ++line) {
-    const size_t at = static_cast<size_t>(line * kLineBytes);
-    for (int c = 0; c + shift < kLineBytes; ++c) {
-      if (kept[at + from + static_cast<size_t>(c)] != shown[at + static_cast<size_t>(c)]) {
-        columns.set(c);
-      }
-    }
-  }
-#endif
+  uint32_t differ[kLineBytes / 16] = {};
+  each_difference(bands, shift,
+                  [&differ](int, int first, uint32_t bits) { differ[first / 16] |= bits; });
+  for (int chunk = 0; chunk < kLineBytes / 16; ++chunk) columns.add16(chunk * 16, differ[chunk]);
   return columns;
 }
 
@@ -198,12 +236,13 @@ bool LivePicture::worth_moving(const pc98::Screen& screen,
     }
     if (global_.graphics) {
       const size_t band = static_cast<size_t>(row) * kBandBytes;
+      Bands bands;
       for (int p = 0; p < kColourPlanes; ++p) {
-        const uint8_t* kept = &planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band];
-        const uint8_t* shown = screen.plane(p) + band;
-        if_not |= differing_columns(kept, shown, 0);
-        if (whole) if_moved |= differing_columns(kept, shown, bytes);
+        bands.add(&planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band],
+                  screen.plane(p) + band);
       }
+      if_not |= differing_columns(bands, 0);
+      if (whole) if_moved |= differing_columns(bands, bytes);
     }
     moved += pc98::kTextColumns;
     drawn_if_moved += if_moved.count();
@@ -223,6 +262,7 @@ LivePicture::Global LivePicture::global_of(const pc98::Screen& screen) {
 
 bool LivePicture::update(const pc98::Screen& screen) {
   moves_.clear();
+  pieces_.clear();
   runs_.clear();
   all_ = false;
   const Global global = global_of(screen);
@@ -242,8 +282,15 @@ bool LivePicture::update(const pc98::Screen& screen) {
     const uint32_t bit = 1u << row;
     update_row(screen, row, writes, (moved_rows & bit) != 0, (text_rows & bit) != 0);
   }
-  for (const CellRun& run : runs_) {
-    render_cells(screen, frame_.data(), order_, run.row, run.row + 1, run.first, run.end);
+  // The pieces of a row over the same lines together, for one pass down
+  // them when scaled and one area to show.
+  std::sort(pieces_.begin(), pieces_.end(), [](const CellRun& a, const CellRun& b) {
+    return std::tie(a.row, a.top, a.bottom, a.first) < std::tie(b.row, b.top, b.bottom, b.first);
+  });
+  add_runs(pieces_, runs_);
+  for (const CellRun& piece : pieces_) {
+    render_cell_lines(screen, frame_.data(), order_, piece.row, piece.top, piece.bottom,
+                      piece.first, piece.end);
   }
   return !runs_.empty() || !moves_.empty();
 }
@@ -281,41 +328,71 @@ uint32_t LivePicture::follow_scrolls(const pc98::Screen& screen) {
 
 void LivePicture::update_row(const pc98::Screen& screen, int row, const pc98::ScreenWrites& writes,
                              bool text_moved, bool text_read) {
+  const bool text_looked = text_moved || text_read;
+  // Lines nothing wrote to (nor scrolled) hold what they held.
+  const bool written =
+      screen.graphics_shown &&
+      ((writes.graphics_lines >> static_cast<size_t>(row * kCellLines)) & kCellLineBits).any();
+  if (!written && !text_looked) return;
   // Which planes differ over this row at all (most frames none does).
   bool plane_changed[kColourPlanes] = {};
-  Columns dirty = graphics_changes(screen, row, writes, plane_changed);
-  const bool text_looked = text_moved || text_read;
-  if (!dirty.any() && !text_looked) return;
+  LineColumns dirty;
+  const bool graphics = written && graphics_changes(screen, row, plane_changed, dirty);
+  if (!graphics && !text_looked) return;
   text_changes(row, text_looked, dirty);
-  add_runs(row, dirty, runs_);
+  add_pieces(row, dirty, pieces_);
   keep_row(screen, row, plane_changed, text_looked, text_moved);
 }
 
-Columns LivePicture::graphics_changes(const pc98::Screen& screen, int row,
-                                      const pc98::ScreenWrites& writes,
-                                      bool (&changed)[kColourPlanes]) const {
-  Columns dirty;
-  // Lines nothing wrote to (nor scrolled) hold what they held.
-  const bool written =
-      ((writes.graphics_lines >> static_cast<size_t>(row * kCellLines)) & kCellLineBits).any();
-  if (!screen.graphics_shown || !written) return dirty;
+bool LivePicture::graphics_changes(const pc98::Screen& screen, int row,
+                                   bool (&changed)[kColourPlanes], LineColumns& dirty) const {
   const size_t band = static_cast<size_t>(row) * kBandBytes;
+  // The planes that differ at all, then where, in one pass over them.
+  Bands bands;
   for (int p = 0; p < kColourPlanes; ++p) {
     const uint8_t* kept = &planes_[static_cast<size_t>(p) * pc98::kPlaneBytes + band];
     const uint8_t* shown = screen.plane(p) + band;
     changed[p] = std::memcmp(kept, shown, kBandBytes) != 0;
-    if (changed[p]) dirty |= differing_columns(kept, shown, 0);
+    if (changed[p]) bands.add(kept, shown);
   }
-  return dirty;
+  if (bands.count == 0) return false;
+  mark_differing(bands, dirty);
+  return true;
 }
 
-void LivePicture::text_changes(int row, bool text_looked, Columns& dirty) const {
+uint32_t LivePicture::text_lines(const CellText& now, const CellText& before) {
+  // Where the dots set, or the colour of those set, differ.
+  uint8_t was[kCellLines], is[kCellLines];
+  auto dots = [](const CellText& t, uint8_t* lines) {
+    cell_dots(t.byte0, t.byte1, t.attr, (t.state & kBlinkHidden) == 0, (t.state & kCursorHere) != 0,
+              lines);
+  };
+  dots(before, was);
+  dots(now, is);
+  const bool recoloured =
+      (now.attr >> pc98::kAttrColourShift) != (before.attr >> pc98::kAttrColourShift);
+  uint32_t lines = 0;
+  for (int l = 0; l < kCellLines; ++l) {
+    if (was[l] != is[l] || (recoloured && (was[l] | is[l]) != 0)) lines |= 1u << l;
+  }
+  return lines;
+}
+
+void LivePicture::text_changes(int row, bool text_looked, LineColumns& dirty) const {
   const auto first = static_cast<size_t>(row * pc98::kTextColumns);
   for (int c = 0; c < pc98::kTextColumns; ++c) {
     const int from = source_[first + static_cast<size_t>(c)];
-    if (from < 0 || (text_looked && !same_text(now_[first + static_cast<size_t>(c)],
-                                               text_[first + static_cast<size_t>(from)]))) {
+    if (from < 0) {
       dirty.set(c);
+      continue;
+    }
+    if (!text_looked) continue;
+    const CellText& now = now_[first + static_cast<size_t>(c)];
+    const CellText& before = text_[first + static_cast<size_t>(from)];
+    if (same_text(now, before)) continue;
+    const uint32_t lines = text_lines(now, before);
+    for (int l = 0; l < kCellLines; ++l) {
+      if ((lines & (1u << l)) != 0) dirty.line[l].set(c);
     }
   }
 }
@@ -336,6 +413,11 @@ void LivePicture::keep_row(const pc98::Screen& screen, int row,
       source_[first + static_cast<size_t>(c)] = static_cast<int16_t>(c);
     }
   }
+}
+
+Scaler::Lines LivePicture::run_lines(const Scaler& scaler, const CellRun& run) {
+  const int top = run.row * kCellLines;
+  return scaler.lines_showing(top + run.top, top + run.bottom);
 }
 
 void LivePicture::scale_changes(const Scaler& scaler, uint8_t* out, int pitch,
@@ -369,25 +451,24 @@ void LivePicture::scale_changes(const Scaler& scaler, uint8_t* out, int pitch,
       edges.push_back(Scaler::Lines{within.end, showing.end});
     }
   }
-  const int across = kCellDots * scaler.dot_width();
-  // The runs of each text row in one pass down its output lines.
+  // The pieces over the same lines of each text row in one pass down its
+  // output lines; the cells between them (in the runs shown) are as they
+  // were.
   std::vector<Scaler::Span>& spans = spans_;
-  for (size_t i = 0; i < runs_.size();) {
-    const int row = runs_[i].row;
-    const Scaler::Lines lines = scaler.lines_showing(row * kCellLines, (row + 1) * kCellLines);
+  for (size_t i = 0; i < pieces_.size();) {
+    const CellRun& group = pieces_[i];
+    const Scaler::Lines lines = run_lines(scaler, group);
     spans.clear();
-    for (; i < runs_.size() && runs_[i].row == row; ++i) {
-      const CellRun& run = runs_[i];
-      spans.push_back(Scaler::Span{run.first * kCellDots, run.end * kCellDots});
-      if (lines.end > lines.first) {
-        changed.push_back(Area{run.first * across, lines.first, (run.end - run.first) * across,
-                               lines.end - lines.first});
-      }
+    for (; i < pieces_.size() && pieces_[i].row == group.row && pieces_[i].top == group.top &&
+           pieces_[i].bottom == group.bottom;
+         ++i) {
+      spans.push_back(Scaler::Span{pieces_[i].first * kCellDots, pieces_[i].end * kCellDots});
     }
     if (lines.end <= lines.first) continue;
     scaler.scale_spans(frame_.data(), line(lines.first), pitch, lines.first, lines.end,
                        spans.data(), spans.size());
   }
+  add_run_areas(scaler, changed);
   for (const Scaler::Lines& edge : edges) {
     if (edge.end <= edge.first) continue;
     scaler.scale(frame_.data(), line(edge.first), pitch, edge.first, edge.end);
@@ -408,10 +489,13 @@ void LivePicture::changed_areas(const Scaler& scaler, std::vector<Area>& changed
       changed.push_back(Area{0, showing.first, width, showing.end - showing.first});
     }
   }
+  add_run_areas(scaler, changed);
+}
+
+void LivePicture::add_run_areas(const Scaler& scaler, std::vector<Area>& changed) const {
   const int across = kCellDots * scaler.dot_width();
   for (const CellRun& run : runs_) {
-    const Scaler::Lines lines =
-        scaler.lines_showing(run.row * kCellLines, (run.row + 1) * kCellLines);
+    const Scaler::Lines lines = run_lines(scaler, run);
     if (lines.end > lines.first) {
       changed.push_back(Area{run.first * across, lines.first, (run.end - run.first) * across,
                              lines.end - lines.first});
@@ -427,8 +511,8 @@ Scaler::Lines LivePicture::changed_lines() const {
     lines.end = std::max(lines.end, scroll.end_line);
   }
   for (const CellRun& run : runs_) {
-    lines.first = std::min(lines.first, run.row * kCellLines);
-    lines.end = std::max(lines.end, (run.row + 1) * kCellLines);
+    lines.first = std::min(lines.first, run.row * kCellLines + run.top);
+    lines.end = std::max(lines.end, run.row * kCellLines + run.bottom);
   }
   if (lines.end <= lines.first) return Scaler::Lines{0, 0};
   return lines;

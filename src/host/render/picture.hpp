@@ -95,13 +95,22 @@ class LivePicture {
   // read_text read them.
   void update_row(const pc98::Screen& screen, int row, const pc98::ScreenWrites& writes,
                   bool text_moved, bool text_read);
-  // The columns of `row` at which the graphics shown differ from those
-  // drawn, and in `changed` which colour planes differ there at all.
-  Columns graphics_changes(const pc98::Screen& screen, int row, const pc98::ScreenWrites& writes,
-                           bool (&changed)[kColourPlanes]) const;
-  // Marks the columns of `row` whose text changed since it was drawn (when
-  // `text_looked`), or whose pixels came from nowhere.
-  void text_changes(int row, bool text_looked, Columns& dirty) const;
+  // Marks in `dirty` the columns of each line of `row` at which the
+  // graphics shown differ from those drawn, and in `changed` which colour
+  // planes differ there at all; false when none does.
+  bool graphics_changes(const pc98::Screen& screen, int row, bool (&changed)[kColourPlanes],
+                        LineColumns& dirty) const;
+  // Marks the lines of the cells of `row` whose text changed since it was
+  // drawn (when `text_looked`), and all lines of those whose pixels came
+  // from nowhere.
+  void text_changes(int row, bool text_looked, LineColumns& dirty) const;
+  // The lines of a cell (bit l for line l) at which what `now` draws over
+  // the graphics differs from what `before` drew.
+  static uint32_t text_lines(const CellText& now, const CellText& before);
+  // The output lines of a scaled copy that show a run.
+  static Scaler::Lines run_lines(const Scaler& scaler, const CellRun& run);
+  // The areas of a scaled copy that show the last update's runs.
+  void add_run_areas(const Scaler& scaler, std::vector<Area>& changed) const;
   // Keeps what `row` was drawn from: the planes that changed, and its text.
   void keep_row(const pc98::Screen& screen, int row, const bool (&changed)[kColourPlanes],
                 bool text_looked, bool text_moved);
@@ -125,7 +134,8 @@ class LivePicture {
   Phase phase_;
   std::array<int16_t, kCells> source_{};     // the column each cell's pixels came from; -1: none
   std::vector<pc98::GraphicsScroll> moves_;  // the last update's
-  std::vector<CellRun> runs_;                // the last update's
+  // The last update's: the pieces it drew, and the runs of them it changed.
+  std::vector<CellRun> pieces_, runs_;
   mutable std::vector<Scaler::Span> spans_;  // work: one row's runs
   // Whether scrolls move what is drawn, chosen again every kChoiceEvery.
   static constexpr unsigned kChoiceEvery = 8;

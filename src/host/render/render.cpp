@@ -58,10 +58,11 @@ constexpr auto kDotBytes = [] {
 size_t pixel_index(int x, int y) { return static_cast<size_t>(y * kFrameWidth + x); }
 
 // Text cells of rows [first, end) and columns [left, right), and the
-// graphics under them.
+// graphics under them; of each row, lines [top, bottom).
 struct Rows {
   int first, end;
   int left = 0, right = pc98::kTextColumns;
+  int top = 0, bottom = kCellLines;
 };
 
 // Two neighbouring dots' palette numbers, the left one in bits 0-2 and the
@@ -135,8 +136,15 @@ void draw_graphics_bytes(const Graphics& g, uint8_t* __restrict rgba, int first,
 
 void draw_graphics(const pc98::Screen& screen, const uint32_t* colours, uint8_t* rgba, Rows rows) {
   const Graphics g = graphics_of(screen, colours);
-  draw_graphics_bytes(g, rgba, rows.first * kCellLines, rows.end * kCellLines, rows.left,
-                      rows.right);
+  if (rows.top == 0 && rows.bottom == kCellLines) {
+    draw_graphics_bytes(g, rgba, rows.first * kCellLines, rows.end * kCellLines, rows.left,
+                        rows.right);
+    return;
+  }
+  for (int row = rows.first; row < rows.end; ++row) {
+    draw_graphics_bytes(g, rgba, row * kCellLines + rows.top, row * kCellLines + rows.bottom,
+                        rows.left, rows.right);
+  }
 }
 
 // The 16 lines of dots of one cell before its attribute is applied.
@@ -152,7 +160,8 @@ void cell_glyph(uint8_t byte0, uint8_t byte1, uint8_t* lines) {
   for (int line = 0; line < kCellLines; ++line) lines[line] = glyph[2 * line + half];
 }
 
-// The dots a text cell sets over the graphics, line by line.
+}  // namespace
+
 void cell_dots(uint8_t byte0, uint8_t byte1, uint8_t attr, bool blink_on, bool at_cursor,
                uint8_t* lines) {
   std::fill(lines, lines + kCellLines, uint8_t{0});
@@ -176,6 +185,8 @@ void cell_dots(uint8_t byte0, uint8_t byte1, uint8_t attr, bool blink_on, bool a
   }
 }
 
+namespace {
+
 void draw_text(const pc98::Screen& screen, const uint32_t* colours, uint8_t* rgba, Rows rows) {
   const uint8_t* chars = screen.chars;
   const uint8_t* attrs = screen.attrs;
@@ -196,7 +207,7 @@ void draw_text(const pc98::Screen& screen, const uint32_t* colours, uint8_t* rgb
       cell_dots(chars[at], chars[at + 1], attr, blink_on, at_cursor, lines);
 
       const uint32_t colour = colours[attr >> pc98::kAttrColourShift];
-      for (int line = 0; line < kCellLines; ++line) {
+      for (int line = rows.top; line < rows.bottom; ++line) {
         const unsigned bits = lines[line];
         if (bits == 0) continue;
         const size_t first = pixel_index(column * kCellWidth, row * kCellLines + line);
@@ -231,6 +242,17 @@ void render_rows(const pc98::Screen& screen, uint8_t* pixels, PixelOrder order, 
   render_cells(screen, pixels, order, first_row, end_row, 0, pc98::kTextColumns);
 }
 
+namespace {
+
+void draw(const pc98::Screen& screen, uint8_t* pixels, PixelOrder order, Rows rows) {
+  uint32_t colours[kColours];
+  for (int c = 0; c < kColours; ++c) colours[c] = pack(colour_rgb(c), order);
+  draw_graphics(screen, colours, pixels, rows);
+  draw_text(screen, colours, pixels, rows);
+}
+
+}  // namespace
+
 void render_cells(const pc98::Screen& screen, uint8_t* pixels, PixelOrder order, int first_row,
                   int end_row, int first_column, int end_column) {
   const Rows rows{std::clamp(first_row, 0, pc98::kTextRows),
@@ -238,10 +260,20 @@ void render_cells(const pc98::Screen& screen, uint8_t* pixels, PixelOrder order,
                   std::clamp(first_column, 0, pc98::kTextColumns),
                   std::clamp(end_column, 0, pc98::kTextColumns)};
   if (rows.first >= rows.end || rows.left >= rows.right) return;
-  uint32_t colours[kColours];
-  for (int c = 0; c < kColours; ++c) colours[c] = pack(colour_rgb(c), order);
-  draw_graphics(screen, colours, pixels, rows);
-  draw_text(screen, colours, pixels, rows);
+  draw(screen, pixels, order, rows);
+}
+
+void render_cell_lines(const pc98::Screen& screen, uint8_t* pixels, PixelOrder order, int row,
+                       int top, int bottom, int first_column, int end_column) {
+  const int first = std::clamp(row, 0, pc98::kTextRows);
+  Rows rows{first,
+            std::clamp(row + 1, first, pc98::kTextRows),
+            std::clamp(first_column, 0, pc98::kTextColumns),
+            std::clamp(end_column, 0, pc98::kTextColumns),
+            std::clamp(top, 0, kCellLines),
+            std::clamp(bottom, 0, kCellLines)};
+  if (rows.first >= rows.end || rows.left >= rows.right || rows.top >= rows.bottom) return;
+  draw(screen, pixels, order, rows);
 }
 
 bool cell_sets_dots(uint8_t byte0, uint8_t byte1, uint8_t attr, bool blink_on, bool at_cursor) {

@@ -61,6 +61,15 @@ void render_rows(const pc98::Screen& screen, uint8_t* pixels, PixelOrder order, 
 // [first_column, end_column), with the graphics under them.
 void render_cells(const pc98::Screen& screen, uint8_t* pixels, PixelOrder order, int first_row,
                   int end_row, int first_column, int end_column);
+// Only lines [top, bottom) (0..16) of the cells of text row `row` and
+// columns [first_column, end_column), with the graphics under them.
+void render_cell_lines(const pc98::Screen& screen, uint8_t* pixels, PixelOrder order, int row,
+                       int top, int bottom, int first_column, int end_column);
+// The dots a text cell sets over the graphics (with the cursor on it when
+// `at_cursor`), its 16 lines into `lines`, the leftmost dot in bit 7; the
+// set dots take the colour of the attribute's top three bits.
+void cell_dots(uint8_t byte0, uint8_t byte1, uint8_t attr, bool blink_on, bool at_cursor,
+               uint8_t* lines);
 // Whether a text cell sets any dot over the graphics (with the cursor on it
 // when `at_cursor`); a cell that does not shows the graphics alone.
 bool cell_sets_dots(uint8_t byte0, uint8_t byte1, uint8_t attr, bool blink_on, bool at_cursor);

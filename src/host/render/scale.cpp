@@ -115,33 +115,43 @@ void Scaler::scale_spans(const uint8_t* frame, uint8_t* out, int pitch, int firs
   // Each output line is widened straight from its frame line (or from the
   // mix of two) into `out`: one store for every pixel and nothing else.
   // The mix is made once for the lines that show the same one.
+  // Where two lines mixed are alike over a span (the cave's cells are
+  // bands of them), the span is widened from either, unmixed.
+  span_dots_.resize(count);
+  PagesAhead pages;
   const Source* mixed = nullptr;
   for (int y = first; y < end; ++y) {
     const Source& source = lines_[static_cast<size_t>(y)];
     uint8_t* line = out + static_cast<ptrdiff_t>(y - first) * pitch;
     const uint8_t* upper = frame + static_cast<size_t>(source.upper) * line_bytes;
-    const uint32_t* dots = reinterpret_cast<const uint32_t*>(upper);
-    if (source.weight != 0) {
-      if (mixed == nullptr || !(*mixed == source)) {
-        const uint8_t* lower = frame + static_cast<size_t>(source.lower) * line_bytes;
-        for (size_t i = 0; i < count; ++i) {
-          const auto from = static_cast<size_t>(std::clamp(spans[i].from_dot, 0, kFrameWidth));
-          const auto to =
-              static_cast<size_t>(std::clamp(spans[i].to_dot, static_cast<int>(from), kFrameWidth));
-          const size_t offset = from * kFrameBytesPerPixel;
-          blend(upper + offset, lower + offset, source.weight,
-                reinterpret_cast<uint8_t*>(mixed_.data()) + offset,
-                (to - from) * kFrameBytesPerPixel);
+    const auto* upper_dots = reinterpret_cast<const uint32_t*>(upper);
+    if (source.weight != 0 && (mixed == nullptr || !(*mixed == source))) {
+      const uint8_t* lower = frame + static_cast<size_t>(source.lower) * line_bytes;
+      for (size_t i = 0; i < count; ++i) {
+        const auto from = static_cast<size_t>(std::clamp(spans[i].from_dot, 0, kFrameWidth));
+        const auto to =
+            static_cast<size_t>(std::clamp(spans[i].to_dot, static_cast<int>(from), kFrameWidth));
+        const size_t offset = from * kFrameBytesPerPixel;
+        const size_t bytes = (to - from) * kFrameBytesPerPixel;
+        if (std::memcmp(upper + offset, lower + offset, bytes) == 0) {
+          span_dots_[i] = upper_dots;
+          continue;
         }
-        mixed = &source;
+        blend(upper + offset, lower + offset, source.weight,
+              reinterpret_cast<uint8_t*>(mixed_.data()) + offset, bytes);
+        span_dots_[i] = mixed_.data();
       }
-      dots = mixed_.data();
+      mixed = &source;
     }
+    const uint8_t* ahead = line + static_cast<ptrdiff_t>(PagesAhead::kLines) * pitch;
+    const bool ask = y + PagesAhead::kLines < end;
     for (size_t i = 0; i < count; ++i) {
       const auto from = static_cast<size_t>(std::clamp(spans[i].from_dot, 0, kFrameWidth));
       const auto to =
           static_cast<size_t>(std::clamp(spans[i].to_dot, static_cast<int>(from), kFrameWidth));
-      widen(dots, line, from, to);
+      const size_t pixel = static_cast<size_t>(scale_) * sizeof(uint32_t);
+      if (ask) pages.ask(ahead + from * pixel, (to - from) * pixel);
+      widen(source.weight != 0 ? span_dots_[i] : upper_dots, line, from, to);
     }
   }
   streamed();

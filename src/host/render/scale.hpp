@@ -82,8 +82,11 @@ class Scaler {
   int height_;
   std::vector<Source> lines_;
   std::vector<Lines> showing_;  // for each frame line, the output lines showing it
-  // Work line: the two source lines mixed.
+  // Work line: the two source lines mixed; and for each span of the lines
+  // last mixed, the line its dots come from (that one, or the upper line
+  // where the two are alike there).
   mutable std::vector<uint32_t> mixed_;
+  mutable std::vector<const uint32_t*> span_dots_;
 };
 
 }  // namespace host

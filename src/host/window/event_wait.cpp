@@ -108,13 +108,12 @@ void EventWait::wait(uint64_t ns) {
   const Wait plan = this->plan(ns);
   const bool joysticks = SDL_NumJoysticks() > 0;
   // What SDL reads that this wait does not watch: the driver's input
-  // without its connection, pads whose nodes are left alone.
+  // without its connection (SDL's own wait takes it in and leaves it in
+  // the queue), pads whose nodes are left alone.
   missed_ = (has_input_ && plan.kind != WaitKind::kDisplay) || (joysticks && !plan.pads);
   Woken woken = Woken::kTime;
   switch (plan.kind) {
     case WaitKind::kSdl:
-      // SDL's wait takes its events in itself.
-      missed_ = true;
       SDL_WaitEventTimeout(nullptr, static_cast<int>(plan.ns / pc98::kNanosPerMilli));
       return;
     case WaitKind::kDisplay:

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <tuple>
 #include <vector>
 
 #include "host/render/columns.hpp"
@@ -38,6 +40,63 @@ TEST(CellRuns, MarkedColumnsCloseTogetherAreDrawnAsOneRun) {
     ASSERT_FALSE(runs.empty()) << c.what;
     EXPECT_EQ(runs.front(), (CellRun{3, 0, 1})) << c.what;
     EXPECT_EQ(std::vector<CellRun>(runs.begin() + 1, runs.end()), c.runs) << c.what;
+  }
+}
+
+TEST(CellRuns, PiecesCoverOnlyTheLinesMarkedAndRunsJoinThoseOverTheSameLines) {
+  struct Mark {
+    int column, top, bottom;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Mark> marks;
+    std::vector<CellRun> pieces, runs;
+  };
+  const std::vector<Case> cases = {
+      {"nothing marked", {}, {}, {}},
+      {"one line of one cell", {{5, 3, 4}}, {{7, 5, 6, 3, 4}}, {{7, 5, 6, 3, 4}}},
+      {"lines two apart are one piece",
+       {{5, 3, 4}, {5, 6, 7}},
+       {{7, 5, 6, 3, 7}},
+       {{7, 5, 6, 3, 7}}},
+      {"lines three apart are two",
+       {{5, 3, 4}, {5, 7, 8}},
+       {{7, 5, 6, 3, 4}, {7, 5, 6, 7, 8}},
+       {{7, 5, 6, 3, 4}, {7, 5, 6, 7, 8}}},
+      {"neighbouring cells are one piece over the lines of both",
+       {{5, 0, 2}, {6, 14, 16}},
+       {{7, 5, 7, 0, 2}, {7, 5, 7, 14, 16}},
+       {{7, 5, 7, 0, 2}, {7, 5, 7, 14, 16}}},
+      {"cells two apart over the same lines: two pieces, one run",
+       {{5, 0, 16}, {8, 0, 16}},
+       {{7, 5, 6}, {7, 8, 9}},
+       {{7, 5, 9}}},
+      {"cells two apart over other lines: two runs",
+       {{5, 0, 4}, {8, 8, 16}},
+       {{7, 5, 6, 0, 4}, {7, 8, 9, 8, 16}},
+       {{7, 5, 6, 0, 4}, {7, 8, 9, 8, 16}}},
+      {"cells three apart: two runs",
+       {{5, 0, 16}, {9, 0, 16}},
+       {{7, 5, 6}, {7, 9, 10}},
+       {{7, 5, 6}, {7, 9, 10}}},
+      {"the row's ends and the last line",
+       {{0, 15, 16}, {79, 15, 16}},
+       {{7, 0, 1, 15, 16}, {7, 79, 80, 15, 16}},
+       {{7, 0, 1, 15, 16}, {7, 79, 80, 15, 16}}},
+  };
+  for (const Case& c : cases) {
+    LineColumns marked;
+    for (const Mark& m : c.marks) marked.set(m.column, m.top, m.bottom);
+    std::vector<CellRun> pieces;
+    add_pieces(7, marked, pieces);
+    // In the order a kept picture puts them: row, lines, column.
+    std::sort(pieces.begin(), pieces.end(), [](const CellRun& a, const CellRun& b) {
+      return std::tie(a.row, a.top, a.bottom, a.first) < std::tie(b.row, b.top, b.bottom, b.first);
+    });
+    EXPECT_EQ(pieces, c.pieces) << c.what;
+    std::vector<CellRun> runs;
+    add_runs(pieces, runs);
+    EXPECT_EQ(runs, c.runs) << c.what;
   }
 }
 

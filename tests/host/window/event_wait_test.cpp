@@ -162,8 +162,8 @@ TEST(EventWait, SdlIsPumpedOnlyWhereSomethingCanHaveComeForIt) {
       // left alone, SDL's own wait).
       {PumpScene{true, false, false, false, 20 * kMs, kLongAgo}, true},
       {PumpScene{true, false, false, true, 20 * kMs, kLongAgo}, true},
-      // SDL's own clocks: a pad plugged in, a quit from a signal that came
-      // between waits; input from a pad's other nodes.
+      // SDL's own clocks: a pad plugged in, the screensaver; input from a
+      // pad's other nodes.
       {quiet(kSdlPumpGap, kLongAgo), true},
       {quiet(kPadWatchCap, kLongAgo, true), true},
       // The display had something: every wake pumps until one comes
