@@ -5,8 +5,9 @@
 // memory, as the window does without a GPU. Only the stretch is timed (the
 // thread's processor clock around it), so that the figure is not moved by
 // the display server, the sound or the wakes; after each frame the lines
-// stretched are put out of the caches, as a display server reading them
-// does.
+// stretched are put out of the caches and memory (the most a change can
+// cost; on X the display server's read leaves them in the shared cache,
+// and the window's figure beside its floor is bench/window_floor.sh's).
 //
 //   porutanga_stretch_flight [--runs N] [--scale N] [--square] WIDTH HEIGHT
 //
@@ -78,8 +79,8 @@ class StretchingHost final : public pc98::Host {
     totals_.areas += areas_.size();
     ++totals_.frames;
 #if defined(__SSE2__)
-    // A display server reads what was stretched: the lines leave this
-    // core's caches, as they do on a display, outside the time taken.
+    // The lines stretched leave the caches, outside the time taken: each
+    // change then finds its lines in memory alone.
     for (const host::Area& area : areas_) {
       const host::Area reach = stretcher_.reach(area);
       for (int y = reach.y; y < reach.y + reach.h; ++y) {

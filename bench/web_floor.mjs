@@ -105,7 +105,9 @@ async function turn(what, address, ready) {
   const counts = () =>
     page.evaluate(() => {
       const p = window.porutanga;
-      return p ? { waits: p.waits, presents: p.presents, samples: p.samplesPlayed } : null;
+      return p
+        ? { waits: p.waits, presents: p.presents, samples: p.samplesPlayed, rests: p.soundRests }
+        : null;
     });
   const before = await snapshot();
   const countsBefore = await counts();
@@ -115,15 +117,19 @@ async function turn(what, address, ready) {
   const after = await snapshot();
   const wall = (performance.now() - t0) / 1000;
   const countsAfter = await counts();
-  let machine = '';
-  const latency = await page.evaluate(() => {
+  // The sound device's latency as the context says it (the page's lead
+  // comes on top).
+  let machine = await page.evaluate(() => {
     const l = window.floor?.latency ?? window.porutanga?.soundLatency;
-    return l ? `; sound latency: base ${(1000 * l.base).toFixed(1)} ms, output ${(1000 * l.output).toFixed(1)} ms` : '';
+    const ms = (s) => `${(1000 * s).toFixed(1)} ms`;
+    return l ? `; sound latency: base ${ms(l.base)}, output ${ms(l.output)}` : '';
   });
-  machine += latency;
   if (countsBefore && countsBefore.waits !== undefined) {
     const rate = (k) => ((countsAfter[k] - countsBefore[k]) / wall).toFixed(0);
-    machine = `; the machine's waits ${rate('waits')}/s, presents ${rate('presents')}/s, samples ${rate('samples')}/s`;
+    machine +=
+      `; the machine's waits ${rate('waits')}/s, presents ${rate('presents')}/s, ` +
+      `samples ${rate('samples')}/s` +
+      (countsAfter.rests !== undefined ? `, the sound's rests ${countsAfter.rests}` : '');
   }
   return { what, load: l, machine, ...between(before, after, wall) };
 }
@@ -157,6 +163,8 @@ function windowTurn() {
 }
 
 const parts = process.env.PARTS === '1'; // the floor's picture and sound apart too
+// TITLE=1: the game's page also on its silent title screen, sound on.
+const title = process.env.TITLE === '1';
 // FLOORS="draw=webgl latency=0.0213 ...": the floor done other ways too
 // (bench/web_floor/floor.js), each a turn of its own.
 const variants = (process.env.FLOORS ?? '').split(/\s+/).filter(Boolean);
@@ -167,6 +175,7 @@ const results = {
   ...Object.fromEntries(variants.map((v) => [`floor?${v}`, []])),
   ...(before ? { before: [] } : {}),
   page: [],
+  ...(title ? { title: [], ...(before ? { 'title-before': [] } : {}) } : {}),
   window: [],
 };
 const pageReady = async () => {
@@ -176,16 +185,24 @@ const pageReady = async () => {
   const played = await page.evaluate(() => window.porutanga.samplesPlayed);
   if (played === 0) throw new Error('the page played no sound');
 };
+const titleReady = async () => {
+  await page.waitForFunction(() => window.porutanga?.state === 'running');
+  await page.mouse.click(2, 2);
+  await sleep(2000);
+};
 const floorReady = async () => {
   await page.waitForFunction(() => window.floor?.sounding && window.floor.presents > 10);
   await sleep(1000);
 };
-// The floor's picture takes the room the page leaves its own.
-await page.goto(url);
-const room = await page.evaluate(() => {
+// The floor's picture takes the room the page leaves its own (looked at in
+// a tab of its own, closed: its gamepads are not polled on in the turns).
+const probe = await browser.newPage({ viewport: { width: 1366, height: 768 } });
+await probe.goto(`${url}?mute=1`);
+const room = await probe.evaluate(() => {
   const stage = document.getElementById('stage');
   return `${stage.clientWidth},${stage.clientHeight}`;
 });
+await probe.close();
 const floorUrl = (query = '') => `${url}bench/floor/?room=${room}${query ? `&${query}` : ''}`;
 try {
   for (let n = 0; n < turns; ++n) {
@@ -202,6 +219,12 @@ try {
       results.before.push(await turn('before', `${before.url}?replay=bench/flight.scn&mute=0`, pageReady));
     }
     results.page.push(await turn('page', `${url}?replay=bench/flight.scn&mute=0`, pageReady));
+    if (title) {
+      results.title.push(await turn('title', `${url}?mute=0`, titleReady));
+      if (before) {
+        results['title-before'].push(await turn('title-before', `${before.url}?mute=0`, titleReady));
+      }
+    }
     results.window.push(windowTurn());
     for (const what of Object.keys(results)) {
       const r = results[what][n];
@@ -238,6 +261,9 @@ try {
       `before: ${pct(m.before.total)} (${m.before.wakes.toFixed(0)} renderer wake-ups/s); ` +
         `page over the blank page ÷ before over it: ${(over(m.page.total) / over(m.before.total)).toFixed(2)}`,
     );
+  }
+  for (const what of ['title', 'title-before'].filter((k) => m[k])) {
+    console.log(`${what}: ${pct(m[what].total)} (${m[what].wakes.toFixed(0)} renderer wake-ups/s)`);
   }
   for (const v of variants) {
     const r = m[`floor?${v}`];

@@ -73,6 +73,14 @@ const page = {
   disguised: false, // the machine's screen is an idle DOS prompt, and so is the page
   // The sound device's own latency, in seconds, once the sound has started
   // (the page's lead, web/sample-queue.js, comes on top).
+  // Whether the sound rests (suspended through silence or mute), and how
+  // often silence has put it to rest.
+  get soundResting() {
+    return sound.resting;
+  },
+  get soundRests() {
+    return sound.rests;
+  },
   get soundLatency() {
     const audio = sound.context;
     return audio ? { base: audio.baseLatency ?? 0, output: audio.outputLatency ?? 0 } : null;
@@ -157,8 +165,7 @@ const bridge = {
   },
   soundWanted: () => sound.wanted,
   play(samples) {
-    sound.play(samples);
-    page.samplesPlayed += samples.length;
+    if (sound.play(samples)) page.samplesPlayed += samples.length;
   },
   ended(how, status, message, screen) {
     page.end = { how, status, message, screen };

@@ -9,6 +9,12 @@ import { SampleQueue, kRate } from './sample-queue.js';
 
 const kScriptProcessorFrames = 1024;
 const kChunk = 960; // 20 ms at kRate
+// A running context's audio thread wakes at every device buffer even with
+// nothing to play: after this much silence (and while muted) it is
+// suspended, and resumed for the next sound, which the lead
+// (web/sample-queue.js) gives the time to come back (a few ms). The window
+// rests its sound device after the same (host/audio/sdl_beeper.cpp).
+const kRestAfter = kRate / 2;
 
 export class Sound {
   constructor() {
@@ -20,6 +26,10 @@ export class Sound {
     this.last = 0;
     this.pending = []; // samples not sent yet
     this.pendingLength = 0;
+    this.quiet = 0; // silent samples in a row, up to kRestAfter
+    this.resting = false; // suspended by this (silence or mute), not by the browser
+    this.waking = false; // resumed by this, not running yet
+    this.rests = 0; // times it was suspended for silence
   }
 
   // From a gesture: makes (or wakes) the audio context.
@@ -27,7 +37,7 @@ export class Sound {
     const Context = globalThis.AudioContext || globalThis.webkitAudioContext;
     if (!Context) return;
     if (this.context) {
-      if (this.context.state === 'suspended') this.context.resume();
+      if (this.context.state === 'suspended' && !this.resting) this.context.resume();
       return;
     }
     try {
@@ -60,32 +70,71 @@ export class Sound {
       this.post = (chunk) => queue.push(chunk);
       this.flush = () => queue.flush();
     }
-    if (context.state === 'suspended') context.resume();
+    if (this.muted) this.rest();
+    else if (context.state === 'suspended') context.resume();
   }
 
-  // Whether samples sent now would be heard.
+  // Whether samples sent now would be heard (while it rests for silence,
+  // the next sound wakes it).
   get wanted() {
-    return this.post !== null && !this.muted && this.context.state === 'running';
+    if (this.post === null || this.muted) return false;
+    return this.resting || this.waking || this.context.state === 'running';
   }
 
   setMuted(muted) {
     this.muted = muted;
     this.pending = [];
     this.pendingLength = 0;
-    if (muted && this.flush) this.flush();
+    if (!this.context) return;
+    if (muted) this.rest();
+    else this.wake();
+  }
+
+  // Suspends the context with nothing left to play.
+  rest() {
+    if (this.resting || this.post === null) return;
+    this.resting = true;
+    this.pending = [];
+    this.pendingLength = 0;
+    this.flush();
+    this.context.suspend();
+  }
+
+  wake() {
+    if (!this.resting) return;
+    this.resting = false;
+    this.quiet = 0;
+    this.waking = true;
+    const done = () => {
+      this.waking = false;
+    };
+    this.context.resume().then(done, done);
   }
 
   // Plays 16-bit samples at kRate (an Int16Array view; copied at once).
   // They go to the device in chunks of at least kChunk: the machine hands
   // them over a few milliseconds' worth at a time, and every message to the
-  // audio thread costs the page's thread its share.
+  // audio thread costs the page's thread its share. False when they do not
+  // go (silence while it rests).
   play(samples) {
-    if (!this.wanted) return;
+    if (!this.wanted) return false;
+    if (silent(samples)) {
+      this.quiet = Math.min(kRestAfter, this.quiet + samples.length);
+      if (this.resting) return false;
+      if (this.quiet >= kRestAfter) {
+        ++this.rests;
+        this.rest();
+        return false;
+      }
+    } else {
+      this.quiet = 0;
+      this.wake();
+    }
     const rate = this.context.sampleRate;
     const chunk = rate === kRate ? toFloat(samples) : this.resample(samples, rate);
     this.pending.push(chunk);
     this.pendingLength += chunk.length;
-    if (this.pendingLength < kChunk) return;
+    if (this.pendingLength < kChunk) return true;
     const joined = new Float32Array(this.pendingLength);
     let at = 0;
     for (const part of this.pending) {
@@ -95,6 +144,7 @@ export class Sound {
     this.pending = [];
     this.pendingLength = 0;
     this.post(joined);
+    return true;
   }
 
   // Linear interpolation, the phase carried from chunk to chunk.
@@ -116,6 +166,11 @@ export class Sound {
     this.last = samples.length > 0 ? samples[samples.length - 1] / 32768 : previous;
     return Float32Array.from(out);
   }
+}
+
+function silent(samples) {
+  for (let i = 0; i < samples.length; ++i) if (samples[i] !== 0) return false;
+  return true;
 }
 
 function toFloat(samples) {

@@ -416,6 +416,25 @@ test('the beeper: samples reach the sound device once a key was pressed', async 
   });
 });
 
+test('the sound rests through the silent title and wakes for the tune', async () => {
+  await onPage('?mute=0', async (page) => {
+    await untilRunning(page);
+    await page.mouse.click(2, 2); // the gesture that starts the sound
+    await waitFor('the sound to rest', async () => {
+      const s = await pageState(page);
+      return s.soundResting && s.soundRests === 1;
+    });
+    const { samplesPlayed } = await pageState(page);
+    await page.keyboard.down('Enter');
+    await waitFor('the tune to wake it', async () => {
+      const s = await pageState(page);
+      return !s.soundResting && s.samplesPlayed > samplesPlayed;
+    });
+    await page.keyboard.up('Enter');
+    assert.equal(await page.evaluate(() => window.porutanga.soundRests), 1);
+  });
+});
+
 test('a script chosen on the page replays in place of the game, and lists its dumps', async () => {
   await onPage('?mute=1', async (page) => {
     await waitFor('the machine to run', async () => (await pageState(page)).runs === 1);

@@ -70,11 +70,11 @@ class BeeperStream {
   uint64_t rendered_until() const { return rendered_until_.load(); }
 
   // From the host's thread: the wall time by which the device needs the
-  // machine's changes up to later than machine time `horizon`, kWakeMargin
-  // before its first ask that would render past it, as the device has
-  // asked so far (at most every kAsksKept-th shortest gap between its
-  // asks). pc98::kNever while it cannot tell: the device has not asked
-  // kAsksKept times at a steady pace since it opened.
+  // machine's changes up to later than machine time `horizon`: kWakeMargin
+  // before its first ask that would render past it, its asks foretold from
+  // the last at the shortest of the last kAsksKept gaps between them.
+  // pc98::kNever while it cannot tell: the device has not asked at a
+  // steady pace kAsksKept times over since it opened.
   uint64_t needed_by(uint64_t horizon) const;
   // How many asks the pace is taken from; a gap longer than kLongestGap
   // (the device was closed, or stalled) starts the count afresh, and one

@@ -12,36 +12,6 @@
 
 namespace host {
 
-namespace {
-
-constexpr uintptr_t kCacheLine = 64;
-
-// Copies `bytes` to `out`: the whole cache lines past the caches, the
-// parts of lines at either end through them.
-void stream_lines(uint8_t* out, const uint8_t* in, size_t bytes) {
-#if defined(__SSE2__)
-  constexpr uintptr_t kLine = kCacheLine;
-  const auto at = reinterpret_cast<uintptr_t>(out);
-  const uintptr_t first = (at + kLine - 1) & ~(kLine - 1);
-  const uintptr_t end = (at + bytes) & ~(kLine - 1);
-  if (end <= first) {
-    std::memcpy(out, in, bytes);
-    return;
-  }
-  const size_t head = first - at;
-  std::memcpy(out, in, head);
-  for (uintptr_t p = first; p < end; p += 16) {
-    _mm_stream_si128(reinterpret_cast<__m128i*>(p),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + (p - at))));
-  }
-  std::memcpy(reinterpret_cast<uint8_t*>(end), in + (end - at), at + bytes - end);
-#else
-  std::memcpy(out, in, bytes);
-#endif
-}
-
-}  // namespace
-
 std::vector<Stretcher::Tap> Stretcher::taps(int from, int to) {
   std::vector<Tap> result(static_cast<size_t>(to));
   for (int x = 0; x < to; ++x) {
@@ -165,7 +135,7 @@ void Stretcher::mix_across(const uint32_t* line, const std::vector<Tap>& taps, u
 
 template <typename Line>
 void Stretcher::stretch_lines(const Line& line, const std::vector<Tap>& taps, Reach same,
-                              bool past_caches, uint8_t* to, int to_pitch, const Area& area) const {
+                              uint8_t* to, int to_pitch, const Area& area) const {
   const int left = std::clamp(area.x, 0, width());
   const int right = std::clamp(area.x + area.w, left, width());
   const int top = std::clamp(area.y, 0, height());
@@ -174,7 +144,6 @@ void Stretcher::stretch_lines(const Line& line, const std::vector<Tap>& taps, Re
   const bool compare = same.end > same.first;
   const size_t value_bytes =
       compare ? static_cast<size_t>(same.end - same.first) * sizeof(uint32_t) : 0;
-  line_.resize(static_cast<size_t>(width()));
   for (int b = 0; b < 2; ++b) {
     mixed_[b].resize(static_cast<size_t>(width()));
     if (compare) values_[b].resize(static_cast<size_t>(same.end));
@@ -219,13 +188,6 @@ void Stretcher::stretch_lines(const Line& line, const std::vector<Tap>& taps, Re
     h = Held{y, buffer};
   };
   const size_t bytes = static_cast<size_t>(right - left) * sizeof(uint32_t);
-  auto put = [past_caches, bytes](uint8_t* out, const uint8_t* line) {
-    if (past_caches) {
-      stream_lines(out, line, bytes);
-    } else {
-      std::memcpy(out, line, bytes);
-    }
-  };
   PagesAhead pages;
   for (int y = top; y < bottom; ++y) {
     const Tap& tap = down_[static_cast<size_t>(y)];
@@ -239,19 +201,12 @@ void Stretcher::stretch_lines(const Line& line, const std::vector<Tap>& taps, Re
     if (tap.weight != 0) hold(1, tap.second);
     if (tap.weight == 0 || held[1].buffer == held[0].buffer) {
       // Two like pixels mix to either of them.
-      put(out, upper);
+      std::memcpy(out, upper, bytes);
       continue;
     }
     const auto* lower = reinterpret_cast<const uint8_t*>(mixed_[held[1].buffer].data() + left);
-    if (!past_caches) {
-      blend(upper, lower, tap.weight, out, bytes);
-      continue;
-    }
-    auto* mixed = reinterpret_cast<uint8_t*>(line_.data() + left);
-    blend(upper, lower, tap.weight, mixed, bytes);
-    put(out, mixed);
+    blend(upper, lower, tap.weight, out, bytes);
   }
-  if (past_caches) streamed();
 }
 
 void Stretcher::stretch(const uint8_t* from, int from_pitch, uint8_t* to, int to_pitch,
@@ -259,26 +214,14 @@ void Stretcher::stretch(const uint8_t* from, int from_pitch, uint8_t* to, int to
   auto line = [from, from_pitch](int y) {
     return reinterpret_cast<const uint32_t*>(from + static_cast<ptrdiff_t>(y) * from_pitch);
   };
-  stretch_lines(line, across_, Reach{0, 0}, false, to, to_pitch, area);
+  stretch_lines(line, across_, Reach{0, 0}, to, to_pitch, area);
 }
 
 void Stretcher::stretch(const Scaler& scaler, const uint8_t* frame, uint8_t* to, int to_pitch,
                         const Area& area) const {
-  int left = std::clamp(area.x, 0, width());
-  int right = std::clamp(area.x + area.w, left, width());
+  const int left = std::clamp(area.x, 0, width());
+  const int right = std::clamp(area.x + area.w, left, width());
   if (left >= right || scaler.dot_width() != dot_width_) return;
-  // Out to whole cache lines where the lines start on them alike: the
-  // pixels next to the area are those there already (every pixel is the
-  // whole stretch's), and a line written whole goes past the caches
-  // without first being read.
-  constexpr uintptr_t kPixelsALine = kCacheLine / sizeof(uint32_t);
-  const auto at = reinterpret_cast<uintptr_t>(to);
-  if (to_pitch % static_cast<int>(kCacheLine) == 0 && at % sizeof(uint32_t) == 0) {
-    const uintptr_t first = (at / sizeof(uint32_t) + static_cast<uintptr_t>(left)) % kPixelsALine;
-    const uintptr_t end = (at / sizeof(uint32_t) + static_cast<uintptr_t>(right)) % kPixelsALine;
-    left = std::max(0, left - static_cast<int>(first));
-    if (end != 0) right = std::min(width(), right + static_cast<int>(kPixelsALine - end));
-  }
   // Only the dots the area's pixels take from are mixed down.
   const int from_dot = dots_[static_cast<size_t>(left)].first;
   const int to_dot = dots_[static_cast<size_t>(right - 1)].second + 1;
@@ -286,8 +229,7 @@ void Stretcher::stretch(const Scaler& scaler, const uint8_t* frame, uint8_t* to,
   auto line = [this, &scaler, frame, from_dot, to_dot](int y) {
     return scaler.line(frame, y, work_.data(), from_dot, to_dot);
   };
-  stretch_lines(line, dots_, Reach{from_dot, to_dot}, true, to, to_pitch,
-                Area{left, area.y, right - left, area.h});
+  stretch_lines(line, dots_, Reach{from_dot, to_dot}, to, to_pitch, area);
 }
 
 }  // namespace host

@@ -42,9 +42,11 @@ class Stretcher {
   // The same from the Scaler's picture of `frame` (the Scaler this was made
   // for), which is never made whole: each line of it comes from the frame
   // as the Scaler makes it, each of its pixels from the dot it widens. The
-  // pixels are those of stretching the Scaler's whole picture. The part
-  // may be widened to whole cache lines of `to` (with the pixels the whole
-  // stretch has there), so that the lines go past the caches unread.
+  // pixels are those of stretching the Scaler's whole picture. They are
+  // stored through the caches: the display server has just read the lines
+  // a change touches (the same places change from one retrace to the
+  // next), and stores past the caches cost the window on X a fifth to a
+  // third more.
   void stretch(const Scaler& scaler, const uint8_t* frame, uint8_t* to, int to_pitch,
                const Area& area) const;
   void stretch(const Scaler& scaler, const uint8_t* frame, uint8_t* to, int to_pitch) const {
@@ -74,12 +76,10 @@ class Stretcher {
   // `taps` (across_ or dots_). Where `same` names the values the area's
   // pixels take from (else empty), a line whose values there are those of
   // the line last mixed across is not mixed again, and a line mixed down
-  // from two such lines is a copy of either. `past_caches`: the lines go
-  // out past the caches (a full screen's lines are seldom still cached
-  // from one change to the next, and the display server reads them).
+  // from two such lines is a copy of either.
   template <typename Line>
-  void stretch_lines(const Line& line, const std::vector<Tap>& taps, Reach same, bool past_caches,
-                     uint8_t* to, int to_pitch, const Area& area) const;
+  void stretch_lines(const Line& line, const std::vector<Tap>& taps, Reach same, uint8_t* to,
+                     int to_pitch, const Area& area) const;
 
   int dot_width_;  // pixels of the picture to a dot of the frame
   std::vector<Tap> across_, down_;
@@ -87,9 +87,9 @@ class Stretcher {
   std::vector<Reach> from_columns_, from_rows_;
   std::vector<uint16_t> lanes_;  // each weight across four times, once a byte of a pixel
   // Work: the two picture lines last mixed across, the values each was
-  // mixed from (where they are compared), a line of the frame mixed down,
-  // and a stretched line on its way out.
-  mutable std::vector<uint32_t> mixed_[2], values_[2], work_, line_;
+  // mixed from (where they are compared), and a line of the frame mixed
+  // down.
+  mutable std::vector<uint32_t> mixed_[2], values_[2], work_;
 };
 
 }  // namespace host

@@ -10,7 +10,7 @@
 // That pass pumps SDL's events only where something can have come for SDL
 // since the last one (pump_needed): on X, SDL's pump reads the connection
 // four times and polls two device monitors even when the wait has just
-// said there is nothing to read, and the flight has some 700 wakes. Where
+// said there is nothing to read, and the flight has some 600 wakes. Where
 // the last wait watched all that SDL reads and was not woken, and Xlib
 // holds no events it read in already (an update of the window reads its
 // reply, and what came before it), the pass takes only what is in SDL's
@@ -83,8 +83,9 @@ enum class Woken {
 };
 
 // SDL does some of its work only when its events are pumped: it finds a
-// pad plugged in, keeps the screensaver off, ends a window's flashing. The host pumps at least this
-// often, or kPadWatchCap with a pad open (input SDL reads from a node it does not name).
+// pad plugged in, keeps the screensaver off, ends a window's flashing. The
+// host pumps at least this often, or kPadWatchCap with a pad open (input
+// SDL reads from a node it does not name).
 constexpr uint64_t kSdlPumpGap = 250 * pc98::kNanosPerMilli;
 // SDL on X tells of a window's focus 200 ms after the display does, at a
 // pump: after the display had something, every wake pumps until one has

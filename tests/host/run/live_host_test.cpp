@@ -203,13 +203,15 @@ TEST(LiveHost, AHostThatNeverSleepsPlaysTheGameAsHeadless) {
 class SoundingHost final : public LiveHost {
  public:
   static constexpr size_t kBuffer = 1024;
-  // `gap`: between the device's asks (0: a buffer's worth of the clock);
-  // `told`: the device says when it asks next (else the changes go over
-  // kSoundingLate after each event).
-  SoundingHost(ScenarioPlayer* player, uint64_t gap, bool told, uint64_t late)
+  // `gap`: between the device's asks (0: a buffer's worth of the clock),
+  // every third of them `jitter` off it and every other third twice that
+  // (later, or earlier when negative); `told`: the device says when it
+  // asks next (else the changes go over kSoundingLate after each event).
+  SoundingHost(ScenarioPlayer* player, uint64_t gap, int64_t jitter, bool told, uint64_t late)
       : LiveHost(
             {}, [this] { return clock; }, player, nullptr),
         gap_(gap),
+        jitter_(jitter),
         told_(told),
         late_(late) {}
 
@@ -261,8 +263,11 @@ class SoundingHost final : public LiveHost {
   // In step with the clock at kDelay behind it, from the first buffer on.
   uint64_t next_ask() const {
     const auto k = static_cast<uint64_t>(asks.size()) + 1;
-    if (gap_ == 0) return kStart + BeeperStream::kDelay + time_of_sample(k * kBuffer);
-    return kStart + BeeperStream::kDelay + time_of_sample(kBuffer) + (k - 1) * gap_;
+    const uint64_t on_time =
+        gap_ == 0 ? time_of_sample(k * kBuffer) : time_of_sample(kBuffer) + (k - 1) * gap_;
+    const int64_t off = static_cast<int64_t>(k % 3) * jitter_;
+    return static_cast<uint64_t>(static_cast<int64_t>(kStart + BeeperStream::kDelay + on_time) +
+                                 off);
   }
   static uint64_t time_of_sample(uint64_t sample) {
     return (sample * pc98::kNanosPerSecond + kAudioRate - 1) / kAudioRate;
@@ -272,6 +277,7 @@ class SoundingHost final : public LiveHost {
   static constexpr double kClockHz = 1996800.0;
   BeeperStream stream_{kAudioRate};
   uint64_t gap_;
+  int64_t jitter_;
   bool told_;
   uint64_t late_;
 };
@@ -312,15 +318,19 @@ void expect_every_sample_in_time(SoundingHost& host, bool asks_early) {
 }
 
 TEST(LiveHostSound, TheDeviceGetsEverySampleAndTheHostWakesWhenItNeedsThem) {
-  // The game's tune on the title, then play with the ship's sounds.
+  // The title (silent), then play with the ship's sounds.
   const std::string game = "1500ms tap RETURN\n1600ms press SPACE\n2400ms release SPACE\n4s end\n";
   struct Device {
     const char* what;
     uint64_t gap;
+    int64_t jitter;
   };
+  constexpr auto kJitter = static_cast<int64_t>(BeeperStream::kAheadSlack / 3);
   const Device devices[] = {
-      {"in step with the clock", 0},
-      {"asking every 21 ms (SDL's dummy and disk drivers)", 21 * kMs},
+      {"in step with the clock", 0, 0},
+      {"in step, up to 2 ms late", 0, static_cast<int64_t>(kMs)},
+      {"in step, a little early", 0, -kJitter},
+      {"asking every 21 ms (SDL's dummy and disk drivers)", 21 * kMs, 0},
   };
   for (const Device& d : devices) {
     SCOPED_TRACE(d.what);
@@ -328,7 +338,7 @@ TEST(LiveHostSound, TheDeviceGetsEverySampleAndTheHostWakesWhenItNeedsThem) {
     for (bool told : {false, true}) {
       ScenarioPlayer player = player_for(game);
       // Waking a little less than BeeperStream::kWakeMargin late.
-      SoundingHost host(&player, d.gap, told, BeeperStream::kWakeMargin - kMs);
+      SoundingHost host(&player, d.gap, d.jitter, told, BeeperStream::kWakeMargin - kMs);
       (void)run_game(host);
       expect_every_sample_in_time(host, d.gap != 0);
       wakes[told ? 1 : 0] = host.wakes;
