@@ -6,7 +6,7 @@
 # The build directory holds porutanga and the benchmark programs
 # (cmake -DPORUTANGA_BENCH=ON, target porutanga_bench). WEB=1 adds the
 # browser host's benchmarks (bench/web_cpu.sh and bench/web_floor.sh, which build build/web).
-# About 25 minutes: most benchmarks play against the real clock.
+# About 35 minutes: most benchmarks play against the real clock.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
@@ -21,6 +21,9 @@ echo "source: $(git rev-parse --short HEAD 2>/dev/null || echo unknown)$(git dif
 load; "$build/porutanga_wake_cost"
 load; bench/flight.sh ${BASE:+"$BASE"} "$exe"
 load; BENCH_TOOLS=$build bench/pad_press.sh ${BASE:+"$BASE"} "$exe"
+# The window beside its floor (full screen needs Xvfb).
+load; BENCH_TOOLS=$build BEFORE=${BASE:-} MODES="default$(command -v Xvfb > /dev/null && echo ' full-hd full-4k')" \
+  bench/window_floor.sh "$exe"
 load; bench/headless_flight.sh "$exe"
 load; bench/dosbox.sh "$exe"
 load; for _ in 1 2 3 4 5; do bench/headless_speed.sh "$exe"; done

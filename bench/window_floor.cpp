@@ -140,6 +140,71 @@ class Events {
   int64_t pumped_at_ = 0;
 };
 
+// Out of line, as each is a part a profile tells apart.
+[[gnu::noinline]] SDL_Window* open_window(int width, int height, bool fullscreen) {
+  // The window's own hints (src/host/window/window.cpp, picture.cpp).
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "porutanga_window_floor: %s\n", SDL_GetError());
+    return nullptr;
+  }
+  Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                        width, height, flags);
+  if (window == nullptr) {
+    std::fprintf(stderr, "porutanga_window_floor: %s\n", SDL_GetError());
+    return nullptr;
+  }
+  // No GPU: the plain framebuffer, never one drawn through OpenGL; made
+  // now, as the window makes it before its first picture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_GetWindowSurface(window);
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  return window;
+}
+
+[[gnu::noinline]] SDL_AudioDeviceID open_sound(Tone& tone) {
+  SDL_AudioSpec want{};
+  want.freq = 48000;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 1024;
+  want.callback = square;
+  want.userdata = &tone;
+  SDL_AudioSpec have{};
+  SDL_AudioDeviceID device = 0;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  }
+  if (device == 0) {
+    std::fprintf(stderr, "porutanga_window_floor: no sound device: %s\n", SDL_GetError());
+    return 0;
+  }
+  SDL_PauseAudioDevice(device, 0);
+  return device;
+}
+
+// New pixels in `rects` by SDL's fill (the fewest stores; a memset a line,
+// through the caches, costs the same here), and those presented.
+[[gnu::noinline]] void present_rects(SDL_Window* window, const std::vector<SDL_Rect>& rects,
+                                     uint32_t shade, bool whole) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return;
+  for (const SDL_Rect& r : rects) SDL_FillRect(surface, &r, shade);
+  if (whole) {
+    SDL_UpdateWindowSurface(window);
+  } else {
+    SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+  }
+}
+
+[[gnu::noinline]] void close_all(SDL_Window* window, SDL_AudioDeviceID device) {
+  SDL_CloseAudioDevice(device);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+}
+
 int usage() {
   std::fputs("usage: porutanga_window_floor PRESENTS END_MS (--size WxH | --fullscreen)\n", stderr);
   return 2;
@@ -166,43 +231,12 @@ int main(int argc, char* argv[]) {
     return usage();
   }
 
-  // The window's own hints (src/host/window/window.cpp, picture.cpp).
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "porutanga_window_floor: %s\n", SDL_GetError());
-    return 1;
-  }
-  Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
-  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                        width, height, flags);
-  if (window == nullptr) {
-    std::fprintf(stderr, "porutanga_window_floor: %s\n", SDL_GetError());
-    return 1;
-  }
+  SDL_Window* window = open_window(width, height, fullscreen);
+  if (window == nullptr) return 1;
   Events events(window);
-  // No GPU: the plain framebuffer, never one drawn through OpenGL.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-
   Tone tone;
-  SDL_AudioSpec want{};
-  want.freq = 48000;
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = 1024;
-  want.callback = square;
-  want.userdata = &tone;
-  SDL_AudioSpec have{};
-  SDL_AudioDeviceID device = 0;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  }
-  if (device == 0) {
-    std::fprintf(stderr, "porutanga_window_floor: no sound device: %s\n", SDL_GetError());
-    return 1;
-  }
-  SDL_PauseAudioDevice(device, 0);
+  const SDL_AudioDeviceID device = open_sound(tone);
+  if (device == 0) return 1;
 
   const int64_t start = now_ns();
   uint32_t shade = 0x00204060;
@@ -212,24 +246,13 @@ int main(int argc, char* argv[]) {
       events.sleep_until(due);
       if (events.take_in()) return 0;
     }
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (surface == nullptr) continue;
     shade ^= 0x00FFFFFF;
-    // SDL's fill: the fewest stores that change every pixel presented.
-    for (const SDL_Rect& r : schedule[i].rects) SDL_FillRect(surface, &r, shade);
-    if (i == 0) {
-      SDL_UpdateWindowSurface(window);
-    } else {
-      SDL_UpdateWindowSurfaceRects(window, schedule[i].rects.data(),
-                                   static_cast<int>(schedule[i].rects.size()));
-    }
+    present_rects(window, schedule[i].rects, shade, i == 0);
   }
   while (now_ns() < start + end_ns) {
     events.sleep_until(start + end_ns);
     if (events.take_in()) break;
   }
-  SDL_CloseAudioDevice(device);
-  SDL_DestroyWindow(window);
-  SDL_Quit();
+  close_all(window, device);
   return 0;
 }
