@@ -84,10 +84,11 @@ class WakePlan {
   // `clock`: the machine time the wall clock stands for. `sound_by`: while
   // the beeper is to be heard, the machine time by which its changes after
   // `target` have to reach the sound (pc98::kNever: nothing to hear);
-  // `next_command`: the script's next command (pc98::kNever: none), which
-  // is kept on time.
+  // `next_command`: the script's next command (pc98::kNever: none), woken
+  // for at the retrace after it; `end`: where the run ends (the script's
+  // end, or its limit), kept on time.
   uint64_t until(uint64_t now, uint64_t clock, uint64_t target, uint64_t sound_by,
-                 uint64_t next_command) const;
+                 uint64_t next_command, uint64_t end = pc98::kNever) const;
 
  private:
   uint64_t last_frame_ = 0, frame_before_ = 0;
