@@ -30,10 +30,9 @@ const kStop = 2;
 const params = new URLSearchParams(location.search);
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
-// Desynchronized: a change goes to the display from this thread, without
-// waiting for the page's next frame and its compositor: a third fewer of the
-// renderer's wake-ups for each picture (docs/PERFORMANCE.md).
-const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
+// Not desynchronized: cheaper headless, but a headed Chromium on X showed
+// such a canvas black, often or always (docs/PERFORMANCE.md).
+const context = canvas.getContext('2d', { alpha: false });
 // The machine's picture, dot for dot; the screen shows it enlarged.
 const picture = document.createElement('canvas');
 picture.width = canvas.width;

@@ -5,12 +5,14 @@
 // scale and 4:3 shape (web/fit.js), sleeping on timeouts in between; a
 // square wave through an AudioWorklet at the page's latency, which renders
 // it on the audio thread with no message from this one; and listening for
-// gamepads, as the page does. The canvas is the page's kind (desynchronized,
-// web/page.js), put into area by area.
+// gamepads, as the page does. The canvas is the page's kind (web/page.js),
+// put into area by area.
 //
 // Other ways of doing the same, to measure them against it (FLOORS= in
 // bench/web_floor.mjs):
-//   desync=0      an ordinary canvas, drawn with the page's next frame
+//   desync=1      the canvas made with desynchronized: true, which goes to
+//                 the display without the page's next frame (headless; a
+//                 headed Chromium on X showed it black)
 //   whole=1       one putImageData a picture, of all its areas' bounds
 //   full=1        the canvas as large as it is shown, each area put into a
 //                 640 x 400 one and drawn from there enlarged
@@ -25,7 +27,7 @@ import { fitPicture } from '../../fit.js';
 
 const params = new URLSearchParams(location.search);
 const draw = params.get('draw') ?? '2d';
-const desync = params.get('desync') !== '0';
+const desync = params.get('desync') === '1';
 const full = params.get('full') === '1';
 const canvas = document.getElementById('screen');
 // room=W,H: the room the page leaves its picture (bench/web_floor.mjs
