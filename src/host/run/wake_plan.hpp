@@ -34,6 +34,14 @@
 // the sound device needs them: when the device's own asks tell (the next
 // ask that would render past what the machine has made), or else at most
 // kSoundingLate after the next event.
+//
+// A script's command (a replay's key) acts at its own machine time however
+// late the host wakes for it, and what it does can be seen at the retrace
+// after it at the earliest: the host is awake at that retrace at the
+// latest, and runs the command on the way there, rather than waking for
+// the command itself. A beeper the command starts is so handed over at
+// most a frame and the wake's lateness late, within the sound's delay
+// (host/audio/beeper_stream.hpp). The run's end is kept on time.
 #pragma once
 
 #include <array>
