@@ -7,9 +7,9 @@
 // machine time the clock had reached; the beeper's changes go to the sound;
 // and in between the host sleeps until the wake plan's next time
 // (wake_plan.hpp), woken early by input. A script (--script, a replay)
-// keeps its commands on time, stops the machine where the headless runner
-// stops it (ScenarioPlayer::stop_for) and, with a limit, switches it off
-// there as --max-time does.
+// has its commands act at their own machine time, stops the machine where
+// the headless runner stops it (ScenarioPlayer::stop_for) and, with a
+// limit, switches it off there as --max-time does.
 //
 // A host plugs in by deriving from LiveHost and supplying what only it can
 // do, the platform's side of the loop:

@@ -21,6 +21,11 @@ uint64_t ScenarioPlayer::next_time() const {
   return next_.at_exit ? pc98::kNever : next_.time;
 }
 
+uint64_t ScenarioPlayer::next_end() const {
+  return next_time() != pc98::kNever && next_.op == ScenarioCommand::Op::End ? next_.time
+                                                                             : pc98::kNever;
+}
+
 bool ScenarioPlayer::dump(const pc98::Panel& panel, const ScenarioCommand& command) {
   auto written = write_dump(panel.screen(), command.op, command.file);
   if (written) return true;

@@ -20,6 +20,9 @@ class ScenarioPlayer {
   // The time of the next timed command, pc98::kNever when none is left or
   // the scenario has ended the run.
   uint64_t next_time() const;
+  // The time of the next timed command when it is the one that ends the
+  // run, pc98::kNever otherwise.
+  uint64_t next_end() const;
   // Carries out every timed command due by `time`, in order; stops at `end`
   // (which powers the machine off) and at a dump that cannot be written,
   // which powers it off too and fails this call and every later one

@@ -51,11 +51,19 @@ bool WakePlan::superseded(uint64_t time, uint64_t clock) const {
 void WakePlan::input(uint64_t time) { last_input_ = std::max(last_input_, time); }
 
 uint64_t WakePlan::until(uint64_t now, uint64_t clock, uint64_t target, uint64_t sound_by,
-                         uint64_t next_command) const {
-  if (next_command <= target) return target;
+                         uint64_t next_command, uint64_t end) const {
   // Before two retraces their period is not known: every event is waited for.
   if (frame_before_ == 0 || frame_before_ >= last_frame_) return target;
   const uint64_t period = last_frame_ - frame_before_;
+  // A script's command acts at its own machine time however late the host
+  // wakes for it, and what it does can be seen at the retrace after it at
+  // the earliest: the host wakes at that retrace and runs the command on
+  // the way there. The run's end is kept on time.
+  uint64_t command = next_command;
+  if (next_command != pc98::kNever && next_command > last_frame_) {
+    command = last_frame_ + (next_command - last_frame_ + period - 1) / period * (period + 1);
+  }
+  command = std::max(target, std::min(command, end));
   // The retrace after `target`, one frame period after the last one.
   uint64_t until = std::max(target, last_frame_ + period);
   // Retrace times are rounded down to the ns, so a period measured from two
@@ -70,7 +78,7 @@ uint64_t WakePlan::until(uint64_t now, uint64_t clock, uint64_t target, uint64_t
     if (turns) frames = std::min(frames, next_flip_ - last_count_);
     until = std::max(until, last_frame_ + frames * (period + 1));
   }
-  if (sound_by != pc98::kNever) return std::min({until, std::max(target, sound_by), next_command});
+  if (sound_by != pc98::kNever) return std::min({until, std::max(target, sound_by), command});
   const uint64_t at = std::max(now, clock);
   const uint64_t calm = std::max(last_change_, last_input_);
   if (at >= calm + kQuietAfter) {
@@ -78,7 +86,7 @@ uint64_t WakePlan::until(uint64_t now, uint64_t clock, uint64_t target, uint64_t
     if (turns) wake = std::min(wake, last_frame_ + (next_flip_ - last_count_) * (period + 1));
     until = std::max(until, wake);
   }
-  return std::min(until, next_command);
+  return std::min(until, command);
 }
 
 }  // namespace host

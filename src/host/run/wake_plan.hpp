@@ -34,6 +34,14 @@
 // the sound device needs them: when the device's own asks tell (the next
 // ask that would render past what the machine has made), or else at most
 // kSoundingLate after the next event.
+//
+// A script's command (a replay's key) acts at its own machine time however
+// late the host wakes for it, and what it does can be seen at the retrace
+// after it at the earliest: the host is awake at that retrace at the
+// latest, and runs the command on the way there, rather than waking for
+// the command itself. A beeper the command starts is so handed over at
+// most a frame and the wake's lateness late, within the sound's delay
+// (host/audio/beeper_stream.hpp). The run's end is kept on time.
 #pragma once
 
 #include <array>
@@ -84,10 +92,11 @@ class WakePlan {
   // `clock`: the machine time the wall clock stands for. `sound_by`: while
   // the beeper is to be heard, the machine time by which its changes after
   // `target` have to reach the sound (pc98::kNever: nothing to hear);
-  // `next_command`: the script's next command (pc98::kNever: none), which
-  // is kept on time.
+  // `next_command`: the script's next command (pc98::kNever: none), woken
+  // for at the retrace after it; `end`: where the run ends (the script's
+  // end, or its limit), kept on time.
   uint64_t until(uint64_t now, uint64_t clock, uint64_t target, uint64_t sound_by,
-                 uint64_t next_command) const;
+                 uint64_t next_command, uint64_t end = pc98::kNever) const;
 
  private:
   uint64_t last_frame_ = 0, frame_before_ = 0;

@@ -1,6 +1,6 @@
 // When a real-time host sleeps: through the ticks to the next retrace, on a
 // quiet screen until the next blink turn and at most so long, never past a
-// script's command, and while the beeper sounds at most to the retrace; on
+// script's command's retrace, and while the beeper sounds at most to the retrace; on
 // a steady cadence of changes past the retraces it foretells to change nothing.
 #include "host/run/wake_plan.hpp"
 
@@ -50,14 +50,16 @@ TEST(WakePlan, SleepsOnlyAsLongAsNothingSeenOrHeardIsMissed) {
        kNext},
       {"a sounding beeper waits for the retrace too", kFrames, 0, kNever, kAwake, kAwake, kTick,
        true, kNever, kNext},
-      {"a sounding beeper keeps a command", kFrames, 0, kNever, kAwake, kAwake, kTick, true,
-       kTick + kMs, kTick + kMs},
+      {"a sounding beeper wakes for a command at the retrace after it", kFrames, 0, kNever, kAwake,
+       kAwake, kTick, true, kTick + kMs, kNext},
       {"a sounding beeper never sleeps long on a still screen", 1, 0, kNever, kAwake, kAwake,
        kNext + kMs, true, kNever, kNext + kMs},
-      {"a command before the retrace is kept", kFrames, 0, kNever, kAwake, kAwake, kTick, false,
-       kTick + kMs, kTick + kMs},
-      {"a command at the event itself", kFrames, 0, kNever, kAwake, kAwake, kTick, false, kTick,
-       kTick},
+      {"a command before the retrace waits for the retrace", kFrames, 0, kNever, kAwake, kAwake,
+       kTick, false, kTick + kMs, kNext},
+      {"a command at the event itself waits for the retrace", kFrames, 0, kNever, kAwake, kAwake,
+       kTick, false, kTick, kNext},
+      {"a command at the retrace itself", kFrames, 0, kNever, kAwake, kAwake, kTick, false, kNext,
+       kNext},
       {"a quiet screen sleeps a while", kQuiet, 0, kNever, kAwake, kAwake, kTick, false, kNever,
        kAwake + WakePlan::kQuietSleep},
       {"a still screen sleeps longer", 1, 0, kNever, kAwake, kAwake, kTick, false, kNever,
@@ -73,8 +75,10 @@ TEST(WakePlan, SleepsOnlyAsLongAsNothingSeenOrHeardIsMissed) {
        kNever, kAwake + WakePlan::kStillSleep},
       {"a turn at the next retrace", 1, 0, kFrames + 1, kAwake, kAwake, kTick, false, kNever,
        kLast + kFrame + 1},
-      {"a command before the end of the sleep is kept", 1, 0, kNever, kAwake, kAwake, kTick, false,
-       kAwake + 30 * kMs, kAwake + 30 * kMs},
+      {"a command in the sleep wakes it at the retrace after the command", 1, 0, kNever, kAwake,
+       kAwake, kTick, false, kAwake + 30 * kMs, kLast + 2 * (kFrame + 1)},
+      {"a command just past a retrace, at the one after", 1, 0, kNever, kAwake, kAwake, kTick,
+       false, kLast + 3 * kFrame + 1, kLast + 4 * (kFrame + 1)},
       {"a key keeps it awake", 1, kLast, kNever, kAwake, kAwake, kTick, false, kNever, kNext},
       {"a key a while ago lets it sleep a while", 1, kQuiet * kFrame, kNever, kAwake, kAwake, kTick,
        false, kNever, kAwake + WakePlan::kQuietSleep},
@@ -89,6 +93,32 @@ TEST(WakePlan, SleepsOnlyAsLongAsNothingSeenOrHeardIsMissed) {
     }
     if (c.input_at != 0) plan.input(c.input_at);
     EXPECT_EQ(plan.until(c.now, c.clock, c.target, sound_by(c.sounding, c.target), c.next_command),
+              c.expected);
+  }
+}
+
+// The run's end (the script's end, or its limit) is kept on time, asleep
+// or sounding: nothing after it is seen or heard.
+TEST(WakePlan, KeepsTheRunsEndOnTime) {
+  struct End {
+    const char* what;
+    uint64_t changed;  // the last retrace that changed the picture
+    bool sounding;
+    uint64_t end;
+    uint64_t expected;
+  };
+  const End cases[] = {
+      {"before the retrace", kFrames, false, kTick + kMs, kTick + kMs},
+      {"at the event itself", kFrames, false, kTick, kTick},
+      {"in a still screen's sleep", 1, false, kAwake + 30 * kMs, kAwake + 30 * kMs},
+      {"while sounding", kFrames, true, kTick + kMs, kTick + kMs},
+      {"after the retrace: the retrace", kFrames, false, kNext + kMs, kNext},
+  };
+  for (const End& c : cases) {
+    SCOPED_TRACE(c.what);
+    WakePlan plan;
+    for (uint64_t n = 1; n <= kFrames; ++n) plan.frame(n * kFrame, n, n == c.changed, kNever);
+    EXPECT_EQ(plan.until(kAwake, kAwake, kTick, sound_by(c.sounding, kTick), c.end, c.end),
               c.expected);
   }
 }
@@ -243,15 +273,15 @@ TEST(WakePlan, OnASteadyCadenceSleepsToTheFirstRetraceThatMayChange) {
     }
     const uint64_t at = c.frames * kFrame + kMs;
     EXPECT_EQ(plan.until(at, at, at + kMs, sound_by(c.sounding, at + kMs), kNever), c.expected);
-    // A script's command is kept all the same.
+    // A script's command is woken for at the retrace after it all the same.
     EXPECT_EQ(plan.until(at, at, at + kMs, sound_by(c.sounding, at + kMs), at + 3 * kMs),
-              at + 3 * kMs);
+              std::min(c.expected, foretold(c.frames, c.frames + 1)));
   }
 }
 
 // A device that says when it next needs the machine further on than its
 // next event lets the host sleep until then, or to the wake the picture
-// needs if that comes first; never past a command, and never short of the
+// needs if that comes first; never past a command's retrace, and never short of the
 // next event.
 TEST(WakePlan, WhileSoundingWakesWhenTheDeviceNeedsTheMachineOn) {
   struct Needed {
@@ -264,7 +294,8 @@ TEST(WakePlan, WhileSoundingWakesWhenTheDeviceNeedsTheMachineOn) {
       {"needed before the next event: the event", kTick - kMs, kNever, kTick},
       {"needed between the event and the retrace", kTick + 5 * kMs, kNever, kTick + 5 * kMs},
       {"needed after the retrace: the retrace", kNext + 5 * kMs, kNever, kNext},
-      {"a command first", kTick + 5 * kMs, kTick + kMs, kTick + kMs},
+      {"a command waits for its retrace, the device's need first", kTick + 5 * kMs, kTick + kMs,
+       kTick + 5 * kMs},
   };
   for (const Needed& c : cases) {
     SCOPED_TRACE(c.what);
