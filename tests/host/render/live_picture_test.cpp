@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixtures/long_flight.hpp"
+#include "fixtures/picture_shapes.hpp"
 #include "game/game.hpp"
 #include "host/render/picture.hpp"
 #include "host/render/render.hpp"
@@ -26,12 +27,7 @@
 namespace host {
 namespace {
 
-struct Shape {
-  int scale;
-  bool four_by_three;
-  // Stretched the rest of the way to this size (as full screen does), or not.
-  int stretched_width = 0, stretched_height = 0;
-};
+using Shape = testing::PictureShape;
 
 // One scaled copy kept by a LivePicture, as a window keeps its surface.
 struct Kept {
@@ -139,18 +135,7 @@ TEST(LivePicture, EqualsTheWholePictureDrawnAfreshAtEveryFrameOfTheLongFlight) {
 
   // Full screen: on the offscreen driver's 1024 x 768 and on a 1920 x 1080
   // desktop in both shapes; and a window smaller than the picture.
-  const std::vector<Shape> shapes = {{1, false},
-                                     {2, false},
-                                     {3, false},
-                                     {4, false},
-                                     {1, true},
-                                     {2, true},
-                                     {3, true},
-                                     {4, true},
-                                     {1, true, 1024, 768},
-                                     {2, true, 1440, 1080},
-                                     {2, false, 1728, 1080},
-                                     {1, true, 400, 300}};
+  const std::vector<Shape> shapes = testing::picture_shapes({{1, true, 400, 300}});
   Checker checker(player, shapes);
   pc98::Computer computer(pc98::Settings{});
   computer.run(checker, porutanga::program_entry, "");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixtures/fake_panel.hpp"
+#include "fixtures/picture_shapes.hpp"
 #include "host/render/picture.hpp"
 #include "host/render/render.hpp"
 #include "host/render/scale.hpp"
@@ -149,32 +150,10 @@ const std::vector<Change>& changes() {
   return all;
 }
 
-struct Shape {
-  int scale;
-  bool four_by_three;
-  int stretched_width = 0, stretched_height = 0;
-  std::string name() const {
-    std::string n = "scale " + std::to_string(scale) + (four_by_three ? " 4:3" : " 1:1");
-    if (stretched_width > 0) {
-      n += " stretched to " + std::to_string(stretched_width) + " x " +
-           std::to_string(stretched_height);
-    }
-    return n;
-  }
-};
+using Shape = testing::PictureShape;
 
-const Shape kShapes[] = {{1, false},
-                         {2, false},
-                         {3, false},
-                         {4, false},
-                         {1, true},
-                         {2, true},
-                         {3, true},
-                         {4, true},
-                         {1, true, 1024, 768},
-                         {2, true, 1440, 1080},
-                         {2, false, 1728, 1080},
-                         {4, true, 2880, 2160}};
+// 2880 x 2160: a 4:3 picture full screen on 3840 x 2160.
+const std::vector<Shape> kShapes = testing::picture_shapes({{4, true, 2880, 2160}});
 
 // How many pixels of `now` differ from `before` outside `areas`.
 int unshown(const std::vector<uint32_t>& before, const std::vector<uint32_t>& now, int width,
