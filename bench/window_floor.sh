@@ -13,6 +13,8 @@
 #   full-4k   --fullscreen on 3840 x 2160, the same way
 #   desktop   the first window of the default size on a 1366 x 768 desktop
 #             (Xvfb with openbox, SDL's x11 driver)
+#   scale-N   --scale N (1, 3 or 4; 2 is the default mode), offscreen, as
+#             bench/flight.sh window-scale
 # Sound is SDL's dummy driver everywhere. Each figure: processor time (all
 # threads) over wall time, as a share of one core, and context switches a
 # second, from porutanga_bench_run; medians of the turns, and each build's
@@ -35,10 +37,10 @@ for f in porutanga_bench_run libporutanga_sdl_probe.so porutanga_window_floor; d
 done
 for m in $modes; do
   case $m in
-    default) ;;
+    default | scale-1 | scale-3 | scale-4) ;;
     full-hd | full-4k) command -v Xvfb > /dev/null || { echo "$m needs Xvfb (apt-get install xvfb)" >&2; exit 2; } ;;
     desktop) for t in Xvfb openbox xprop; do command -v $t > /dev/null || { echo "desktop needs $t (apt-get install xvfb openbox x11-utils)" >&2; exit 2; }; done ;;
-    *) echo "unknown mode $m (default full-hd full-4k desktop)" >&2; exit 2 ;;
+    *) echo "unknown mode $m (default full-hd full-4k desktop scale-1 scale-3 scale-4)" >&2; exit 2 ;;
   esac
 done
 dir=$(mktemp -d)
@@ -61,11 +63,12 @@ field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) 
 options_of() {
   case $1 in
     default) echo "--scale 2" ;;
+    scale-*) echo "--scale ${1#scale-}" ;;
     full-hd | full-4k) echo "--fullscreen" ;;
     desktop) echo "" ;;
   esac
 }
-driver_of() { [ "$1" = default ] && echo offscreen || echo x11; }
+driver_of() { [ -z "$(screen_of "$1")" ] && echo offscreen || echo x11; }
 screen_of() {
   case $1 in
     full-hd) echo 1920x1080 ;;
