@@ -52,8 +52,7 @@ void BeeperStream::render_samples(int16_t* out, size_t count, uint64_t wall) {
       machine_less_wall >= 0
           ? late + static_cast<uint64_t>(machine_less_wall)
           : late - std::min(late, static_cast<uint64_t>(-(machine_less_wall + 1)) + 1);
-  const auto due =
-      static_cast<uint64_t>(static_cast<unsigned __int128>(end) * rate / pc98::kNanosPerSecond);
+  const uint64_t due = time_samples(end, rate);
   uint64_t next = synth_.samples_rendered();
   // Ahead of the clock (the device asks faster than it plays, or the host
   // held the machine still and set it back): the samples wait behind as
@@ -148,8 +147,7 @@ uint64_t BeeperStream::needed_by(uint64_t horizon) const {
   // The n-th ask from the last one renders up to sample a.sample + n x
   // a.count: beyond what the machine has made once that passes the last
   // sample at or before `horizon`.
-  const auto made =
-      static_cast<uint64_t>(static_cast<unsigned __int128>(horizon) * rate / pc98::kNanosPerSecond);
+  const uint64_t made = time_samples(horizon, rate);
   const uint64_t by_samples = made >= a.sample ? (made - a.sample) / a.count + 1 : 1;
   // An ask that finds the stream behind renders up to kDelay behind the
   // clock instead: past `horizon` once the clock is kDelay past it.

@@ -53,12 +53,11 @@ uint64_t LiveHost::advance(pc98::Panel& panel, uint64_t target) {
     // Asleep until the next thing to see or hear, or input; what falls due
     // meanwhile then runs in one go.
     const uint64_t clock = pacer_.machine_at(wall);
-    const uint64_t until =
-        player_ != nullptr
-            ? wakes_.until(now, std::clamp(clock, now, target), target, sound_by(target),
-                           player_->next_time(), std::min(player_->next_end(), pace_.limit))
-            : wakes_.until(now, std::clamp(clock, now, target), target, sound_by(target),
-                           pc98::kNever);
+    const uint64_t next_command = player_ != nullptr ? player_->next_time() : pc98::kNever;
+    const uint64_t end =
+        player_ != nullptr ? std::min(player_->next_end(), pace_.limit) : pc98::kNever;
+    const uint64_t until = wakes_.until(now, std::clamp(clock, now, target), target,
+                                        sound_by(target), next_command, end);
     pacer_.plan(until);
     // Nothing happens in the machine before `target`, and input read later
     // acts later than the sound that plays meanwhile.
