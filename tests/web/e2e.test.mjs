@@ -267,8 +267,22 @@ test('quick taps are not lost: → fires, ESC hides', async () => {
   await onPage('?mute=1', async (page) => {
     await startGame(page);
     await page.keyboard.down('Space'); // the ship sinks rather than climbing into the roof
+    // The shot is on the screen for about 30 ms, less than a poll from
+    // here may take: the page itself notes whether a picture showed it.
+    await page.evaluate(() => {
+      const shown = window.porutanga;
+      let rows = shown.text;
+      shown.shotShown = false;
+      Object.defineProperty(shown, 'text', {
+        get: () => rows,
+        set: (now) => {
+          rows = now;
+          if (now.includes('》')) shown.shotShown = true;
+        },
+      });
+    });
     await page.keyboard.press('ArrowRight');
-    await waitFor('the shot', async () => (await textRows(page)).some((row) => row.includes('》')));
+    await waitFor('the shot', () => page.evaluate(() => window.porutanga.shotShown));
     await page.keyboard.press('Escape');
     await waitFor('the boss screen', async () => (await textRows(page))[0]?.startsWith('A:\\>'));
     await page.keyboard.up('Space');
